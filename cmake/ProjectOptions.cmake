@@ -1,0 +1,14 @@
+# Warnings and sanitizers as interface targets that each target links PRIVATE.
+add_library(tarnwick_warnings INTERFACE)
+target_compile_options(tarnwick_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+                       -Wconversion)
+if(TARNWICK_WERROR)
+    target_compile_options(tarnwick_warnings INTERFACE -Werror)
+endif()
+
+add_library(tarnwick_sanitizers INTERFACE)
+if(TARNWICK_SANITIZE)
+    target_compile_options(tarnwick_sanitizers INTERFACE -fsanitize=address,undefined
+                           -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(tarnwick_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()

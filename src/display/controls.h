@@ -1,0 +1,72 @@
+// The operations the program needs of its controls. The window backs them
+// with widgets; tests back them with plain in-memory doubles.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick
+{
+
+// Line texts are 8-bit text in the titles' code page (see codepage.h).
+class ListBox
+{
+public:
+    virtual ~ListBox() = default;
+    virtual void Clear() = 0;                       // no Click
+    virtual void AddItem(std::string_view line) = 0; // no Click
+    virtual int ListIndex() const = 0;              // -1 when none
+    // Selects line index (-1: none) and raises Click at once; the handler
+    // has run to completion when this returns.
+    virtual void SetListIndex(int index) = 0;
+    virtual int ListCount() const = 0;
+    virtual std::string Text() const = 0; // the selected line, "" when none
+};
+
+// A caption of several lines, broken at each CR LF.
+class Label
+{
+public:
+    virtual ~Label() = default;
+    virtual void SetCaption(std::string_view text) = 0;
+    virtual std::string Caption() const = 0;
+};
+
+enum class Buttons
+{
+    Ok,
+    YesNo,
+};
+
+enum class Answer
+{
+    Ok,
+    Yes,
+    No,
+};
+
+// Modal, no icon, the application title as caption. Text is UTF-8.
+class MessageBox
+{
+public:
+    virtual ~MessageBox() = default;
+    virtual Answer Show(std::string_view text, Buttons buttons) = 0;
+};
+
+struct FileDialogRequest
+{
+    std::string filter;     // "desc|pattern|desc|pattern"
+    std::string title;
+    std::string initialDir; // "" leaves the start folder to the dialog
+    std::string fileName;
+};
+
+// Modal; returns the full path chosen, "" when cancelled. Paths are UTF-8.
+class OpenFileDialog
+{
+public:
+    virtual ~OpenFileDialog() = default;
+    virtual std::string Show(const FileDialogRequest& request) = 0;
+};
+
+} // namespace tarnwick

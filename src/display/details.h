@@ -1,0 +1,25 @@
+// The five detail lines of one entry.
+#pragma once
+
+#include "display/controls.h"
+#include "image/slot_table.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tarnwick
+{
+
+std::string PadZeros(std::int64_t value, int width);
+
+// hh:mm:ss of a frame count at 60 frames a second.
+std::string PlayTime(std::int32_t frames);
+
+// Fills tar with the details of slot subind; does nothing for -1.
+void DispStats(const SlotTable& table, Pane ind, int subind, ListBox& tar);
+
+// The Click of an entry list: clear the details list, then show the selection.
+void ShowSelectedDetails(const SlotTable& table, Pane pane, const ListBox& entries,
+                         ListBox& details);
+
+} // namespace tarnwick

@@ -1,0 +1,29 @@
+// The four destination edits behind ">>", "Del", "up" and "down".
+#pragma once
+
+#include "display/controls.h"
+#include "image/slot_table.h"
+
+namespace tarnwick
+{
+
+// The controls the edits read and refresh. slist2's Click refills List3.
+struct EditControls
+{
+    ListBox& slist1;
+    ListBox& slist2;
+    ListBox& List3;
+    Label& ldeststats;
+    MessageBox& messages;
+};
+
+inline constexpr const char* kLimitMessage =
+    "You've gone over the limit of 40 usable slots! Delete some before adding more.";
+inline constexpr const char* kCfgMessage = "Don't port over the CFG.";
+
+void CopyEntry(SlotTable& table, EditControls& c);
+void DeleteEntry(SlotTable& table, EditControls& c);
+void MoveUp(SlotTable& table, EditControls& c);
+void MoveDown(SlotTable& table, EditControls& c);
+
+} // namespace tarnwick

@@ -1,0 +1,70 @@
+// The save image file: a 4-byte magic, a chain of blocks, an end filler.
+#pragma once
+
+#include "image/slot_table.h"
+#include "io/file_system.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarnwick
+{
+
+inline constexpr std::int32_t kImageSize = 65536;
+// Blocks that fit between the magic and the 4 bytes of the filler's header.
+inline constexpr std::int32_t kMaxBlockBytes = kImageSize - 4 - 4;
+inline constexpr std::array<std::uint8_t, 4> kMagic{0xD7, 0x31, 0xA7, 0x57};
+
+struct ParsedImage
+{
+    PaneSlots slots{};          // slot 40 always empty
+    bool moreThan40 = false;    // the chain went on past the 40th block
+};
+
+// Decodes an image held in memory. Never fails: damage ends the chain.
+ParsedImage ParseImage(std::span<const std::uint8_t> bytes);
+
+enum class ReadStatus
+{
+    Ok,
+    CannotOpen,
+    CannotRead,
+};
+
+struct ReadResult
+{
+    ReadStatus status = ReadStatus::Ok;
+    int error = 0;           // errno of the failed call
+    bool moreThan40 = false; // only the first 40 blocks were loaded
+};
+
+// Loads the image at fname into the pane. On failure the pane is untouched.
+ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum);
+
+// Total bytes the destination's entries take when written (headers + bodies).
+std::int32_t WrittenBlockBytes(const PaneSlots& slots);
+
+// The full 65,536-byte image of the pane's entries; empty when they do not fit.
+std::vector<std::uint8_t> BuildImage(const PaneSlots& slots);
+
+enum class SaveStatus
+{
+    Ok,
+    TooLarge, // blocks exceed kMaxBlockBytes; nothing touched
+    FileError,
+};
+
+struct SaveResult
+{
+    SaveStatus status = SaveStatus::Ok;
+    std::int32_t blockBytes = 0; // what the destination holds
+    FileResult file;             // which step failed, for FileError
+};
+
+// Writes the destination pane as a complete image, replacing path whole.
+SaveResult SaveImage(const SlotTable& table, const std::string& path,
+                     FileSystem& fs = RealFileSystem());
+
+} // namespace tarnwick

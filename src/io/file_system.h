@@ -1,0 +1,67 @@
+// The few file operations the writers need, behind a seam so tests can make
+// any single step fail.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace tarnwick
+{
+
+// Which step of a replace went wrong; errno-style code beside it.
+enum class FileStep
+{
+    None,
+    Inspect, // looking at the target (a folder there, a broken link chain)
+    Create,  // creating the new file beside the target
+    Write,
+    Flush,
+    Close,
+    Rename,
+};
+
+struct FileResult
+{
+    FileStep failed = FileStep::None;
+    int error = 0; // errno value of the failed call, 0 when none
+
+    bool ok() const { return failed == FileStep::None; }
+};
+
+// An open file being written. Close is explicit so its failure is seen.
+class WritableFile
+{
+public:
+    virtual ~WritableFile() = default;
+    virtual int Write(std::span<const std::uint8_t> bytes) = 0; // 0 or errno
+    virtual int Flush() = 0;                                    // data on disk
+    virtual int Close() = 0;
+};
+
+class FileSystem
+{
+public:
+    virtual ~FileSystem() = default;
+    // Creates a new, unique file in folder dir; its path is stored in path.
+    virtual int CreateTemp(const std::string& dir, std::string& path,
+                           std::unique_ptr<WritableFile>& file) = 0;
+    virtual int Rename(const std::string& from, const std::string& to) = 0;
+    virtual int Remove(const std::string& path) = 0;
+    // Makes a finished rename durable; failures here are not reported.
+    virtual void SyncDir(const std::string& dir) = 0;
+};
+
+// The real file system (POSIX).
+FileSystem& RealFileSystem();
+
+// Replaces the file at path by one holding exactly bytes: new file in the
+// same folder, written, flushed, closed, renamed over the target. Any failure
+// leaves an existing target as it was and removes the new file. A symbolic
+// link is followed, so the file it names is replaced; an existing file keeps
+// its permission bits.
+FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                       FileSystem& fs = RealFileSystem());
+
+} // namespace tarnwick

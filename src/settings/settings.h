@@ -1,0 +1,44 @@
+// The shared settings file: INI text read and written one key at a time.
+#pragma once
+
+#include "io/file_system.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnwick
+{
+
+inline constexpr const char* kSettingsFileName = "MRLXTOOL.ini";
+
+// The value of key in section of an INI text; "" when missing.
+std::string ReadProfileString(std::string_view text, std::string_view section,
+                              std::string_view key);
+
+// text with key set to value; every other line kept byte for byte.
+// nullopt when value holds CR or LF.
+std::optional<std::string> WriteProfileString(std::string_view text, std::string_view section,
+                                              std::string_view key, std::string_view value);
+
+// A missing or unreadable file, section or key reads as "".
+std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key);
+
+enum class SettingStatus
+{
+    Ok,
+    BadValue,    // CR or LF in the value; file untouched
+    CannotRead,  // the file exists but could not be read; untouched
+    FileError,   // the replace failed; file untouched
+};
+
+struct SettingResult
+{
+    SettingStatus status = SettingStatus::Ok;
+    FileResult file;
+};
+
+SettingResult WriteSetting(const std::string& file, std::string_view section, std::string_view key,
+                           std::string_view value, FileSystem& fs = RealFileSystem());
+
+} // namespace tarnwick

@@ -1,0 +1,95 @@
+// In-memory stand-ins for the controls, so edits, listings and commands run
+// without any widget.
+#pragma once
+
+#include "display/controls.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarnwick::test
+{
+
+class FakeListBox : public ListBox
+{
+public:
+    std::vector<std::string> lines;
+    int selected = -1;
+    std::function<void()> onClick; // raised by SetListIndex, as a user's click
+    int clicks = 0;
+
+    void Clear() override
+    {
+        lines.clear();
+        selected = -1;
+    }
+    void AddItem(std::string_view line) override { lines.emplace_back(line); }
+    int ListIndex() const override { return selected; }
+    void SetListIndex(int index) override
+    {
+        selected = (index >= 0 && index < ListCount()) ? index : -1;
+        ++clicks;
+        if (onClick)
+            onClick();
+    }
+    int ListCount() const override { return static_cast<int>(lines.size()); }
+    std::string Text() const override
+    {
+        return selected >= 0 ? lines[static_cast<std::size_t>(selected)] : std::string();
+    }
+};
+
+class FakeLabel : public Label
+{
+public:
+    std::string caption;
+    void SetCaption(std::string_view text) override { caption = text; }
+    std::string Caption() const override { return caption; }
+};
+
+// Answers from a script; records every text shown, in order.
+class ScriptedMessageBox : public MessageBox
+{
+public:
+    struct Shown
+    {
+        std::string text;
+        Buttons buttons;
+    };
+    std::vector<Shown> shown;
+    std::deque<Answer> answers; // for Yes/No boxes; OK boxes need none
+
+    Answer Show(std::string_view text, Buttons buttons) override
+    {
+        shown.push_back({std::string(text), buttons});
+        if (buttons == Buttons::Ok)
+            return Answer::Ok;
+        if (answers.empty())
+            return Answer::No;
+        Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+// Returns scripted paths ("" is a cancel); records each request.
+class ScriptedFileDialog : public OpenFileDialog
+{
+public:
+    std::vector<FileDialogRequest> requests;
+    std::deque<std::string> choices;
+
+    std::string Show(const FileDialogRequest& request) override
+    {
+        requests.push_back(request);
+        if (choices.empty())
+            return {};
+        std::string c = choices.front();
+        choices.pop_front();
+        return c;
+    }
+};
+
+} // namespace tarnwick::test
