@@ -30,3 +30,11 @@ run: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-bench
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what the last install put down, as listed in its manifest.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing to uninstall: $(BUILD)/install_manifest.txt is missing"; exit 1; }
+	xargs -d '\n' rm -fv < $(BUILD)/install_manifest.txt
