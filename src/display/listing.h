@@ -4,12 +4,20 @@
 #include "display/controls.h"
 #include "image/slot_table.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tarnwick
 {
 
 inline constexpr std::int32_t kDestCapacity = 57340; // 0xDFFC
+
+// Integer division rounded toward negative infinity; b must not be 0.
+constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
 
 // A title as listed: its bytes up to the first NUL.
 std::string TitleText(const BlockHeader& header);
