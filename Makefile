@@ -38,3 +38,30 @@ install: build
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "nothing to uninstall: $(BUILD)/install_manifest.txt is missing"; exit 1; }
 	xargs -d '\n' rm -fv < $(BUILD)/install_manifest.txt
+
+# Fuzzing: each fuzzer for FUZZ_SECONDS on a copy of the seed corpus (new
+# inputs stay in build-fuzz/corpus); fuzz-ci runs a short round and then every
+# kept regression input once.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_CI_SECONDS ?= 20
+FUZZERS := image settings
+
+fuzz:
+	bash scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF -DTARNWICK_WINDOW=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target image_fuzz settings_fuzz
+	set -e; for f in $(FUZZERS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/crashes/$$f; \
+		cp -n fuzz/corpus/$$f/* $(FUZZ_BUILD)/corpus/$$f/; \
+		./$(FUZZ_BUILD)/fuzz/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_BUILD)/crashes/$$f/ $(FUZZ_BUILD)/corpus/$$f; \
+	done
+
+fuzz-ci:
+	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_CI_SECONDS)
+	set -e; for f in $(FUZZERS); do \
+		inputs=$$(find fuzz/regressions/$$f -type f ! -name '.*' 2>/dev/null); \
+		if [ -n "$$inputs" ]; then ./$(FUZZ_BUILD)/fuzz/$${f}_fuzz $$inputs; fi; \
+	done
