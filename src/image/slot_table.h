@@ -23,11 +23,11 @@ enum class Pane : std::uint8_t
 
 struct BlockHeader
 {
-    std::int16_t size = 0;     // 0x00: whole block, header included
-    std::int16_t type = 0;     // 0x02: 0 save state, 1 SRAM save, 2 config
-    std::int32_t extra = 0;    // 0x04: carried, never interpreted
-    std::int32_t frames = 0;   // 0x08: play time, 60 to the second
-    std::int32_t checksum = 0; // 0x0C: shown, never computed
+    std::int16_t size = 0;                        // 0x00: whole block, header included
+    std::int16_t type = 0;                        // 0x02: 0 save state, 1 SRAM save, 2 config
+    std::int32_t extra = 0;                       // 0x04: carried, never interpreted
+    std::int32_t frames = 0;                      // 0x08: play time, 60 to the second
+    std::int32_t checksum = 0;                    // 0x0C: shown, never computed
     std::array<std::uint8_t, kTitleSize> title{}; // 0x10: 8-bit text, NUL-filled
 
     friend bool operator==(const BlockHeader&, const BlockHeader&) = default;
@@ -61,6 +61,7 @@ bool IsEmptySlot(const SlotRecord& slot);
 
 // Empties one slot: numbers 0, title 32 spaces, no body.
 void ClearBlock(SlotTable& table, Pane sec, int index);
+void ClearSlot(SlotRecord& slot);
 
 // Entries before the first empty slot. A scan never goes past slot 39, so a
 // pane whose slot 40 was somehow filled still counts at most 40.

@@ -33,16 +33,32 @@ struct FileResult
 // An open file being written. Close is explicit so its failure is seen.
 class WritableFile
 {
-public:
+  public:
     virtual ~WritableFile() = default;
     virtual int Write(std::span<const std::uint8_t> bytes) = 0; // 0 or errno
     virtual int Flush() = 0;                                    // data on disk
     virtual int Close() = 0;
+    // Gives the new file the permission bits of the file it replaces. A file
+    // system without permission bits may leave this as it is.
+    virtual int SetMode(std::uint32_t mode)
+    {
+        (void)mode;
+        return 0;
+    }
+};
+
+// The file a replace acts on: the end of any chain of symbolic links.
+struct ReplaceTarget
+{
+    std::string path;       // the file to replace, perhaps not there yet
+    std::string dir;        // its folder, where the new file is made
+    bool exists = false;    // a file is there now
+    std::uint32_t mode = 0; // its permission bits, when it exists
 };
 
 class FileSystem
 {
-public:
+  public:
     virtual ~FileSystem() = default;
     // Creates a new, unique file in folder dir; its path is stored in path.
     virtual int CreateTemp(const std::string& dir, std::string& path,
@@ -51,6 +67,10 @@ public:
     virtual int Remove(const std::string& path) = 0;
     // Makes a finished rename durable; failures here are not reported.
     virtual void SyncDir(const std::string& dir) = 0;
+    // Follows symbolic links from path to the file to replace; 0 or errno
+    // (EISDIR for a folder, ELOOP for a link cycle). The default looks at
+    // the real file system, so a double that wraps it need not override it.
+    virtual int Inspect(const std::string& path, ReplaceTarget& target);
 };
 
 // The real file system (POSIX).

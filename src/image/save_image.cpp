@@ -1,0 +1,299 @@
+#include "image/save_image.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarnwick
+{
+namespace
+{
+
+// Header field offsets within a block.
+constexpr std::size_t kSizeAt = 0x00;
+constexpr std::size_t kTypeAt = 0x02;
+constexpr std::size_t kExtraAt = 0x04;
+constexpr std::size_t kFramesAt = 0x08;
+constexpr std::size_t kChecksumAt = 0x0C;
+constexpr std::size_t kTitleAt = 0x10;
+static_assert(kTitleAt + kTitleSize == kHeaderSize);
+
+constexpr std::int64_t kChainStart = 4; // just after the magic
+constexpr std::uint16_t kFillerSize = 8;
+
+using HeaderBytes = std::array<std::uint8_t, kHeaderSize>;
+
+std::uint16_t ReadLe16(const HeaderBytes& b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t ReadLe32(const HeaderBytes& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+BlockHeader DecodeHeader(const HeaderBytes& b)
+{
+    BlockHeader h;
+    h.size = static_cast<std::int16_t>(ReadLe16(b, kSizeAt));
+    h.type = static_cast<std::int16_t>(ReadLe16(b, kTypeAt));
+    h.extra = static_cast<std::int32_t>(ReadLe32(b, kExtraAt));
+    h.frames = static_cast<std::int32_t>(ReadLe32(b, kFramesAt));
+    h.checksum = static_cast<std::int32_t>(ReadLe32(b, kChecksumAt));
+    std::copy_n(b.begin() + kTitleAt, kTitleSize, h.title.begin());
+    return h;
+}
+
+void AppendLe16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void AppendLe32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
+}
+
+void AppendHeader(std::vector<std::uint8_t>& out, const BlockHeader& h)
+{
+    AppendLe16(out, static_cast<std::uint16_t>(h.size));
+    AppendLe16(out, static_cast<std::uint16_t>(h.type));
+    AppendLe32(out, static_cast<std::uint32_t>(h.extra));
+    AppendLe32(out, static_cast<std::uint32_t>(h.frames));
+    AppendLe32(out, static_cast<std::uint32_t>(h.checksum));
+    out.insert(out.end(), h.title.begin(), h.title.end());
+}
+
+// What a header means for the chain.
+enum class Link
+{
+    End,       // no entry here; the chain is over
+    LastEntry, // an entry, and nothing after it is read
+    Entry,     // an entry, and the next header follows size bytes on
+};
+
+Link Classify(const BlockHeader& h)
+{
+    if (h.size == 0 && h.type == 0)
+        return Link::End;
+    // No block is shorter than its header: this is a filler, not a block.
+    if (h.size > 0 && h.size < kHeaderSize)
+        return Link::End;
+    // Zero or negative sizes would never move the chain forward.
+    if (h.size <= 0)
+        return Link::LastEntry;
+    if (h.size == kHeaderSize && h.type < 2)
+        return Link::LastEntry;
+    return Link::Entry;
+}
+
+// Bytes held in memory.
+class SpanSource
+{
+  public:
+    explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    // Copies what exists at offset into out; returns the count, or -1.
+    std::int64_t Fetch(std::int64_t offset, std::span<std::uint8_t> out)
+    {
+        const auto total = static_cast<std::int64_t>(bytes_.size());
+        if (offset >= total)
+            return 0;
+        const auto n =
+            std::min<std::int64_t>(total - offset, static_cast<std::int64_t>(out.size()));
+        std::copy_n(bytes_.begin() + offset, n, out.begin());
+        return n;
+    }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// An open file, read at positions so nothing past the chain is touched.
+class FileSource
+{
+  public:
+    explicit FileSource(int fd) : fd_(fd) {}
+
+    std::int64_t Fetch(std::int64_t offset, std::span<std::uint8_t> out)
+    {
+        std::size_t got = 0;
+        while (got < out.size())
+        {
+            const ssize_t n = ::pread(fd_, out.data() + got, out.size() - got,
+                                      static_cast<off_t>(offset) + static_cast<off_t>(got));
+            if (n < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                error_ = errno;
+                return -1;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        return static_cast<std::int64_t>(got);
+    }
+
+    int error() const { return error_; }
+
+  private:
+    int fd_;
+    int error_ = 0;
+};
+
+enum class FetchResult
+{
+    Whole,
+    Short,
+    Failed,
+};
+
+template <class Source>
+FetchResult FetchHeader(Source& source, std::int64_t at, BlockHeader& header)
+{
+    HeaderBytes raw{};
+    const std::int64_t n = source.Fetch(at, raw);
+    if (n < 0)
+        return FetchResult::Failed;
+    if (n < kHeaderSize)
+        return FetchResult::Short;
+    header = DecodeHeader(raw);
+    return FetchResult::Whole;
+}
+
+// Walks the chain from the first block. False only when the source failed.
+template <class Source> bool ParseChain(Source& source, ParsedImage& image)
+{
+    for (SlotRecord& slot : image.slots)
+        ClearSlot(slot);
+
+    std::int64_t at = kChainStart;
+    for (int i = 0; i < kMaxEntries; ++i)
+    {
+        BlockHeader header;
+        const FetchResult fetched = FetchHeader(source, at, header);
+        if (fetched == FetchResult::Failed)
+            return false;
+        if (fetched == FetchResult::Short)
+            return true;
+        const Link link = Classify(header);
+        if (link == Link::End)
+            return true;
+
+        SlotRecord& slot = image.slots[static_cast<std::size_t>(i)];
+        slot.header = header;
+        if (header.size > kHeaderSize)
+        {
+            // A body the file ends inside keeps its full length, zero-filled,
+            // so the entry still writes back as one whole block.
+            slot.data.assign(static_cast<std::size_t>(header.size - kHeaderSize), 0);
+            if (source.Fetch(at + kHeaderSize, slot.data) < 0)
+                return false;
+        }
+        if (link == Link::LastEntry)
+            return true;
+        at += header.size;
+    }
+
+    BlockHeader next;
+    const FetchResult fetched = FetchHeader(source, at, next);
+    if (fetched == FetchResult::Failed)
+        return false;
+    image.moreThan40 = fetched == FetchResult::Whole && Classify(next) != Link::End;
+    return true;
+}
+
+} // namespace
+
+ParsedImage ParseImage(std::span<const std::uint8_t> bytes)
+{
+    SpanSource source(bytes);
+    ParsedImage image;
+    ParseChain(source, image);
+    return image;
+}
+
+ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum)
+{
+    ReadResult result;
+    const int fd = ::open(fname.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        result.status = ReadStatus::CannotOpen;
+        result.error = errno;
+        return result;
+    }
+    FileSource source(fd);
+    ParsedImage image;
+    const bool read = ParseChain(source, image);
+    ::close(fd);
+    if (!read)
+    {
+        result.status = ReadStatus::CannotRead;
+        result.error = source.error();
+        return result;
+    }
+    table.pane(slotnum) = std::move(image.slots);
+    result.moreThan40 = image.moreThan40;
+    return result;
+}
+
+std::int32_t WrittenBlockBytes(const PaneSlots& slots)
+{
+    std::int32_t total = 0;
+    const int count = CountSlots(slots);
+    for (int i = 0; i < count; ++i)
+        total +=
+            kHeaderSize + static_cast<std::int32_t>(slots[static_cast<std::size_t>(i)].data.size());
+    return total;
+}
+
+std::vector<std::uint8_t> BuildImage(const PaneSlots& slots)
+{
+    const std::int32_t blockBytes = WrittenBlockBytes(slots);
+    if (blockBytes > kMaxBlockBytes)
+        return {};
+
+    std::vector<std::uint8_t> out;
+    out.reserve(kImageSize);
+    out.insert(out.end(), kMagic.begin(), kMagic.end());
+    const int count = CountSlots(slots);
+    for (int i = 0; i < count; ++i)
+    {
+        const SlotRecord& slot = slots[static_cast<std::size_t>(i)];
+        AppendHeader(out, slot.header);
+        out.insert(out.end(), slot.data.begin(), slot.data.end());
+    }
+    const auto zeros =
+        static_cast<std::uint16_t>(kImageSize - 4 - static_cast<std::int32_t>(out.size()));
+    AppendLe16(out, kFillerSize);
+    AppendLe16(out, zeros);
+    out.resize(kImageSize, 0);
+    return out;
+}
+
+SaveResult SaveImage(const SlotTable& table, const std::string& path, FileSystem& fs)
+{
+    SaveResult result;
+    const PaneSlots& dest = table.pane(Pane::Destination);
+    result.blockBytes = WrittenBlockBytes(dest);
+    if (result.blockBytes > kMaxBlockBytes)
+    {
+        result.status = SaveStatus::TooLarge;
+        return result;
+    }
+    result.file = ReplaceFile(path, BuildImage(dest), fs);
+    if (!result.file.ok())
+        result.status = SaveStatus::FileError;
+    return result;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,268 @@
+#include "io/file_system.h"
+
+#include "io/failing_file_system.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace tarnwick
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> NewBytes()
+{
+    std::vector<std::uint8_t> bytes(70000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    return bytes;
+}
+
+const std::vector<std::uint8_t> kOld{'o', 'l', 'd', 0, 0xFF};
+
+std::uint32_t ModeOf(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return static_cast<std::uint32_t>(st.st_mode & 07777);
+}
+
+class UmaskGuard
+{
+  public:
+    explicit UmaskGuard(mode_t mask) : old_(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(old_); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+  private:
+    mode_t old_;
+};
+
+struct FaultCase
+{
+    const char* name;
+    FileStep step;
+    std::size_t bytesBeforeFailure;
+};
+
+void PrintTo(const FaultCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const FaultCase kFaultCases[] = {
+    {"InspectFails", FileStep::Inspect, 0},  {"CreateFails", FileStep::Create, 0},
+    {"FirstWriteFails", FileStep::Write, 0}, {"LaterWriteFails", FileStep::Write, 4096},
+    {"FlushFails", FileStep::Flush, 0},      {"CloseFails", FileStep::Close, 0},
+    {"RenameFails", FileStep::Rename, 0},
+};
+
+class ReplaceFault : public testing::TestWithParam<FaultCase>
+{
+};
+
+TEST_P(ReplaceFault, LeavesOldFileAndNoTemporary)
+{
+    const FaultCase& c = GetParam();
+    for (bool existing : {true, false})
+    {
+        SCOPED_TRACE(existing ? "existing target" : "new target");
+        test::TempDir dir;
+        const std::string target = dir.file("target.sav");
+        if (existing)
+        {
+            test::WriteAll(target, kOld);
+            fs::permissions(target, fs::perms(0640));
+        }
+        test::FailingFileSystem failing;
+        failing.failAt = c.step;
+        failing.error = EIO;
+        failing.failAfterBytes = c.bytesBeforeFailure;
+
+        const FileResult result = ReplaceFile(target, NewBytes(), failing);
+        EXPECT_EQ(result.failed, c.step);
+        EXPECT_EQ(result.error, EIO);
+        if (existing)
+        {
+            EXPECT_EQ(test::ReadAll(target), kOld);
+            EXPECT_EQ(ModeOf(target), 0640u);
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"target.sav"});
+        }
+        else
+        {
+            EXPECT_TRUE(dir.entries().empty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystem, ReplaceFault, testing::ValuesIn(kFaultCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(FileSystem, CreatesNewFileUnderTheUmask)
+{
+    UmaskGuard mask(027);
+    test::TempDir dir;
+    const std::string target = dir.file("new.sav");
+    const FileResult result = ReplaceFile(target, NewBytes());
+    EXPECT_TRUE(result.ok());
+    EXPECT_EQ(test::ReadAll(target), NewBytes());
+    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"new.sav"});
+}
+
+TEST(FileSystem, ReplacedFileKeepsItsPermissionBits)
+{
+    UmaskGuard mask(077);
+    test::TempDir dir;
+    const std::string target = dir.file("old.sav");
+    test::WriteAll(target, kOld);
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+
+    EXPECT_TRUE(ReplaceFile(target, NewBytes()).ok());
+    EXPECT_EQ(test::ReadAll(target), NewBytes());
+    EXPECT_EQ(ModeOf(target), 0644u);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.sav"});
+}
+
+// A link, possibly relative, possibly through a second link, possibly
+// dangling: the final file is written in its own folder, every link stays.
+struct LinkCase
+{
+    const char* name;
+    const char* firstLink;  // dir/link points here
+    const char* secondLink; // when set, real/hop points here
+    bool targetExists;
+};
+
+void PrintTo(const LinkCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const LinkCase kLinkCases[] = {
+    {"RelativeLink", "real/target.sav", nullptr, true},
+    {"AbsoluteLink", "@real/target.sav", nullptr, true},
+    {"ChainOfLinks", "real/hop", "target.sav", true},
+    {"DanglingLink", "real/target.sav", nullptr, false},
+};
+
+class ReplaceThroughLink : public testing::TestWithParam<LinkCase>
+{
+};
+
+TEST_P(ReplaceThroughLink, ReplacesThePointedToFile)
+{
+    const LinkCase& c = GetParam();
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    const std::string real = dir.file("real/target.sav");
+    if (c.targetExists)
+    {
+        test::WriteAll(real, kOld);
+        fs::permissions(real, fs::perms(0604));
+    }
+    std::string pointee = c.firstLink;
+    if (pointee.front() == '@')
+        pointee = dir.file(pointee.substr(1));
+    fs::create_symlink(pointee, dir.path() / "link");
+    if (c.secondLink != nullptr)
+        fs::create_symlink(c.secondLink, dir.path() / "real/hop");
+
+    test::FailingFileSystem recording;
+    const FileResult result = ReplaceFile(dir.file("link"), NewBytes(), recording);
+    ASSERT_TRUE(result.ok()) << static_cast<int>(result.failed) << " " << result.error;
+
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link"));
+    EXPECT_EQ(fs::read_symlink(dir.path() / "link"), pointee);
+    if (c.secondLink != nullptr)
+    {
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "real/hop"));
+    }
+    EXPECT_EQ(test::ReadAll(real), NewBytes());
+    if (c.targetExists)
+    {
+        EXPECT_EQ(ModeOf(real), 0604u);
+    }
+    ASSERT_EQ(recording.tempFolders.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(recording.tempFolders[0], dir.path() / "real"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link", "real"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystem, ReplaceThroughLink, testing::ValuesIn(kLinkCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct OsFailureCase
+{
+    const char* name;
+    void (*setup)(const test::TempDir& dir);
+    const char* target;
+    FileStep step;
+    int error;
+};
+
+void PrintTo(const OsFailureCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const OsFailureCase kOsFailureCases[] = {
+    {"TargetIsFolder", [](const test::TempDir& d) { fs::create_directory(d.path() / "x.sav"); },
+     "x.sav", FileStep::Inspect, EISDIR},
+    {"LinkToFolder",
+     [](const test::TempDir& d)
+     {
+         fs::create_directory(d.path() / "sub");
+         fs::create_symlink("sub", d.path() / "x.sav");
+     },
+     "x.sav", FileStep::Inspect, EISDIR},
+    {"FolderIsRegularFile", [](const test::TempDir& d) { test::WriteAll(d.file("plain"), kOld); },
+     "plain/x.sav", FileStep::Inspect, ENOTDIR},
+    {"LinkCycle",
+     [](const test::TempDir& d)
+     {
+         fs::create_symlink("b", d.path() / "a");
+         fs::create_symlink("a", d.path() / "b");
+     },
+     "a", FileStep::Inspect, ELOOP},
+    {"FolderMissing", [](const test::TempDir&) {}, "none/x.sav", FileStep::Create, ENOENT},
+};
+
+class ReplaceOsFailure : public testing::TestWithParam<OsFailureCase>
+{
+};
+
+TEST_P(ReplaceOsFailure, FailsWithNothingLeftBehind)
+{
+    const OsFailureCase& c = GetParam();
+    test::TempDir dir;
+    c.setup(dir);
+    const std::vector<std::string> before = dir.entries();
+
+    const FileResult result = ReplaceFile(dir.file(c.target), NewBytes());
+    EXPECT_EQ(result.failed, c.step);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(dir.entries(), before);
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tarnwick-"), std::string::npos) << e.path();
+    if (fs::is_regular_file(dir.path() / "plain"))
+    {
+        EXPECT_EQ(test::ReadAll(dir.file("plain")), kOld);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystem, ReplaceOsFailure, testing::ValuesIn(kOsFailureCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace tarnwick
