@@ -17,7 +17,9 @@ std::string ReadProfileString(std::string_view text, std::string_view section,
                               std::string_view key);
 
 // text with key set to value; every other line kept byte for byte.
-// nullopt when value holds CR or LF.
+// nullopt when CheckSetting refuses the section, key or value. A value with
+// white space at either end, or wrapped in a pair of quotes, is written inside
+// double quotes so that it reads back whole.
 std::optional<std::string> WriteProfileString(std::string_view text, std::string_view section,
                                               std::string_view key, std::string_view value);
 
@@ -27,10 +29,17 @@ std::string ReadSetting(const std::string& file, std::string_view section, std::
 enum class SettingStatus
 {
     Ok,
-    BadValue,    // CR or LF in the value; file untouched
-    CannotRead,  // the file exists but could not be read; untouched
-    FileError,   // the replace failed; file untouched
+    BadValue,   // CR or LF in the value; file untouched
+    CannotRead, // the file exists but could not be read; untouched
+    FileError,  // the replace failed; file untouched
+    BadName,    // a section or key that would not read back as written; file untouched
 };
+
+// Whether section, key and value can be written so that they read back the
+// same: BadValue for CR or LF in the value; BadName for an empty name, CR or
+// LF in a name, white space around a name, "=" in a key or a key starting
+// with "[", "]" in a section name; otherwise Ok.
+SettingStatus CheckSetting(std::string_view section, std::string_view key, std::string_view value);
 
 struct SettingResult
 {

@@ -1,0 +1,356 @@
+#include "settings/settings.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarnwick
+{
+namespace
+{
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool IsLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char FoldCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+// One line of the text: [begin, end) is its content, [end, next) its line
+// ending (empty on a last line that has none).
+struct Line
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+};
+
+Line LineAt(std::string_view text, std::size_t begin)
+{
+    Line line{begin, begin, begin};
+    while (line.end < text.size() && !IsLineBreak(text[line.end]))
+        ++line.end;
+    line.next = line.end;
+    if (line.next < text.size() && text[line.next] == '\r')
+        ++line.next;
+    if (line.next < text.size() && text[line.next] == '\n')
+        ++line.next;
+    return line;
+}
+
+enum class LineKind
+{
+    Other,
+    Section,
+    Key,
+};
+
+// What a line holds. For a key line, name is the key and valueBegin the offset
+// in the text where its value starts (after "=" and the blanks that follow it).
+struct ParsedLine
+{
+    LineKind kind = LineKind::Other;
+    std::string_view name;
+    std::size_t valueBegin = 0;
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+ParsedLine ParseLine(std::string_view text, const Line& line)
+{
+    std::string_view content = text.substr(line.begin, line.end - line.begin);
+    // Editors may put a byte order mark before the first line; it names nothing.
+    if (line.begin == 0 && content.starts_with(kByteOrderMark))
+        content.remove_prefix(kByteOrderMark.size());
+    const std::string_view trimmed = Trim(content);
+    if (trimmed.starts_with('['))
+    {
+        // "[name]"; text after the "]" is ignored, and a "[" line without one
+        // is neither a section nor a key.
+        const std::size_t close = trimmed.find(']');
+        if (close == std::string_view::npos)
+            return {};
+        return {LineKind::Section, Trim(trimmed.substr(1, close - 1)), 0};
+    }
+    const std::size_t equals = content.find('=');
+    if (equals == std::string_view::npos)
+        return {};
+    std::size_t valueBegin = static_cast<std::size_t>(content.data() - text.data()) + equals + 1;
+    while (valueBegin < line.end && IsBlank(text[valueBegin]))
+        ++valueBegin;
+    return {LineKind::Key, Trim(content.substr(0, equals)), valueBegin};
+}
+
+bool IsQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+bool HasQuotePair(std::string_view s)
+{
+    return s.size() >= 2 && IsQuote(s.front()) && s.front() == s.back();
+}
+
+std::string_view Unquote(std::string_view value)
+{
+    value = Trim(value);
+    if (HasQuotePair(value))
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::string Quoted(std::string_view value)
+{
+    const bool blankEnds = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    if (!blankEnds && !HasQuotePair(value))
+        return std::string(value);
+    std::string out = "\"";
+    out += value;
+    out += '"';
+    return out;
+}
+
+bool HasLineBreak(std::string_view s)
+{
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool IsPlainName(std::string_view name)
+{
+    return !name.empty() && !HasLineBreak(name) && Trim(name).size() == name.size();
+}
+
+bool IsSectionName(std::string_view section)
+{
+    return IsPlainName(section) && section.find(']') == std::string_view::npos;
+}
+
+bool IsKeyName(std::string_view key)
+{
+    return IsPlainName(key) && key.find('=') == std::string_view::npos && !key.starts_with('[');
+}
+
+// Where key of section is in the text, or where it would go.
+struct Place
+{
+    bool sectionFound = false;
+    bool keyFound = false;
+    Line keyLine;               // when keyFound
+    std::size_t valueBegin = 0; // when keyFound
+    std::size_t insertAt = 0;   // when sectionFound: after its header or its last key line
+};
+
+// Only the first section of that name is looked at, and in it the first key.
+Place Locate(std::string_view text, std::string_view section, std::string_view key)
+{
+    Place place;
+    for (std::size_t pos = 0; pos < text.size();)
+    {
+        const Line line = LineAt(text, pos);
+        pos = line.next;
+        const ParsedLine parsed = ParseLine(text, line);
+        if (parsed.kind == LineKind::Section)
+        {
+            if (place.sectionFound)
+                break;
+            if (SameName(parsed.name, section))
+            {
+                place.sectionFound = true;
+                place.insertAt = line.next;
+            }
+        }
+        else if (parsed.kind == LineKind::Key && place.sectionFound)
+        {
+            if (SameName(parsed.name, key))
+            {
+                place.keyFound = true;
+                place.keyLine = line;
+                place.valueBegin = parsed.valueBegin;
+                break;
+            }
+            place.insertAt = line.next;
+        }
+    }
+    return place;
+}
+
+// New lines follow the file's first line ending; a file without one gets LF.
+std::string_view LineEnding(std::string_view text)
+{
+    const std::size_t first = text.find_first_of("\r\n");
+    if (first == std::string_view::npos)
+        return "\n";
+    const Line line = LineAt(text, first);
+    return text.substr(line.end, line.next - line.end);
+}
+
+bool EndsInsideLine(std::string_view text)
+{
+    return !text.empty() && !IsLineBreak(text.back());
+}
+
+enum class ReadOutcome
+{
+    Ok,
+    Missing,
+    Failed,
+};
+
+struct FileText
+{
+    ReadOutcome outcome = ReadOutcome::Ok;
+    int error = 0;
+    std::string text;
+};
+
+FileText ReadWholeFile(const std::string& path)
+{
+    FileText result;
+    int fd = -1;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        result.outcome = errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+        result.error = errno;
+        return result;
+    }
+    char buffer[4096];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            result.outcome = ReadOutcome::Failed;
+            result.error = errno;
+            result.text.clear();
+            break;
+        }
+        result.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+SettingStatus CheckSetting(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (HasLineBreak(value))
+        return SettingStatus::BadValue;
+    if (!IsSectionName(section) || !IsKeyName(key))
+        return SettingStatus::BadName;
+    return SettingStatus::Ok;
+}
+
+std::string ReadProfileString(std::string_view text, std::string_view section, std::string_view key)
+{
+    // A name that no write can produce matches nothing, so "[]" or "=x" never answer.
+    if (!IsSectionName(section) || !IsKeyName(key))
+        return {};
+    const Place place = Locate(text, section, key);
+    if (!place.keyFound)
+        return {};
+    return std::string(
+        Unquote(text.substr(place.valueBegin, place.keyLine.end - place.valueBegin)));
+}
+
+std::optional<std::string> WriteProfileString(std::string_view text, std::string_view section,
+                                              std::string_view key, std::string_view value)
+{
+    if (CheckSetting(section, key, value) != SettingStatus::Ok)
+        return std::nullopt;
+    const Place place = Locate(text, section, key);
+    const std::string_view eol = LineEnding(text);
+    std::string out;
+    out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
+    if (place.keyFound)
+    {
+        // Only the value changes: the key keeps its spelling, its spacing and
+        // its line ending.
+        out.append(text.substr(0, place.valueBegin));
+        out += Quoted(value);
+        out.append(text.substr(place.keyLine.end));
+        return out;
+    }
+    const std::size_t insertAt = place.sectionFound ? place.insertAt : text.size();
+    out.append(text.substr(0, insertAt));
+    if (insertAt == text.size() && EndsInsideLine(text))
+        out += eol;
+    if (!place.sectionFound)
+    {
+        out += '[';
+        out += section;
+        out += ']';
+        out += eol;
+    }
+    out += key;
+    out += '=';
+    out += Quoted(value);
+    // A lone CR right before an LF would fuse with it into one CRLF and
+    // swallow the line that follows.
+    const bool lfFollows = text.substr(insertAt).starts_with('\n');
+    out += (eol == "\r" && lfFollows) ? std::string_view("\r\n") : eol;
+    out.append(text.substr(insertAt));
+    return out;
+}
+
+std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key)
+{
+    const FileText read = ReadWholeFile(file);
+    if (read.outcome != ReadOutcome::Ok)
+        return {};
+    return ReadProfileString(read.text, section, key);
+}
+
+SettingResult WriteSetting(const std::string& file, std::string_view section, std::string_view key,
+                           std::string_view value, FileSystem& fs)
+{
+    const SettingStatus check = CheckSetting(section, key, value);
+    if (check != SettingStatus::Ok)
+        return {check, {}};
+    const FileText read = ReadWholeFile(file);
+    if (read.outcome == ReadOutcome::Failed)
+        return {SettingStatus::CannotRead, {FileStep::Inspect, read.error}};
+    const std::optional<std::string> text = WriteProfileString(read.text, section, key, value);
+    if (!text)
+        return {SettingStatus::BadName, {}};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+    const FileResult replaced = ReplaceFile(file, {bytes, text->size()}, fs);
+    if (!replaced.ok())
+        return {SettingStatus::FileError, replaced};
+    return {};
+}
+
+} // namespace tarnwick

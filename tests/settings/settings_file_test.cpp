@@ -1,0 +1,180 @@
+#include "settings/settings.h"
+
+#include "display/case_name.h"
+#include "io/failing_file_system.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace tarnwick
+{
+namespace
+{
+
+using test::ReadText;
+using test::WriteText;
+
+// A settings file that sibling tools have already written to.
+constexpr const char* kShared = "[tool]\r\nlast=C:\\x.bin\r\n[sram8]\r\nsrc=C:\\old.sav\r\n"
+                                "dest=C:\\d.sav\r\n\r\n[other]\r\nk=v\r\n";
+
+class SettingFile : public testing::Test
+{
+  protected:
+    test::TempDir dir;
+    std::string ini = dir.file(kSettingsFileName);
+};
+
+TEST_F(SettingFile, MissingFileReadsEmpty)
+{
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
+    EXPECT_EQ(ReadSetting(ini, "initdirs", "sram8.1"), "");
+}
+
+TEST_F(SettingFile, FirstWriteCreatesFileWithSectionAndKey)
+{
+    const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav");
+    EXPECT_EQ(result.status, SettingStatus::Ok);
+    EXPECT_EQ(ReadText(ini), "[sram8]\nsrc=C:\\saves\\game.sav\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST_F(SettingFile, BrowseWritesKeepSiblingLinesInOrder)
+{
+    WriteText(ini, kShared);
+    EXPECT_EQ(WriteSetting(ini, "initdirs", "sram8.1", "C:\\saves\\").status, SettingStatus::Ok);
+    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav").status, SettingStatus::Ok);
+    EXPECT_EQ(ReadText(ini), "[tool]\r\nlast=C:\\x.bin\r\n[sram8]\r\nsrc=C:\\saves\\game.sav\r\n"
+                             "dest=C:\\d.sav\r\n\r\n[other]\r\nk=v\r\n"
+                             "[initdirs]\r\nsram8.1=C:\\saves\\\r\n");
+    EXPECT_EQ(ReadSetting(ini, "initdirs", "sram8.1"), "C:\\saves\\");
+    EXPECT_EQ(ReadSetting(ini, "SRAM8", "Src"), "C:\\saves\\game.sav");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST_F(SettingFile, LongValueReadsBackWhole)
+{
+    const std::string value = std::string(1999, 'p') + "!";
+    ASSERT_EQ(WriteSetting(ini, "sram8", "dest", value).status, SettingStatus::Ok);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "dest"), value);
+}
+
+TEST_F(SettingFile, MissingFolderIsFileErrorAndCreatesNothing)
+{
+    const std::string inMissing = dir.file("nowhere") + "/" + kSettingsFileName;
+    const SettingResult result = WriteSetting(inMissing, "sram8", "src", "a");
+    EXPECT_EQ(result.status, SettingStatus::FileError);
+    EXPECT_FALSE(result.file.ok());
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST_F(SettingFile, FolderAtPathCannotBeRead)
+{
+    std::filesystem::create_directory(ini);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
+    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a").status, SettingStatus::CannotRead);
+    EXPECT_TRUE(std::filesystem::is_directory(ini));
+    EXPECT_TRUE(std::filesystem::is_empty(ini));
+}
+
+TEST_F(SettingFile, UnreadableFileIsLeftAlone)
+{
+    WriteText(ini, kShared);
+    std::filesystem::permissions(ini, std::filesystem::perms::none);
+    if (::access(ini.c_str(), R_OK) == 0)
+        GTEST_SKIP() << "permissions do not stop this user from reading";
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
+    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a").status, SettingStatus::CannotRead);
+    std::filesystem::permissions(ini, std::filesystem::perms::owner_read);
+    EXPECT_EQ(ReadText(ini), kShared);
+}
+
+struct RefusalCase
+{
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* value;
+    SettingStatus status;
+};
+
+const RefusalCase kRefusalCases[] = {
+    {"LfInValue", "sram8", "src", "C:\\a\n[sram8]", SettingStatus::BadValue},
+    {"CrInValue", "sram8", "src", "a\rb", SettingStatus::BadValue},
+    {"CrlfAtEndOfValue", "sram8", "src", "a\r\n", SettingStatus::BadValue},
+    {"EmptyKey", "sram8", "", "a", SettingStatus::BadName},
+    {"EmptySection", "", "src", "a", SettingStatus::BadName},
+    {"EqualsInKey", "sram8", "a=b", "a", SettingStatus::BadName},
+    {"KeyStartingWithBracket", "sram8", "[src", "a", SettingStatus::BadName},
+    {"BracketInSection", "sram8]x", "src", "a", SettingStatus::BadName},
+    {"BlankAroundKey", "sram8", " src", "a", SettingStatus::BadName},
+    {"BlankAroundSection", "sram8\t", "src", "a", SettingStatus::BadName},
+    {"LineBreakInKey", "sram8", "s\nrc", "a", SettingStatus::BadName},
+    {"LineBreakInSection", "sr\ram8", "src", "a", SettingStatus::BadName},
+};
+
+class SettingRefusal : public SettingFile, public testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(SettingRefusal, LeavesFileByteForByte)
+{
+    const RefusalCase& c = GetParam();
+    WriteText(ini, kShared);
+    EXPECT_EQ(CheckSetting(c.section, c.key, c.value), c.status);
+    EXPECT_FALSE(WriteProfileString(kShared, c.section, c.key, c.value).has_value());
+    EXPECT_EQ(WriteSetting(ini, c.section, c.key, c.value).status, c.status);
+    EXPECT_EQ(ReadText(ini), kShared);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingRefusal, testing::ValuesIn(kRefusalCases), test::CaseName());
+
+struct FaultCase
+{
+    const char* name;
+    FileStep step;
+};
+
+const FaultCase kFaultCases[] = {
+    {"Inspect", FileStep::Inspect}, {"Create", FileStep::Create}, {"Write", FileStep::Write},
+    {"Flush", FileStep::Flush},     {"Close", FileStep::Close},   {"Rename", FileStep::Rename},
+};
+
+class SettingFault : public SettingFile, public testing::WithParamInterface<FaultCase>
+{
+  protected:
+    SettingFault()
+    {
+        fs.failAt = GetParam().step;
+        fs.failAfterBytes = 5; // a failing write leaves a partial new file
+    }
+    test::FailingFileSystem fs;
+};
+
+TEST_P(SettingFault, OldFileStaysAndNoTempFileRemains)
+{
+    WriteText(ini, kShared);
+    const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\new.sav", fs);
+    EXPECT_EQ(result.status, SettingStatus::FileError);
+    EXPECT_EQ(result.file.failed, GetParam().step);
+    EXPECT_NE(result.file.error, 0);
+    EXPECT_EQ(ReadText(ini), kShared);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST_P(SettingFault, NoFileAppearsWhenThereWasNone)
+{
+    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a", fs).status, SettingStatus::FileError);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SettingFault, testing::ValuesIn(kFaultCases), test::CaseName());
+
+} // namespace
+} // namespace tarnwick
