@@ -65,3 +65,16 @@ fuzz-ci:
 		inputs=$$(find fuzz/regressions/$$f -type f ! -name '.*' 2>/dev/null); \
 		if [ -n "$$inputs" ]; then ./$(FUZZ_BUILD)/fuzz/$${f}_fuzz $$inputs; fi; \
 	done
+
+# Benchmarks: the core against its floors, then start-up against a minimal
+# Qt program. BENCH_ARGS go to core_bench, STARTUP_RUNS to the harness.
+BENCH_BUILD ?= build-bench
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+STARTUP_RUNS ?= 21
+
+bench:
+	bash scripts/install-deps.sh --bench
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup
+	./$(BENCH_BUILD)/bench/core_bench $(BENCH_ARGS)
+	bash bench/startup.sh $(BENCH_BUILD) $(STARTUP_RUNS)

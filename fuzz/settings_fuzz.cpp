@@ -106,6 +106,9 @@ void RequireOnlyTheKeyLineChanged(std::string_view before, std::string_view afte
     std::vector<std::string_view> added(out.begin() + static_cast<std::ptrdiff_t>(p),
                                         out.end() - static_cast<std::ptrdiff_t>(s));
 
+    // The key already held exactly this value.
+    if (removed.empty() && added.empty())
+        return;
     if (removed.size() == 1 && added.size() == 1)
     {
         Require(Ending(removed[0]) == Ending(added[0]),

@@ -1,0 +1,280 @@
+// Load, save and scale of the core, each against a floor measured in the
+// same run: what the operating system alone takes for the same work.
+#include "display/listing.h"
+#include "image/save_image.h"
+#include "support/doubles.h"
+#include "support/temp_dir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using namespace tarnwick;
+
+constexpr std::int64_t kSparseSize = std::int64_t{4} << 30;
+
+// A destination of 40 entries that together fill the image to the byte.
+PaneSlots FullPane()
+{
+    PaneSlots slots{};
+    constexpr int kBlock = kMaxBlockBytes / kMaxEntries;
+    for (int i = 0; i < kMaxEntries; ++i)
+    {
+        SlotRecord& s = slots[static_cast<std::size_t>(i)];
+        s.header.size = static_cast<std::int16_t>(kBlock);
+        s.header.type = static_cast<std::int16_t>(i % 2);
+        s.header.frames = 60 * 3600 * i;
+        const std::string title = "Save " + std::to_string(i);
+        std::copy(title.begin(), title.end(), s.header.title.begin());
+        s.data.assign(kBlock - kHeaderSize, static_cast<std::uint8_t>(i));
+    }
+    return slots;
+}
+
+void Check(bool ok, const char* what)
+{
+    if (!ok)
+    {
+        std::perror(what);
+        std::exit(1);
+    }
+}
+
+// The files every benchmark works on, made once.
+struct Files
+{
+    test::TempDir dir;
+    std::string image = dir.file("full.sav");
+    std::string sparse = dir.file("sparse.sav");
+    std::string saved = dir.file("saved.sav");
+    std::string floorTarget = dir.file("floor.sav");
+    std::vector<std::uint8_t> bytes = BuildImage(FullPane());
+
+    Files()
+    {
+        Check(bytes.size() == static_cast<std::size_t>(kImageSize), "BuildImage");
+        test::WriteAll(image, bytes);
+        test::WriteAll(sparse, bytes);
+        Check(truncate(sparse.c_str(), kSparseSize) == 0, "truncate to 4 GiB");
+    }
+};
+
+Files& files()
+{
+    static Files f;
+    return f;
+}
+
+void LoadAndList(const std::string& path)
+{
+    SlotTable table;
+    test::FakeListBox list;
+    test::FakeLabel stats;
+    const ReadResult r = ReadSRAM(table, path, Pane::Destination);
+    refreshlisting(table, Pane::Destination, list, stats);
+    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(list.lines.data());
+}
+
+void BM_Load(benchmark::State& state)
+{
+    for (auto _ : state)
+        LoadAndList(files().image);
+}
+
+void BM_LoadFloor(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::vector<std::uint8_t> buffer(kImageSize);
+        const int fd = open(files().image.c_str(), O_RDONLY | O_CLOEXEC);
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        close(fd);
+        Check(n == kImageSize, "read");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+// The load without the file: parsing the bytes and listing them. What Load
+// costs above this and the floor is the way the file is read.
+void BM_LoadInMemory(benchmark::State& state)
+{
+    const std::vector<std::uint8_t>& bytes = files().bytes;
+    for (auto _ : state)
+    {
+        SlotTable table;
+        test::FakeListBox list;
+        test::FakeLabel stats;
+        table.pane(Pane::Destination) = ParseImage(bytes).slots;
+        refreshlisting(table, Pane::Destination, list, stats);
+        benchmark::DoNotOptimize(list.lines.data());
+    }
+}
+
+void BM_Save(benchmark::State& state)
+{
+    SlotTable table;
+    table.pane(Pane::Destination) = FullPane();
+    for (auto _ : state)
+        Check(SaveImage(table, files().saved).status == SaveStatus::Ok, "SaveImage");
+}
+
+// Write a new file beside the target, flush it to disk, rename it over; with
+// syncDir also flush the folder, so that the rename itself survives a crash.
+void DurableReplace(benchmark::State& state, bool syncDir)
+{
+    const std::string& target = files().floorTarget;
+    const std::string temp = target + ".new";
+    const std::string dir = files().dir.path().string();
+    const std::vector<std::uint8_t>& bytes = files().bytes;
+    for (auto _ : state)
+    {
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        Check(fd >= 0, "open");
+        Check(write(fd, bytes.data(), bytes.size()) == kImageSize, "write");
+        Check(fsync(fd) == 0, "fsync");
+        Check(close(fd) == 0, "close");
+        Check(rename(temp.c_str(), target.c_str()) == 0, "rename");
+        if (syncDir)
+        {
+            const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            Check(dfd >= 0 && fsync(dfd) == 0 && close(dfd) == 0, "folder fsync");
+        }
+    }
+}
+
+void BM_SaveFloor(benchmark::State& state)
+{
+    DurableReplace(state, false);
+}
+void BM_SaveFloorSyncDir(benchmark::State& state)
+{
+    DurableReplace(state, true);
+}
+
+void BM_ScaleSparse(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        SlotTable table;
+        benchmark::DoNotOptimize(ReadSRAM(table, files().sparse, Pane::Destination));
+    }
+}
+
+void BM_ScaleSmall(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        SlotTable table;
+        benchmark::DoNotOptimize(ReadSRAM(table, files().image, Pane::Destination));
+    }
+}
+
+BENCHMARK(BM_Load)->UseRealTime();
+BENCHMARK(BM_LoadFloor)->UseRealTime();
+BENCHMARK(BM_LoadInMemory)->UseRealTime();
+BENCHMARK(BM_Save)->UseRealTime();
+BENCHMARK(BM_SaveFloor)->UseRealTime();
+BENCHMARK(BM_SaveFloorSyncDir)->UseRealTime();
+BENCHMARK(BM_ScaleSparse)->UseRealTime();
+BENCHMARK(BM_ScaleSmall)->UseRealTime();
+
+// Peak resident memory that one ReadSRAM of path adds, in KiB; measured in a
+// child so that a reader that takes the whole file in cannot sink the run.
+long PeakGrowthKiB(const std::string& path)
+{
+    int fds[2];
+    Check(pipe(fds) == 0, "pipe");
+    const pid_t pid = fork();
+    Check(pid >= 0, "fork");
+    if (pid == 0)
+    {
+        close(fds[0]);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        SlotTable table;
+        benchmark::DoNotOptimize(ReadSRAM(table, path, Pane::Destination));
+        getrusage(RUSAGE_SELF, &after);
+        const long growth = after.ru_maxrss - before.ru_maxrss;
+        Check(write(fds[1], &growth, sizeof growth) == sizeof growth, "write");
+        _exit(0);
+    }
+    close(fds[1]);
+    long growth = -1;
+    if (read(fds[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1; // the child died: the read did not finish
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return growth;
+}
+
+// Keeps the console output and remembers each benchmark's time (the median
+// when repeated) for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+  public:
+    std::map<std::string, double> times;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const std::string& name = run.run_name.function_name;
+            if (median || (run.run_type == Run::RT_Iteration && !times.contains(name)))
+                times[name] = run.GetAdjustedRealTime();
+        }
+    }
+};
+
+void PrintRatio(const RatioReporter& r, const char* label, const char* measured, const char* floor,
+                double goal)
+{
+    const auto m = r.times.find(measured);
+    const auto f = r.times.find(floor);
+    if (m == r.times.end() || f == r.times.end())
+        return;
+    const double ratio = m->second / f->second;
+    std::printf("%-6s %10.1f us  floor %10.1f us  ratio %.2f  (goal <= %.2f)  %s\n", label,
+                m->second / 1000.0, f->second / 1000.0, ratio, goal,
+                ratio <= goal ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    files();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n");
+    PrintRatio(reporter, "Load", "BM_Load", "BM_LoadFloor", 1.2);
+    PrintRatio(reporter, "Save", "BM_Save", "BM_SaveFloor", 1.2);
+    PrintRatio(reporter, "Save+", "BM_Save", "BM_SaveFloorSyncDir", 1.2);
+    PrintRatio(reporter, "Scale", "BM_ScaleSparse", "BM_ScaleSmall", 1.1);
+    const long small = PeakGrowthKiB(files().image);
+    const long sparse = PeakGrowthKiB(files().sparse);
+    std::printf("Memory peak RSS growth of one ReadSRAM: 64 KiB file %ld KiB, 4 GiB file %ld KiB\n",
+                small, sparse);
+    benchmark::Shutdown();
+    return 0;
+}
