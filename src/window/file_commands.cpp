@@ -1,0 +1,159 @@
+#include "window/file_commands.h"
+
+#include "display/listing.h"
+#include "image/save_image.h"
+#include "settings/settings.h"
+#include "window/messages.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick
+{
+
+namespace
+{
+
+struct PaneKeys
+{
+    const char* folderKey; // section initdirs
+    const char* pathKey;   // section sram8
+};
+
+PaneKeys KeysOf(Pane pane)
+{
+    return pane == Pane::Source ? PaneKeys{"sram8.1", "src"} : PaneKeys{"sram8.2", "dest"};
+}
+
+PathBox& PathBoxOf(FileControls& c, Pane pane)
+{
+    return pane == Pane::Source ? c.tSource : c.tDest;
+}
+
+ListBox& EntriesOf(FileControls& c, Pane pane)
+{
+    return pane == Pane::Source ? c.slist1 : c.slist2;
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0')
+        return home;
+    const passwd* pw = getpwuid(getuid());
+    return (pw != nullptr && pw->pw_dir != nullptr) ? pw->pw_dir : "";
+}
+
+// The settings folder may not exist on a fresh account; WriteSetting reports
+// what still goes wrong.
+SettingResult StoreSetting(FileControls& c, std::string_view section, std::string_view key,
+                           std::string_view value)
+{
+    const std::string folder = FolderOf(c.settingsFile);
+    if (!folder.empty())
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    return WriteSetting(c.settingsFile, section, key, value, c.fs);
+}
+
+} // namespace
+
+bool FileExists(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FolderOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string SettingsFilePath()
+{
+    // Only an absolute XDG_CONFIG_HOME counts; a relative one is to be ignored.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string folder = (xdg != nullptr && xdg[0] == '/') ? xdg : HomeFolder() + "/.config";
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + kSettingsFileName;
+}
+
+void Browse(FileControls& c, Pane pane)
+{
+    const PaneKeys keys = KeysOf(pane);
+    const FileDialogRequest request{kDialogFilter, kDialogTitle,
+                                    ReadSetting(c.settingsFile, "initdirs", keys.folderKey), ""};
+    const std::string name = c.dialog.Show(request);
+    if (name.empty())
+        return;
+    if (pane == Pane::Source && !FileExists(name))
+        return;
+
+    // Folder first, then the path: both are written even when the first
+    // fails, and the path box takes the choice either way.
+    const SettingResult folderResult = StoreSetting(c, "initdirs", keys.folderKey, FolderOf(name));
+    PathBox& box = PathBoxOf(c, pane);
+    box.SetText(name);
+    const SettingResult pathResult = StoreSetting(c, "sram8", keys.pathKey, box.Text());
+
+    const SettingResult& failed =
+        folderResult.status != SettingStatus::Ok ? folderResult : pathResult;
+    if (failed.status != SettingStatus::Ok)
+        c.messages.Show(SettingsFailedMessage(c.settingsFile, failed), Buttons::Ok);
+}
+
+void Load(FileControls& c, Pane pane)
+{
+    const std::string path = PathBoxOf(c, pane).Text();
+    if (!FileExists(path))
+    {
+        Browse(c, pane);
+        return;
+    }
+    const ReadResult result = ReadSRAM(c.table, path, pane);
+    if (result.status != ReadStatus::Ok)
+    {
+        c.messages.Show(LoadFailedMessage(path, result), Buttons::Ok);
+        return;
+    }
+    refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
+    if (result.moreThan40)
+        c.messages.Show(MoreThan40Message(path), Buttons::Ok);
+}
+
+void Save(FileControls& c)
+{
+    if (c.tDest.Text().empty())
+        Browse(c, Pane::Destination);
+    const std::string path = c.tDest.Text();
+    if (path.empty())
+        return;
+
+    // Refused before the question, so the user is not asked to replace a
+    // file that would not be written anyway.
+    const std::int32_t blockBytes = WrittenBlockBytes(c.table.pane(Pane::Destination));
+    if (blockBytes > kMaxBlockBytes)
+    {
+        c.messages.Show(TooLargeMessage(path, blockBytes), Buttons::Ok);
+        return;
+    }
+    if (FileExists(path) && c.messages.Show(kOverwriteQuestion, Buttons::YesNo) != Answer::Yes)
+        return;
+
+    const SaveResult result = SaveImage(c.table, path, c.fs);
+    if (result.status == SaveStatus::TooLarge)
+        c.messages.Show(TooLargeMessage(path, result.blockBytes), Buttons::Ok);
+    else if (result.status == SaveStatus::FileError)
+        c.messages.Show(SaveFailedMessage(path, result.file), Buttons::Ok);
+}
+
+} // namespace tarnwick

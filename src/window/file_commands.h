@@ -1,0 +1,59 @@
+// Browse, Load and Save: the commands that move images between files and
+// panes. They reach the window only through its control interfaces.
+#pragma once
+
+#include "display/controls.h"
+#include "image/slot_table.h"
+#include "io/file_system.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick
+{
+
+// A path box: its text is a full path in UTF-8, or empty.
+class PathBox
+{
+  public:
+    virtual ~PathBox() = default;
+    virtual std::string Text() const = 0;
+    virtual void SetText(std::string_view text) = 0;
+};
+
+// A path counts as present when it names an existing regular file (a link is
+// followed); folders, devices and pipes count as absent, dotfiles do not.
+bool FileExists(const std::string& path);
+
+// The path up to and including its last '/'; "" when it has none.
+std::string FolderOf(std::string_view path);
+
+// MRLXTOOL.ini in $XDG_CONFIG_HOME, by default ~/.config, where this tool and
+// its sibling tools share it.
+std::string SettingsFilePath();
+
+struct FileControls
+{
+    SlotTable& table;
+    PathBox& tSource;
+    PathBox& tDest;
+    ListBox& slist1;
+    ListBox& slist2;
+    Label& ldeststats;
+    MessageBox& messages;
+    OpenFileDialog& dialog;
+    std::string settingsFile;
+    FileSystem& fs = RealFileSystem(); // where Save and the settings write
+};
+
+inline constexpr const char* kDialogFilter = "SRAM Saves (*.sav)|*.sav|All Files (*.*)|*.*";
+inline constexpr const char* kDialogTitle = "Select your Marlix SRAM File";
+
+// Chooses the pane's image file and remembers it; never loads.
+void Browse(FileControls& c, Pane pane);
+// Reads the file named in the pane's path box, or browses when there is none.
+void Load(FileControls& c, Pane pane);
+// Writes the destination to the file named in tDest, asking before replacing.
+void Save(FileControls& c);
+
+} // namespace tarnwick

@@ -1,0 +1,344 @@
+#include "window/frm_ss8.h"
+
+#include "display/details.h"
+#include "edit/edits.h"
+#include "settings/settings.h"
+#include "window/messages.h"
+#include "window/qt_prompts.h"
+#include "window/widget_adapters.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace tarnwick
+{
+
+namespace
+{
+
+// The layout is drawn in twips, 15 to a device-independent pixel.
+constexpr int Px(int twips)
+{
+    return (2 * twips + 15) / 30;
+}
+
+QRect Twips(int left, int top, int width, int height)
+{
+    return {Px(left), Px(top), Px(width), Px(height)};
+}
+
+QPoint TwipsPoint(int x, int y)
+{
+    return {Px(x), Px(y)};
+}
+
+struct EtchedLine
+{
+    bool white;
+    int x1, y1, x2, y2;
+};
+
+// The statistics bay's outline, continuing Frame2's border to the right.
+constexpr EtchedLine kBayLines[] = {
+    {false, 9590, 210, 7320, 210},   // Line3
+    {true, 9600, 225, 7365, 225},    // Line4
+    {false, 9590, 210, 9590, 1320},  // Line5
+    {true, 9600, 240, 9600, 1320},   // Line6
+    {false, 9590, 1320, 7395, 1320}, // Line1
+    {true, 9600, 1335, 7440, 1335},  // Line2
+};
+
+QString Str(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, QRect geometry,
+                        const char* accessibleName)
+{
+    auto* button = new QPushButton(Str(caption), parent);
+    button->setObjectName(Str(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAccessibleName(Str(accessibleName));
+    return button;
+}
+
+QListWidget* MakeList(QWidget* parent, const char* name, QRect geometry, const char* accessibleName)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(Str(name));
+    list->setGeometry(geometry);
+    list->setAccessibleName(Str(accessibleName));
+    list->setFocusPolicy(Qt::StrongFocus);
+    return list;
+}
+
+QLineEdit* MakePathBox(QWidget* parent, const char* name, const char* accessibleName)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(Str(name));
+    box->setGeometry(Twips(120, 240, 3375, 285));
+    box->setAccessibleName(Str(accessibleName));
+    box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    new RefuseTyping(box);
+    return box;
+}
+
+// A frame drawn etched, its border at half the caption's height, so that the
+// statistics bay's lines continue it exactly.
+class EtchedFrame : public QGroupBox
+{
+  public:
+    using QGroupBox::QGroupBox;
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int top = Px(90);
+        const QRect outline = rect().adjusted(0, top, -2, -2);
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawRect(outline);
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawRect(outline.translated(1, 1));
+
+        const QFontMetrics metrics(font());
+        const QRect caption(Px(120) - 2, top - metrics.height() / 2,
+                            metrics.horizontalAdvance(title()) + 4, metrics.height());
+        painter.fillRect(caption, palette().window());
+        painter.setPen(palette().windowText().color());
+        painter.drawText(caption, Qt::AlignCenter, title());
+    }
+};
+
+QGroupBox* MakeFrame(QWidget* parent, const char* name, const char* caption, QRect geometry)
+{
+    auto* frame = new EtchedFrame(Str(caption), parent);
+    frame->setObjectName(Str(name));
+    frame->setGeometry(geometry);
+    frame->setFocusPolicy(Qt::NoFocus);
+    return frame;
+}
+
+QFont Label1Font(const QFont& dialogFont)
+{
+    QFont font = dialogFont;
+    const QString classic = QStringLiteral("MS Sans Serif");
+    if (QFontDatabase::hasFamily(classic))
+    {
+        font = QFont(classic);
+        font.setPointSizeF(8.25);
+    }
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      appTitle_(setup.appTitle.isNull() ? QCoreApplication::applicationName() : setup.appTitle),
+      endProgram_(setup.endProgram ? std::move(setup.endProgram) : [] { QCoreApplication::quit(); })
+{
+    setObjectName(QStringLiteral("FrmSS8"));
+    setWindowTitle(QStringLiteral("Save State/SRAM Manager for Marlix 8."));
+    QIcon icon(QStringLiteral(":/icons/tarnwick-32.png"));
+    icon.addFile(QStringLiteral(":/icons/tarnwick-64.png"));
+    setWindowIcon(icon);
+    setFixedSize(648, 297);
+    // The layout was drawn for an 8.25 point dialog font; the standard
+    // dialog font's family at that size keeps every caption inside its control.
+    QFont dialogFont = font();
+    dialogFont.setPointSizeF(8.25);
+    setFont(dialogFont);
+
+    if (setup.messages == nullptr)
+        ownMessages_ = std::make_unique<QtMessageBox>(this, appTitle_);
+    if (setup.dialog == nullptr)
+        ownDialog_ = std::make_unique<QtFileDialog>(this);
+    messages_ = setup.messages != nullptr ? setup.messages : ownMessages_.get();
+
+    CreateWidgets();
+
+    std::string settingsFile =
+        setup.settingsFile.empty() ? SettingsFilePath() : std::move(setup.settingsFile);
+    files_ = std::make_unique<FileControls>(
+        FileControls{table_, *sourcePath_, *destPath_, *slist1Box_, *slist2Box_, *statsCaption_,
+                     *messages_, setup.dialog != nullptr ? *setup.dialog : *ownDialog_,
+                     std::move(settingsFile), setup.fs != nullptr ? *setup.fs : RealFileSystem()});
+
+    ConnectWidgets();
+    SetTabOrder();
+    LoadStep();
+    tSource_->setFocus(Qt::OtherFocusReason);
+    CenterOnOwner();
+}
+
+FrmSS8::~FrmSS8() = default;
+
+void FrmSS8::CreateWidgets()
+{
+    // Created in screen order; later siblings lie above earlier ones.
+    QGroupBox* frame1 = MakeFrame(this, "Frame1", "Source", Twips(120, 120, 3615, 4215));
+    tSource_ = MakePathBox(frame1, "tSource", "Source file");
+    command_[1] = MakeButton(frame1, "Command1", "Load", Twips(120, 600, 735, 255), "Load source");
+    command_[2] = MakeButton(frame1, "Command2", "...", Twips(960, 600, 255, 255), "Browse source");
+    command_[3] =
+        MakeButton(frame1, "Command3", ">>", Twips(2760, 600, 735, 255), "Copy to destination");
+    slist1_ = MakeList(frame1, "slist1", Twips(120, 960, 3375, 2010), "Source entries");
+    list2_ = MakeList(frame1, "List2", Twips(120, 3120, 3375, 1035), "Source entry details");
+
+    QGroupBox* frame2 = MakeFrame(this, "Frame2", "Destination", Twips(3840, 120, 3615, 4215));
+    tDest_ = MakePathBox(frame2, "tDest", "Destination file");
+    command_[6] =
+        MakeButton(frame2, "Command6", "Load", Twips(120, 600, 735, 255), "Load destination");
+    command_[7] =
+        MakeButton(frame2, "Command7", "Save", Twips(960, 600, 735, 255), "Save destination");
+    command_[5] =
+        MakeButton(frame2, "Command5", "...", Twips(1800, 600, 255, 255), "Browse destination");
+    slist2_ = MakeList(frame2, "slist2", Twips(120, 960, 3375, 1815), "Destination entries");
+    command_[8] = MakeButton(frame2, "Command8", "Del", Twips(120, 2760, 615, 255), "Delete");
+    command_[9] = MakeButton(frame2, "Command9", "up", Twips(2280, 2760, 615, 255), "Move up");
+    command_[10] =
+        MakeButton(frame2, "Command10", "down", Twips(2880, 2760, 615, 255), "Move down");
+    list3_ = MakeList(frame2, "List3", Twips(120, 3120, 3375, 1035), "Destination entry details");
+
+    // Opens the frame's right border into the statistics bay.
+    auto* picture1 = new QWidget(frame2);
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    picture1->setGeometry(Twips(3500, 120, 135, 1073));
+    picture1->setAutoFillBackground(true);
+    picture1->setFocusPolicy(Qt::NoFocus);
+    picture1->raise();
+
+    auto* label1 = new QLabel(QStringLiteral("Dest. File Stats"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setGeometry(Twips(7440, 360, 2055, 900));
+    label1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label1->setFont(Label1Font(font()));
+
+    ldeststats_ = new QLabel(this);
+    ldeststats_->setObjectName(QStringLiteral("ldeststats"));
+    ldeststats_->setGeometry(Twips(7560, 600, 1855, 615));
+    ldeststats_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ldeststats_->setTextFormat(Qt::PlainText);
+    // A screen reader reads the statistics themselves as the name.
+    ldeststats_->setAccessibleDescription(QStringLiteral("Destination statistics"));
+    ldeststats_->raise();
+
+    command_[4] = MakeButton(this, "Command4", "Close", Twips(7560, 1440, 1215, 375), "Close");
+    cInfo_ = MakeButton(this, "cInfo", "Info", Twips(7560, 1920, 1215, 375), "Info");
+    cInfo_->setVisible(false);
+
+    slist1Box_ = new ListWidgetBox(slist1_);
+    slist2Box_ = new ListWidgetBox(slist2_);
+    list2Box_ = new ListWidgetBox(list2_);
+    list3Box_ = new ListWidgetBox(list3_);
+    statsCaption_ = std::make_unique<LabelCaption>(ldeststats_);
+    sourcePath_ = std::make_unique<LineEditPath>(tSource_);
+    destPath_ = std::make_unique<LineEditPath>(tDest_);
+}
+
+void FrmSS8::ConnectWidgets()
+{
+    slist1Box_->SetOnClick([this]
+                           { ShowSelectedDetails(table_, Pane::Source, *slist1Box_, *list2Box_); });
+    slist2Box_->SetOnClick(
+        [this] { ShowSelectedDetails(table_, Pane::Destination, *slist2Box_, *list3Box_); });
+
+    const auto onClick = [this](QPushButton* button, auto action)
+    { connect(button, &QPushButton::clicked, this, action); };
+    const auto edit = [this](void (*action)(SlotTable&, EditControls&))
+    {
+        return [this, action]
+        {
+            EditControls c{*slist1Box_, *slist2Box_, *list3Box_, *statsCaption_, *messages_};
+            action(table_, c);
+        };
+    };
+    onClick(command_[1], [this] { Load(*files_, Pane::Source); });
+    onClick(command_[2], [this] { Browse(*files_, Pane::Source); });
+    onClick(command_[3], edit(&CopyEntry));
+    onClick(command_[4], [this] { CloseOrExit(); });
+    onClick(command_[5], [this] { Browse(*files_, Pane::Destination); });
+    onClick(command_[6], [this] { Load(*files_, Pane::Destination); });
+    onClick(command_[7], [this] { Save(*files_); });
+    onClick(command_[8], edit(&DeleteEntry));
+    onClick(command_[9], edit(&MoveUp));
+    onClick(command_[10], edit(&MoveDown));
+    onClick(cInfo_, [this] { ShowInfo(); });
+}
+
+void FrmSS8::SetTabOrder()
+{
+    QWidget* const order[] = {tSource_,    command_[1], command_[2],  command_[3], list2_,
+                              list3_,      command_[5], command_[6],  tDest_,      command_[7],
+                              command_[8], command_[9], command_[10], slist1_,     slist2_,
+                              command_[4], cInfo_};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+void FrmSS8::LoadStep()
+{
+    if (Standalone())
+    {
+        command_[4]->setText(QStringLiteral("Exit"));
+        command_[4]->setAccessibleName(QStringLiteral("Exit"));
+        cInfo_->setVisible(true);
+    }
+    sourcePath_->SetText(ReadSetting(files_->settingsFile, "sram8", "src"));
+    destPath_->SetText(ReadSetting(files_->settingsFile, "sram8", "dest"));
+}
+
+void FrmSS8::CloseOrExit()
+{
+    if (Standalone())
+        endProgram_();
+    else
+        close();
+}
+
+void FrmSS8::ShowInfo()
+{
+    messages_->Show(InfoText(), Buttons::Ok);
+}
+
+void FrmSS8::CenterOnOwner()
+{
+    QRect area;
+    if (parentWidget() != nullptr)
+        area = parentWidget()->window()->frameGeometry();
+    else if (screen() != nullptr)
+        area = screen()->availableGeometry();
+    if (area.isValid())
+        move(area.center() - rect().center());
+}
+
+void FrmSS8::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    for (const EtchedLine& line : kBayLines)
+    {
+        painter.setPen(line.white ? QColor(255, 255, 255) : QColor(128, 128, 128));
+        painter.drawLine(TwipsPoint(line.x1, line.y1), TwipsPoint(line.x2, line.y2));
+    }
+}
+
+} // namespace tarnwick

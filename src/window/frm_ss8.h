@@ -1,0 +1,92 @@
+// The program's only window: the Source and Destination frames, the
+// destination statistics, and Close or Exit.
+#pragma once
+
+#include "image/slot_table.h"
+#include "window/file_commands.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace tarnwick
+{
+
+class LabelCaption;
+class LineEditPath;
+class ListWidgetBox;
+
+// The application title that makes the window the program's own.
+inline constexpr const char* kOwnTitle = "Tarnwick";
+
+// What the window takes from its surroundings. Empty members take the
+// real thing: the application's name, Qt's message box and dialog, the
+// settings file in the user's configuration folder, quitting the loop.
+struct FrmSS8Setup
+{
+    QString appTitle;
+    MessageBox* messages = nullptr;
+    OpenFileDialog* dialog = nullptr;
+    std::string settingsFile;
+    std::function<void()> endProgram;
+    FileSystem* fs = nullptr;
+};
+
+class FrmSS8 : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit FrmSS8(FrmSS8Setup setup = {}, QWidget* parent = nullptr);
+    ~FrmSS8() override;
+
+    const SlotTable& table() const { return table_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void CreateWidgets();
+    void ConnectWidgets();
+    void SetTabOrder();
+    void LoadStep();
+    bool Standalone() const { return appTitle_ == QLatin1String(kOwnTitle); }
+    void CloseOrExit();
+    void ShowInfo();
+    void CenterOnOwner();
+
+    SlotTable table_;
+    QString appTitle_;
+    std::function<void()> endProgram_;
+    std::unique_ptr<MessageBox> ownMessages_;
+    std::unique_ptr<OpenFileDialog> ownDialog_;
+    MessageBox* messages_ = nullptr;
+
+    QLineEdit* tSource_ = nullptr;
+    QLineEdit* tDest_ = nullptr;
+    QListWidget* slist1_ = nullptr;
+    QListWidget* slist2_ = nullptr;
+    QListWidget* list2_ = nullptr;
+    QListWidget* list3_ = nullptr;
+    QLabel* ldeststats_ = nullptr;
+    QPushButton* command_[11] = {}; // Command1 to Command10 by number
+    QPushButton* cInfo_ = nullptr;
+
+    ListWidgetBox* slist1Box_ = nullptr;
+    ListWidgetBox* slist2Box_ = nullptr;
+    ListWidgetBox* list2Box_ = nullptr;
+    ListWidgetBox* list3Box_ = nullptr;
+    std::unique_ptr<LabelCaption> statsCaption_;
+    std::unique_ptr<LineEditPath> sourcePath_;
+    std::unique_ptr<LineEditPath> destPath_;
+    std::unique_ptr<FileControls> files_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,125 @@
+#include "window/messages.h"
+
+#include "window/about_config.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tarnwick
+{
+
+namespace
+{
+
+std::string Quoted(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
+// ENOENT while writing means the folder is missing: the file itself is about
+// to be made.
+std::string WriteReason(int error)
+{
+    return error == ENOENT ? "the folder does not exist" : ErrorReason(error);
+}
+
+} // namespace
+
+std::string InfoText()
+{
+    return std::string("Marlix SRAM Manager by ") + TARNWICK_AUTHOR + "\r\n" + "\r\n" +
+           TARNWICK_PROGRAMS_URL + " for more of my Marlix programs.\r\n" + TARNWICK_WORK_URL +
+           " for the rest of my work.\r\n" + TARNWICK_MARLIX_URL + " for the Marlix home page";
+}
+
+std::string ErrorReason(int error)
+{
+    switch (error)
+    {
+    case ENOENT:
+        return "the file does not exist";
+    case ENOTDIR:
+        return "a part of the path is not a folder";
+    case EISDIR:
+        return "a folder has that name";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case ENOSPC:
+        return "the disk is full";
+    case EDQUOT:
+        return "the disk quota is used up";
+    case EFBIG:
+        return "the file would grow larger than allowed";
+    case EROFS:
+        return "the disk is read-only";
+    case EIO:
+        return "the device reported an input/output error";
+    case ENAMETOOLONG:
+        return "the name is too long";
+    case ELOOP:
+        return "the path has too many symbolic links";
+    case EMFILE:
+    case ENFILE:
+        return "too many files are open";
+    case EBUSY:
+    case ETXTBSY:
+        return "the file is in use";
+    case 0:
+        return "an unknown error occurred";
+    default:
+        break;
+    }
+    std::string text = std::strerror(error);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+std::string LoadFailedMessage(const std::string& path, const ReadResult& result)
+{
+    const char* verb = result.status == ReadStatus::CannotOpen ? "open" : "read";
+    return std::string("Could not ") + verb + " " + Quoted(path) + ": " +
+           ErrorReason(result.error) + ". Nothing was loaded.";
+}
+
+std::string MoreThan40Message(const std::string& path)
+{
+    return Quoted(path) + " holds more than 40 entries. Only the first 40 entries were loaded.";
+}
+
+std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes)
+{
+    return "Could not save " + Quoted(path) + ": the destination's entries take " +
+           std::to_string(blockBytes) + " bytes, but only " + std::to_string(kMaxBlockBytes) +
+           " bytes fit in an image. Nothing was written.";
+}
+
+std::string SaveFailedMessage(const std::string& path, const FileResult& result)
+{
+    return "Could not save " + Quoted(path) + ": " + WriteReason(result.error) +
+           ". Nothing was changed.";
+}
+
+std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result)
+{
+    std::string reason;
+    switch (result.status)
+    {
+    case SettingStatus::BadValue:
+        reason = "the path holds a line break";
+        break;
+    case SettingStatus::CannotRead:
+        reason = "the file could not be read";
+        if (result.file.error != 0)
+            reason += ": " + ErrorReason(result.file.error);
+        break;
+    default:
+        reason = WriteReason(result.file.error);
+        break;
+    }
+    return "Could not remember the choice in the settings file " + Quoted(settingsFile) + ": " +
+           reason + ".";
+}
+
+} // namespace tarnwick

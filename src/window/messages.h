@@ -1,0 +1,28 @@
+// Every text the window shows of its own. Error values become words here and
+// nowhere else.
+#pragma once
+
+#include "image/save_image.h"
+#include "settings/settings.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tarnwick
+{
+
+inline constexpr const char* kOverwriteQuestion = "File already exists, do you wish to overwrite?";
+
+// The Info box: five lines joined by CR LF, the second empty.
+std::string InfoText();
+
+// What an errno value means to the user, in plain words without a full stop.
+std::string ErrorReason(int error);
+
+std::string LoadFailedMessage(const std::string& path, const ReadResult& result);
+std::string MoreThan40Message(const std::string& path);
+std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes);
+std::string SaveFailedMessage(const std::string& path, const FileResult& result);
+std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
+
+} // namespace tarnwick

@@ -1,0 +1,50 @@
+#include "window/qt_prompts.h"
+
+#include "window/dialog_filter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace tarnwick
+{
+
+namespace
+{
+
+QString FromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+Answer QtMessageBox::Show(std::string_view text, Buttons buttons)
+{
+    QString shown = FromUtf8(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(
+        QMessageBox::NoIcon, caption_, shown,
+        buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent_);
+    box.setTextFormat(Qt::PlainText); // a file name is never markup
+    const int pressed = box.exec();
+    if (buttons == Buttons::Ok)
+        return Answer::Ok;
+    return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+std::string QtFileDialog::Show(const FileDialogRequest& request)
+{
+    QFileDialog dialog(parent_, FromUtf8(request.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(FromUtf8(ToQtFilter(request.filter)).split(QStringLiteral(";;")));
+    if (!request.initialDir.empty())
+        dialog.setDirectory(FromUtf8(request.initialDir));
+    dialog.selectFile(FromUtf8(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+} // namespace tarnwick

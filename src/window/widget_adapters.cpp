@@ -1,0 +1,188 @@
+#include "window/widget_adapters.h"
+
+#include "display/codepage.h"
+
+#include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <algorithm>
+
+namespace tarnwick
+{
+
+namespace
+{
+
+QString FromCodePage(std::string_view bytes)
+{
+    return QString::fromStdString(Cp1252ToUtf8(bytes));
+}
+
+} // namespace
+
+ListWidgetBox::ListWidgetBox(QListWidget* widget) : QObject(widget), widget_(widget)
+{
+    widget_->setSelectionMode(QAbstractItemView::SingleSelection);
+    widget_->setSortingEnabled(false);
+    widget_->viewport()->installEventFilter(this);
+    connect(widget_, &QListWidget::itemSelectionChanged, this, &ListWidgetBox::OnSelectionChanged);
+    connect(widget_, &QListWidget::itemClicked, this, &ListWidgetBox::OnItemClicked);
+}
+
+void ListWidgetBox::Clear()
+{
+    quiet_ = true;
+    widget_->clear();
+    lines_.clear();
+    quiet_ = false;
+}
+
+void ListWidgetBox::AddItem(std::string_view line)
+{
+    quiet_ = true;
+    widget_->addItem(FromCodePage(line));
+    lines_.emplace_back(line);
+    quiet_ = false;
+}
+
+int ListWidgetBox::ListIndex() const
+{
+    const QList<QListWidgetItem*> selected = widget_->selectedItems();
+    return selected.isEmpty() ? -1 : widget_->row(selected.front());
+}
+
+void ListWidgetBox::SetListIndex(int index)
+{
+    quiet_ = true;
+    if (index >= 0 && index < ListCount())
+    {
+        widget_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        widget_->scrollToItem(widget_->item(index));
+    }
+    else
+    {
+        widget_->clearSelection();
+        widget_->setCurrentRow(-1);
+    }
+    quiet_ = false;
+    RaiseClick();
+}
+
+int ListWidgetBox::ListCount() const
+{
+    return widget_->count();
+}
+
+std::string ListWidgetBox::Text() const
+{
+    const int index = ListIndex();
+    return index >= 0 && index < static_cast<int>(lines_.size())
+               ? lines_[static_cast<std::size_t>(index)]
+               : std::string();
+}
+
+bool ListWidgetBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // Seen before the view acts on the press, so a press that moves the
+    // selection is told apart from a click on the line already selected.
+    if (watched == widget_->viewport() && event->type() == QEvent::MouseButtonPress)
+        pressChangedSelection_ = false;
+    return QObject::eventFilter(watched, event);
+}
+
+void ListWidgetBox::RaiseClick()
+{
+    if (onClick_)
+        onClick_();
+}
+
+void ListWidgetBox::OnSelectionChanged()
+{
+    if (quiet_)
+        return;
+    pressChangedSelection_ = true;
+    RaiseClick();
+}
+
+void ListWidgetBox::OnItemClicked()
+{
+    if (pressChangedSelection_)
+    {
+        pressChangedSelection_ = false;
+        return;
+    }
+    RaiseClick();
+}
+
+void LabelCaption::SetCaption(std::string_view text)
+{
+    caption_ = text;
+    QString shown = FromCodePage(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The figures must stay readable in a box drawn for a narrower font:
+    // shrink the font until the widest line fits.
+    QFont font =
+        widget_->parentWidget() != nullptr ? widget_->parentWidget()->font() : widget_->font();
+    int widest = 0;
+    for (const QString& line : shown.split(QLatin1Char('\n')))
+        widest = std::max(widest, QFontMetrics(font).horizontalAdvance(line));
+    const int room = widget_->contentsRect().width();
+    if (widest > room && room > 0 && font.pointSizeF() > 0)
+        font.setPointSizeF(std::max(6.0, font.pointSizeF() * room / widest));
+    widget_->setFont(font);
+    widget_->setText(shown);
+}
+
+std::string LineEditPath::Text() const
+{
+    return widget_->text().toStdString();
+}
+
+void LineEditPath::SetText(std::string_view text)
+{
+    widget_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+RefuseTyping::RefuseTyping(QLineEdit* widget) : QObject(widget)
+{
+    widget->installEventFilter(this);
+}
+
+bool RefuseTyping::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+    {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key())
+        {
+        case Qt::Key_Backspace:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return true;
+        case Qt::Key_Delete:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return QObject::eventFilter(watched, event);
+        default:
+            break;
+        }
+        // Ctrl with a letter carries its control character, or on some
+        // platforms only the letter: refused either way.
+        const bool ctrlLetter = (key->modifiers() & Qt::ControlModifier) &&
+                                key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z;
+        if (!key->text().isEmpty() || ctrlLetter)
+            return true;
+    }
+    else if (event->type() == QEvent::InputMethod)
+    {
+        if (!static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,92 @@
+// The control interfaces backed by widgets. List and label texts arrive as
+// Windows-1252 bytes and are shown as Unicode; paths are UTF-8.
+#pragma once
+
+#include "display/controls.h"
+#include "window/file_commands.h"
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace tarnwick
+{
+
+// A single-selection list whose Click is raised once per user click on a
+// line, per change of the selected line by the keyboard, and per
+// SetListIndex.
+class ListWidgetBox : public QObject, public ListBox
+{
+    Q_OBJECT
+
+  public:
+    explicit ListWidgetBox(QListWidget* widget);
+
+    void SetOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
+
+    void Clear() override;
+    void AddItem(std::string_view line) override;
+    int ListIndex() const override;
+    void SetListIndex(int index) override;
+    int ListCount() const override;
+    std::string Text() const override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void RaiseClick();
+    void OnSelectionChanged();
+    void OnItemClicked();
+
+    QListWidget* widget_;
+    std::vector<std::string> lines_; // as added, so Text gives the bytes back
+    std::function<void()> onClick_;
+    bool quiet_ = false;                 // the code is changing the selection
+    bool pressChangedSelection_ = false; // the click that follows is no news
+};
+
+class LabelCaption : public Label
+{
+  public:
+    explicit LabelCaption(QLabel* widget) : widget_(widget) {}
+    void SetCaption(std::string_view text) override;
+    std::string Caption() const override { return caption_; }
+
+  private:
+    QLabel* widget_;
+    std::string caption_;
+};
+
+class LineEditPath : public PathBox
+{
+  public:
+    explicit LineEditPath(QLineEdit* widget) : widget_(widget) {}
+    std::string Text() const override;
+    void SetText(std::string_view text) override;
+
+  private:
+    QLineEdit* widget_;
+};
+
+// Makes a line edit refuse every typed character: printable ones, Backspace,
+// Enter and the controls that Ctrl with a letter gives. Keys that deliver no
+// character (arrows, Delete, Tab) and the context menu keep working.
+class RefuseTyping : public QObject
+{
+    Q_OBJECT
+
+  public:
+    explicit RefuseTyping(QLineEdit* widget);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+} // namespace tarnwick

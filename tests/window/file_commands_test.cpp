@@ -1,0 +1,313 @@
+#include "window/file_commands.h"
+
+#include "image/save_image.h"
+#include "io/failing_file_system.h"
+#include "settings/settings.h"
+#include "support/doubles.h"
+#include "support/temp_dir.h"
+#include "window/messages.h"
+#include "window/sample_images.h"
+
+#include "settings/row_name.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwick::test
+{
+namespace
+{
+
+class FakePathBox : public PathBox
+{
+  public:
+    std::string text;
+    std::string Text() const override { return text; }
+    void SetText(std::string_view t) override { text = t; }
+};
+
+// The commands wired to in-memory controls, with the settings in a temp folder.
+class FileCommandsTest : public ::testing::Test
+{
+  protected:
+    FileControls Controls(FileSystem& fs = RealFileSystem())
+    {
+        return {table, tSource, tDest, slist1, slist2, ldeststats, messages, dialog, settings, fs};
+    }
+    std::string Setting(const char* section, const char* key) const
+    {
+        return ReadSetting(settings, section, key);
+    }
+
+    TempDir dir;
+    std::string settings = dir.file("config/MRLXTOOL.ini");
+    SlotTable table;
+    FakePathBox tSource, tDest;
+    FakeListBox slist1, slist2;
+    FakeLabel ldeststats;
+    ScriptedMessageBox messages;
+    ScriptedFileDialog dialog;
+};
+
+TEST_F(FileCommandsTest, FirstLoadBrowsesStoresTheChoiceAndLoadsOnTheNextClick)
+{
+    const std::string src = dir.file("games/one.sav");
+    std::filesystem::create_directories(dir.file("games"));
+    WriteImage(src, {MakeBlock("ALPHA", 0, 10)});
+    FileControls c = Controls();
+
+    dialog.choices = {src};
+    Load(c, Pane::Source);
+    ASSERT_EQ(dialog.requests.size(), 1u);
+    EXPECT_EQ(dialog.requests[0].filter, "SRAM Saves (*.sav)|*.sav|All Files (*.*)|*.*");
+    EXPECT_EQ(dialog.requests[0].title, "Select your Marlix SRAM File");
+    EXPECT_EQ(dialog.requests[0].initialDir, "") << "the dialog's own start folder";
+    EXPECT_EQ(dialog.requests[0].fileName, "");
+    EXPECT_EQ(tSource.text, src);
+    EXPECT_EQ(Setting("initdirs", "sram8.1"), dir.file("games") + "/");
+    EXPECT_EQ(Setting("sram8", "src"), src);
+    EXPECT_TRUE(slist1.lines.empty()) << "nothing is loaded in the browsing click";
+
+    Load(c, Pane::Source);
+    EXPECT_EQ(dialog.requests.size(), 1u);
+    EXPECT_EQ(slist1.lines, std::vector<std::string>{"ALPHA"});
+    EXPECT_TRUE(messages.shown.empty());
+
+    Browse(c, Pane::Source);
+    EXPECT_EQ(dialog.requests[1].initialDir, dir.file("games") + "/")
+        << "the next browse opens where the last choice was";
+}
+
+TEST_F(FileCommandsTest, LoadOfAFileDeletedSinceItWasChosenBrowses)
+{
+    tDest.text = dir.file("gone.sav");
+    FileControls c = Controls();
+    Load(c, Pane::Destination);
+    EXPECT_EQ(dialog.requests.size(), 1u);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(tDest.text, dir.file("gone.sav")) << "cancelled: the box keeps its path";
+    EXPECT_EQ(ldeststats.caption, "");
+}
+
+TEST_F(FileCommandsTest, CancelledBrowseChangesNothingInEitherPane)
+{
+    tSource.text = "/old/source.sav";
+    tDest.text = "/old/dest.sav";
+    FileControls c = Controls();
+    Browse(c, Pane::Source);
+    Browse(c, Pane::Destination);
+    EXPECT_EQ(dialog.requests.size(), 2u);
+    EXPECT_EQ(tSource.text, "/old/source.sav");
+    EXPECT_EQ(tDest.text, "/old/dest.sav");
+    EXPECT_FALSE(std::filesystem::exists(settings));
+}
+
+TEST_F(FileCommandsTest, SourceBrowseRefusesAMissingFileTheDestinationTakesIt)
+{
+    const std::string missing = dir.file("new.sav");
+    FileControls c = Controls();
+    dialog.choices = {missing, missing};
+    Browse(c, Pane::Source);
+    EXPECT_EQ(tSource.text, "");
+    EXPECT_FALSE(std::filesystem::exists(settings));
+    EXPECT_TRUE(messages.shown.empty());
+
+    Browse(c, Pane::Destination);
+    EXPECT_EQ(tDest.text, missing);
+    EXPECT_EQ(Setting("sram8", "dest"), missing);
+    EXPECT_EQ(Setting("initdirs", "sram8.2"), dir.path().string() + "/");
+    EXPECT_EQ(Setting("sram8", "src"), "") << "the other pane's keys stay untouched";
+    EXPECT_EQ(Setting("initdirs", "sram8.1"), "");
+
+    Save(c);
+    EXPECT_TRUE(messages.shown.empty()) << "no question for a file that is not there";
+    EXPECT_EQ(ReadAll(missing), BuildImage(table.pane(Pane::Destination)));
+}
+
+TEST_F(FileCommandsTest, SaveWithAnEmptyDestinationBrowsesAsksAndWritesInOneClick)
+{
+    const std::string dest = dir.file("dest.sav");
+    WriteText(dest, "old");
+    table.slot(Pane::Destination, 0) = MakeBlock("KEEP", 1, 20);
+    FileControls c = Controls();
+    dialog.choices = {dest};
+    messages.answers = {Answer::Yes};
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kOverwriteQuestion);
+    EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
+    EXPECT_EQ(Setting("sram8", "dest"), dest);
+}
+
+TEST_F(FileCommandsTest, SaveOnAFullDiskKeepsTheOldFile)
+{
+    const std::string dest = dir.file("dest.sav");
+    WriteText(dest, "old image");
+    tDest.text = dest;
+    FailingFileSystem full;
+    full.failAt = FileStep::Write;
+    full.error = ENOSPC;
+    FileControls c = Controls(full);
+    messages.answers = {Answer::Yes};
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text,
+              "Could not save \"" + dest + "\": the disk is full. Nothing was changed.");
+    EXPECT_EQ(ReadText(dest), "old image");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"dest.sav"});
+}
+
+TEST_F(FileCommandsTest, BrowseMakesTheSettingsFolderOnAFreshAccount)
+{
+    settings = dir.file("home/.config/MRLXTOOL.ini");
+    FileControls c = Controls();
+    dialog.choices = {dir.file("x.sav")};
+    Browse(c, Pane::Destination);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(Setting("sram8", "dest"), dir.file("x.sav"));
+}
+
+TEST_F(FileCommandsTest, PathWithALineBreakIsShownButNotRemembered)
+{
+    const std::string odd = dir.file("two\nlines.sav");
+    FileControls c = Controls();
+    dialog.choices = {odd};
+    Browse(c, Pane::Destination);
+    EXPECT_EQ(tDest.text, odd);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Could not remember the choice in the settings file \"" +
+                                          settings + "\": the path holds a line break.");
+    EXPECT_EQ(Setting("sram8", "dest"), "");
+}
+
+struct ExistsCase
+{
+    const char* name;
+    const char* path; // inside the test folder; "" stays empty
+    bool present;
+};
+
+const ExistsCase kExists[] = {
+    {"RegularFile", "image.sav", true},
+    {"DotFile", ".hidden.sav", true},
+    {"LinkToFile", "link.sav", true},
+    {"Folder", "folder", false},
+    {"Pipe", "pipe", false},
+    {"DanglingLink", "dangling.sav", false},
+    {"Missing", "missing.sav", false},
+    {"Empty", "", false},
+};
+
+class FileExistsTest : public ::testing::TestWithParam<ExistsCase>
+{
+};
+
+TEST_P(FileExistsTest, CountsOnlyRegularFiles)
+{
+    TempDir dir;
+    WriteText(dir.file("image.sav"), "x");
+    WriteText(dir.file(".hidden.sav"), "x");
+    std::filesystem::create_symlink(dir.file("image.sav"), dir.file("link.sav"));
+    std::filesystem::create_symlink(dir.file("nowhere"), dir.file("dangling.sav"));
+    std::filesystem::create_directory(dir.file("folder"));
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const std::string path = *GetParam().path ? dir.file(GetParam().path) : "";
+    EXPECT_EQ(FileExists(path), GetParam().present);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FileExistsTest, ::testing::ValuesIn(kExists),
+                         tarnwick::test::RowName());
+
+TEST(FileExistsDeviceTest, DeviceCountsAsAbsent)
+{
+    EXPECT_FALSE(FileExists("/dev/null"));
+}
+
+struct FolderCase
+{
+    const char* name;
+    const char* path;
+    const char* folder;
+};
+
+const FolderCase kFolders[] = {
+    {"File", "/home/me/saves/a.sav", "/home/me/saves/"},
+    {"AtRoot", "/a.sav", "/"},
+    {"NoSlash", "a.sav", ""},
+    {"Backslash", "C:\\saves\\a.sav", ""},
+    {"TrailingSlash", "/home/me/", "/home/me/"},
+};
+
+class FolderOfTest : public ::testing::TestWithParam<FolderCase>
+{
+};
+
+TEST_P(FolderOfTest, KeepsTheTextUpToTheLastSlash)
+{
+    EXPECT_EQ(FolderOf(GetParam().path), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FolderOfTest, ::testing::ValuesIn(kFolders),
+                         tarnwick::test::RowName());
+
+// Sets or clears one environment variable for the life of the object.
+class EnvGuard
+{
+  public:
+    EnvGuard(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvGuard()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+struct SettingsPathCase
+{
+    const char* name;
+    const char* xdg; // nullptr: not set
+    const char* expected;
+};
+
+const SettingsPathCase kSettingsPaths[] = {
+    {"XdgSet", "/cfg", "/cfg/MRLXTOOL.ini"},
+    {"XdgWithSlash", "/cfg/", "/cfg/MRLXTOOL.ini"},
+    {"XdgUnset", nullptr, "/home/user/.config/MRLXTOOL.ini"},
+    {"XdgEmpty", "", "/home/user/.config/MRLXTOOL.ini"},
+    {"XdgRelative", "cfg", "/home/user/.config/MRLXTOOL.ini"},
+};
+
+class SettingsPathTest : public ::testing::TestWithParam<SettingsPathCase>
+{
+};
+
+TEST_P(SettingsPathTest, LivesInTheUsersConfigurationFolder)
+{
+    EnvGuard home("HOME", "/home/user");
+    EnvGuard xdg("XDG_CONFIG_HOME", GetParam().xdg);
+    EXPECT_EQ(SettingsFilePath(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, SettingsPathTest, ::testing::ValuesIn(kSettingsPaths),
+                         tarnwick::test::RowName());
+
+} // namespace
+} // namespace tarnwick::test

@@ -1,0 +1,695 @@
+#include "window/window_fixture.h"
+
+#include "edit/edits.h"
+#include "image/save_image.h"
+#include "settings/row_name.h"
+#include "window/about_config.h"
+#include "window/messages.h"
+#include "window/sample_images.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tarnwick::test
+{
+namespace
+{
+
+using Texts = std::vector<std::string>;
+
+const std::vector<SlotRecord> kSourceEntries = {
+    MakeBlock("ALPHA", 0, 300, 3600), MakeBlock("CFG", 2, 64), MakeBlock("BETA", 1, 500, 216000)};
+const std::vector<SlotRecord> kDestEntries = {MakeBlock("ONE", 1, 100), MakeBlock("TWO", 0, 200)};
+
+// The window with kSourceEntries in the source pane.
+class SourceLoadedTest : public WindowTest
+{
+  protected:
+    void OpenWithSourceLoaded()
+    {
+        WriteImage(dir.file("a.sav"), kSourceEntries);
+        PresetPaths(dir.file("a.sav"), "");
+        Open();
+        Click("Command1");
+    }
+};
+
+std::string Expected(std::string_view text)
+{
+    return std::string(text);
+}
+
+// ---- modes, layout, keys -------------------------------------------------
+
+struct ModeCase
+{
+    const char* name;
+    const char* appTitle;
+    const char* command4;
+    bool standalone;
+};
+
+class WindowModeTest : public WindowTest, public ::testing::WithParamInterface<ModeCase>
+{
+};
+
+TEST_P(WindowModeTest, CaptionsInfoAndCommand4FollowTheApplicationTitle)
+{
+    const ModeCase& c = GetParam();
+    Open(QString::fromUtf8(c.appTitle));
+    EXPECT_EQ(Find<QPushButton>("Command4")->text(), QString::fromUtf8(c.command4));
+    EXPECT_EQ(Find<QPushButton>("cInfo")->isVisible(), c.standalone);
+
+    Click("Command4");
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.shown.empty()) << "nothing is asked on the way out";
+    EXPECT_EQ(endCalls, c.standalone ? 1 : 0);
+    EXPECT_EQ(window->isVisible(), c.standalone) << "hosted Close closes only the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, WindowModeTest,
+                         ::testing::Values(ModeCase{"OwnTitle", "Tarnwick", "Exit", true},
+                                           ModeCase{"HostTitle", "Marlix Host Suite", "Close",
+                                                    false},
+                                           ModeCase{"LowerCase", "tarnwick", "Close", false},
+                                           ModeCase{"UpperCase", "TARNWICK", "Close", false}),
+                         tarnwick::test::RowName());
+
+TEST_F(SourceLoadedTest, ExitWithUnsavedEditsEndsWithoutAQuestion)
+{
+    OpenWithSourceLoaded();
+    ClickLine("slist1", 0);
+    Click("Command3");
+    Click("Command4");
+    EXPECT_EQ(endCalls, 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(WindowTest, FirstStartShowsAnEmptyWindowWithFocusInTheSourceBox)
+{
+    Open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Save State/SRAM Manager for Marlix 8."));
+    EXPECT_EQ(BoxText("tSource"), "");
+    EXPECT_EQ(BoxText("tDest"), "");
+    for (const char* list : {"slist1", "slist2", "List2", "List3"})
+        EXPECT_TRUE(Lines(list).empty()) << list;
+    EXPECT_EQ(Stats(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), Find<QLineEdit>("tSource"));
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile())) << "opening writes nothing";
+}
+
+TEST_F(WindowTest, WindowIsFixedWithCloseBoxOnlyAndCentred)
+{
+    Open();
+    EXPECT_EQ(window->size(), QSize(648, 297));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    // Centred to within the window frame's margins.
+    const QPoint offset =
+        window->geometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 8);
+}
+
+struct ControlCase
+{
+    const char* name;
+    const char* caption;
+    QRect pixels; // twips / 15, inside the control's frame
+    const char* accessibleName;
+};
+
+// Captions and places of the controls, in device-independent pixels.
+const ControlCase kControls[] = {
+    {"Command1", "Load", {8, 40, 49, 17}, "Load source"},
+    {"Command2", "...", {64, 40, 17, 17}, "Browse source"},
+    {"Command3", ">>", {184, 40, 49, 17}, "Copy to destination"},
+    {"Command6", "Load", {8, 40, 49, 17}, "Load destination"},
+    {"Command7", "Save", {64, 40, 49, 17}, "Save destination"},
+    {"Command5", "...", {120, 40, 17, 17}, "Browse destination"},
+    {"Command8", "Del", {8, 184, 41, 17}, "Delete"},
+    {"Command9", "up", {152, 184, 41, 17}, "Move up"},
+    {"Command10", "down", {192, 184, 41, 17}, "Move down"},
+    {"Command4", "Exit", {504, 96, 81, 25}, "Exit"},
+    {"cInfo", "Info", {504, 128, 81, 25}, "Info"},
+};
+
+TEST_F(WindowTest, ButtonsHaveTheirCaptionsPlacesAndNamesAndNoneIsDefault)
+{
+    Open();
+    for (const ControlCase& c : kControls)
+    {
+        auto* button = Find<QPushButton>(c.name);
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(button->geometry(), c.pixels) << c.name;
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(c.accessibleName)) << c.name;
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << c.name;
+    }
+}
+
+TEST_F(WindowTest, FramesListsAndLabelsHaveTheirPlacesAndNames)
+{
+    Open();
+    EXPECT_EQ(Find<QGroupBox>("Frame1")->title(), QStringLiteral("Source"));
+    EXPECT_EQ(Find<QGroupBox>("Frame2")->title(), QStringLiteral("Destination"));
+    EXPECT_EQ(Find<QGroupBox>("Frame2")->geometry(), QRect(256, 8, 241, 281));
+    EXPECT_EQ(Find<QListWidget>("slist1")->geometry(), QRect(8, 64, 225, 134));
+    EXPECT_EQ(Find<QListWidget>("slist2")->geometry(), QRect(8, 64, 225, 121));
+    EXPECT_EQ(Find<QLineEdit>("tDest")->geometry(), QRect(8, 16, 225, 19));
+    EXPECT_EQ(Find<QWidget>("Picture1")->geometry(), QRect(233, 8, 9, 72));
+    EXPECT_EQ(Find<QWidget>("Picture1")->focusPolicy(), Qt::NoFocus);
+
+    const std::pair<const char*, const char*> names[] = {
+        {"tSource", "Source file"},        {"tDest", "Destination file"},
+        {"slist1", "Source entries"},      {"List2", "Source entry details"},
+        {"slist2", "Destination entries"}, {"List3", "Destination entry details"}};
+    for (const auto& [name, accessible] : names)
+        EXPECT_EQ(Find<QWidget>(name)->accessibleName(), QString::fromUtf8(accessible)) << name;
+
+    auto* label1 = Find<QLabel>("Label1");
+    EXPECT_EQ(label1->text(), QStringLiteral("Dest. File Stats"));
+    EXPECT_TRUE(label1->font().bold());
+    auto* stats = Find<QLabel>("ldeststats");
+    EXPECT_EQ(stats->accessibleDescription(), QStringLiteral("Destination statistics"));
+    EXPECT_TRUE(stats->accessibleName().isEmpty()) << "the statistics are read as they are";
+    // ldeststats lies above Label1
+    EXPECT_GT(window->children().indexOf(stats), window->children().indexOf(label1));
+}
+
+TEST_F(WindowTest, TabWalksTheControlsInOrderAndReturnsToTheSourceBox)
+{
+    struct Walk
+    {
+        QString title;
+        std::vector<std::string> order;
+    };
+    const std::vector<std::string> hosted = {
+        "tSource",   "Command1", "Command2", "Command3", "List2",    "List3",
+        "Command5",  "Command6", "tDest",    "Command7", "Command8", "Command9",
+        "Command10", "slist1",   "slist2",   "Command4", "tSource"};
+    std::vector<std::string> standalone = hosted;
+    standalone.insert(standalone.end() - 1, "cInfo");
+
+    for (const Walk& walk :
+         {Walk{QStringLiteral("Tarnwick"), standalone}, Walk{QStringLiteral("Host"), hosted}})
+    {
+        Open(walk.title);
+        std::vector<std::string> seen;
+        for (std::size_t i = 0; i < walk.order.size(); ++i)
+        {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            seen.push_back(focus->objectName().toStdString());
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        EXPECT_EQ(seen, walk.order) << walk.title.toStdString();
+    }
+}
+
+struct KeyCase
+{
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+const KeyCase kRefusedKeys[] = {
+    {"Letter", Qt::Key_A, Qt::NoModifier},      {"CapitalLetter", Qt::Key_Q, Qt::ShiftModifier},
+    {"Digit", Qt::Key_7, Qt::NoModifier},       {"Blank", Qt::Key_Space, Qt::NoModifier},
+    {"Slash", Qt::Key_Slash, Qt::NoModifier},   {"Backspace", Qt::Key_Backspace, Qt::NoModifier},
+    {"Return", Qt::Key_Return, Qt::NoModifier}, {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    {"CtrlH", Qt::Key_H, Qt::ControlModifier},  {"CtrlV", Qt::Key_V, Qt::ControlModifier},
+    {"CtrlX", Qt::Key_X, Qt::ControlModifier},  {"CtrlZ", Qt::Key_Z, Qt::ControlModifier},
+};
+
+class RefusedKeyTest : public WindowTest, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(RefusedKeyTest, PathBoxesKeepTheirText)
+{
+    PresetPaths("/saves/source.sav", "/saves/dest.sav");
+    Open();
+    for (const char* name : {"tSource", "tDest"})
+    {
+        auto* box = Find<QLineEdit>(name);
+        box->setFocus();
+        const QString before = box->text();
+        for (int cursor : {0, 5, static_cast<int>(before.size())})
+        {
+            box->setCursorPosition(cursor);
+            QTest::keyClick(box, GetParam().key, GetParam().modifiers);
+            EXPECT_EQ(box->text(), before) << name << " cursor " << cursor;
+        }
+        // Typing a selection away is refused the same way.
+        box->selectAll();
+        QTest::keyClick(box, GetParam().key, GetParam().modifiers);
+        EXPECT_EQ(box->text(), before) << name << " with a selection";
+    }
+    EXPECT_TRUE(messages.shown.empty()) << "Enter presses no button";
+    EXPECT_TRUE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RefusedKeyTest, ::testing::ValuesIn(kRefusedKeys),
+                         tarnwick::test::RowName());
+
+TEST_F(WindowTest, PathBoxesStayEditableByTheToolkitAndEscapeClosesNothing)
+{
+    PresetPaths("/saves/source.sav", "");
+    Open();
+    auto* box = Find<QLineEdit>("tSource");
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(box->isReadOnly());
+    box->setFocus();
+    box->setSelection(0, 7);
+    EXPECT_EQ(box->selectedText(), QStringLiteral("/saves/"));
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(box->text(), QStringLiteral("source.sav")) << "Delete delivers no character";
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(endCalls, 0);
+}
+
+// ---- the typical road ----------------------------------------------------
+
+TEST_F(WindowTest, TypicalRoadFromLoadToSave)
+{
+    const std::string src = dir.file("source.sav");
+    const std::string dest = dir.file("dest.sav");
+    WriteImage(src, kSourceEntries);
+    WriteImage(dest, kDestEntries);
+    const std::vector<std::uint8_t> destBefore = ReadAll(dest);
+    Open();
+
+    // First Load with empty boxes browses; the second one loads.
+    dialog.choices = {src, dest};
+    Click("Command1");
+    EXPECT_EQ(BoxText("tSource"), src);
+    EXPECT_TRUE(Lines("slist1").empty()) << "browsing never loads";
+    Click("Command1");
+    EXPECT_EQ(Lines("slist1"), (Texts{"ALPHA", "CFG", "BETA"}));
+    Click("Command6");
+    Click("Command6");
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO"}));
+    EXPECT_EQ(Stats(), QStringLiteral("Free Space=56944bytes\nUsed Space=396 (14%)\n"
+                                      "Free Slots=38/40"));
+    EXPECT_EQ(Setting("sram8", "src"), src);
+    EXPECT_EQ(Setting("initdirs", "sram8.2"), dir.path().string() + "/");
+
+    ClickLine("slist1", 2);
+    const Texts betaDetails = Lines("List2");
+    ASSERT_EQ(betaDetails.size(), 5u);
+    EXPECT_EQ(betaDetails[0], "Title: BETA");
+    ClickLine("slist1", 2);
+    EXPECT_EQ(Lines("List2"), betaDetails) << "a second click shows the lines once";
+
+    Click("Command3");
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "BETA"}));
+    EXPECT_EQ(Selected("slist2"), -1);
+
+    ClickLine("slist2", 0);
+    EXPECT_EQ(Line("List3", 0), "Title: ONE");
+    Click("Command10"); // down
+    EXPECT_EQ(Lines("slist2"), (Texts{"TWO", "ONE", "BETA"}));
+    EXPECT_EQ(Selected("slist2"), 1);
+    EXPECT_EQ(Line("List3", 0), "Title: ONE");
+    EXPECT_EQ(Lines("List3").size(), 5u) << "the Click ran once";
+    Click("Command9"); // up
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "BETA"}));
+    EXPECT_EQ(Selected("slist2"), 0);
+
+    ClickLine("slist2", 1);
+    Click("Command8"); // Del
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "BETA"}));
+    EXPECT_EQ(Selected("slist2"), 1);
+    EXPECT_EQ(Line("List3", 0), "Title: BETA");
+    const QString stats = Stats();
+
+    messages.answers = {Answer::No};
+    Click("Command7");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, Expected("File already exists, do you wish to overwrite?"));
+    EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(ReadAll(dest), destBefore) << "No writes nothing";
+
+    messages.answers = {Answer::Yes};
+    Click("Command7");
+    EXPECT_EQ(messages.shown.size(), 2u) << "a successful save says nothing";
+    EXPECT_EQ(ReadAll(dest), BuildImage(PaneOf({kDestEntries[0], kSourceEntries[2]})));
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "BETA"})) << "Save leaves the lists as they were";
+    EXPECT_EQ(Selected("slist2"), 1);
+    EXPECT_EQ(Stats(), stats);
+}
+
+TEST_F(SourceLoadedTest, KeyboardChangeOfTheLineShowsItsDetails)
+{
+    OpenWithSourceLoaded();
+    ClickLine("slist1", 0);
+    QTest::keyClick(Find<QListWidget>("slist1"), Qt::Key_Down);
+    EXPECT_EQ(Selected("slist1"), 1);
+    EXPECT_EQ(Line("List2", 0), "Title: CFG");
+    EXPECT_EQ(Lines("List2").size(), 5u);
+}
+
+TEST_F(SourceLoadedTest, EditRefusalsShowTheirExactTexts)
+{
+    OpenWithSourceLoaded();
+    ClickLine("slist1", 1);
+    Click("Command3");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, Expected("Don't port over the CFG."));
+    EXPECT_EQ(messages.shown[0].buttons, Buttons::Ok);
+    EXPECT_TRUE(Lines("slist2").empty());
+
+    ClickLine("slist1", 0);
+    for (int i = 0; i < 40; ++i)
+        Click("Command3");
+    EXPECT_EQ(Lines("slist2").size(), 40u);
+    Click("Command3");
+    EXPECT_EQ(messages.shown.back().text,
+              Expected("You've gone over the limit of 40 usable slots! Delete some before "
+                       "adding more."));
+}
+
+TEST_F(WindowTest, InfoShowsFiveLinesWithTheBuildsAuthorAndAddresses)
+{
+    Open();
+    Click("cInfo");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].buttons, Buttons::Ok);
+    EXPECT_EQ(messages.shown[0].text, std::string("Marlix SRAM Manager by ") + TARNWICK_AUTHOR +
+                                          "\r\n\r\n" + TARNWICK_PROGRAMS_URL +
+                                          " for more of my Marlix programs.\r\n" +
+                                          TARNWICK_WORK_URL + " for the rest of my work.\r\n" +
+                                          TARNWICK_MARLIX_URL + " for the Marlix home page");
+}
+
+// ---- Qt's own message box --------------------------------------------------
+
+struct SeenBox
+{
+    QString text;
+    QString title;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+};
+
+// Reads the modal box once it is up, then presses the button with the caption.
+void AnswerNextBox(SeenBox& seen, const QString& press)
+{
+    QTimer::singleShot(0, qApp,
+                       [&seen, press]
+                       {
+                           auto* box =
+                               qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                           if (box == nullptr)
+                           {
+                               AnswerNextBox(seen, press);
+                               return;
+                           }
+                           seen.text = box->text();
+                           seen.title = box->windowTitle();
+                           seen.icon = box->icon();
+                           QAbstractButton* target = nullptr;
+                           for (QAbstractButton* b : box->buttons())
+                           {
+                               seen.buttons << b->text().remove(QLatin1Char('&'));
+                               if (b->text().remove(QLatin1Char('&')) == press)
+                                   target = b;
+                           }
+                           if (target != nullptr)
+                               target->click();
+                           else
+                               box->done(0);
+                       });
+}
+
+TEST_F(WindowTest, RealMessageBoxCarriesTheTitleTheTextAndOnlyOk)
+{
+    OpenWithRealMessageBox();
+    SeenBox seen;
+    AnswerNextBox(seen, QStringLiteral("OK"));
+    Click("cInfo");
+    EXPECT_EQ(seen.title, QStringLiteral("Tarnwick"));
+    EXPECT_EQ(seen.text.split(QLatin1Char('\n')).size(), 5);
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Marlix SRAM Manager by ")));
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+}
+
+TEST_F(WindowTest, RealMessageBoxAsksYesOrNoBeforeReplacing)
+{
+    const std::string dest = dir.file("dest.sav");
+    WriteImage(dest, kDestEntries);
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    PresetPaths("", dest);
+    OpenWithRealMessageBox();
+    SeenBox seen;
+    AnswerNextBox(seen, QStringLiteral("No"));
+    Click("Command7");
+    EXPECT_EQ(seen.text, QStringLiteral("File already exists, do you wish to overwrite?"));
+    EXPECT_EQ(seen.title, QStringLiteral("Tarnwick"));
+    seen.buttons.sort();
+    EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_EQ(ReadAll(dest), before);
+}
+
+// ---- failures: a message, and nothing lost ---------------------------------
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Holds the pane's lists, details and statistics to compare after a failure.
+struct PaneView
+{
+    std::vector<std::string> entries, details;
+    int selected;
+    QString stats;
+    bool operator==(const PaneView&) const = default;
+};
+
+class LoadFailureTest : public WindowTest
+{
+  protected:
+    // Loads a good image into both panes, selects a line in each, then points
+    // the source at path through its browse.
+    void LoadThenBrowseSource(const std::string& path)
+    {
+        WriteImage(dir.file("a.sav"), kSourceEntries);
+        WriteImage(dir.file("b.sav"), kDestEntries);
+        PresetPaths(dir.file("a.sav"), dir.file("b.sav"));
+        Open();
+        Click("Command1");
+        Click("Command6");
+        ClickLine("slist1", 2);
+        ClickLine("slist2", 1);
+        dialog.choices = {path};
+        Click("Command2");
+        ASSERT_EQ(BoxText("tSource"), path);
+        before = View();
+        table = window->table();
+    }
+    PaneView View() const
+    {
+        return {Joined(Lines("slist1"), Lines("slist2")), Joined(Lines("List2"), Lines("List3")),
+                Selected("slist1") * 100 + Selected("slist2"), Stats()};
+    }
+    PaneView before;
+    SlotTable table;
+};
+
+TEST_F(LoadFailureTest, FileThatCannotBeReadLeavesThePaneAsItWas)
+{
+    // Every page of the program's own memory below its first mapping is unreadable.
+    LoadThenBrowseSource("/proc/self/mem");
+    Click("Command1");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              Expected("Could not read \"/proc/self/mem\": the device reported an input/output "
+                       "error. Nothing was loaded."));
+    EXPECT_EQ(View(), before);
+    EXPECT_TRUE(window->table().panes == table.panes);
+}
+
+TEST_F(LoadFailureTest, FileThatCannotBeOpenedLeavesThePaneAsItWas)
+{
+    const std::string path = dir.file("c.sav");
+    WriteImage(path, kDestEntries);
+    LoadThenBrowseSource(path);
+
+    // No descriptor left to open with, whatever the user's rights.
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int lowest = dup(0);
+    close(lowest);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    setrlimit(RLIMIT_NOFILE, &tight);
+    Click("Command1");
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Could not open \"" + path + "\": too many files are open. Nothing was loaded.");
+    EXPECT_EQ(View(), before);
+    EXPECT_TRUE(window->table().panes == table.panes);
+}
+
+TEST_F(WindowTest, ImageOfMoreThan40BlocksLoadsTheFirst40AndSaysSo)
+{
+    std::vector<std::uint8_t> bytes(kMagic.begin(), kMagic.end());
+    for (int i = 0; i < 41; ++i)
+    {
+        std::vector<std::uint8_t> header(kHeaderSize + 4, 0); // and a 4-byte body
+        header[0] = kHeaderSize + 4;                          // size, little-endian
+        header[2] = 1;                                        // type
+        const std::string title = "E" + std::to_string(i);
+        std::copy(title.begin(), title.end(), header.begin() + 16);
+        bytes.insert(bytes.end(), header.begin(), header.end());
+    }
+    bytes.resize(kImageSize, 0);
+    const std::string path = dir.file("many.sav");
+    WriteAll(path, bytes);
+    PresetPaths("", path);
+    Open();
+    Click("Command6");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "\"" + path +
+                                          "\" holds more than 40 entries. Only the first 40 "
+                                          "entries were loaded.");
+    EXPECT_EQ(Lines("slist2").size(), 40u);
+    EXPECT_EQ(Lines("slist2").back(), "E39");
+}
+
+TEST_F(WindowTest, DestinationOverTheImageSizeIsRefusedBeforeAnyQuestion)
+{
+    const std::string dest = dir.file("dest.sav");
+    WriteImage(dir.file("big.sav"), {MakeBlock("BIG", 1, 32000)});
+    WriteImage(dest, kDestEntries);
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    PresetPaths(dir.file("big.sav"), dest);
+    Open();
+    Click("Command1");
+    ClickLine("slist1", 0);
+    Click("Command3");
+    Click("Command3");
+    Click("Command3");
+    Click("Command7");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Could not save \"" + dest +
+                  "\": the destination's entries take 96144 bytes, but only 65528 bytes fit in "
+                  "an image. Nothing was written.");
+    EXPECT_EQ(ReadAll(dest), before);
+}
+
+struct SaveFailureCase
+{
+    const char* name;
+    const char* target; // inside the test's folder
+    const char* reason;
+};
+
+const SaveFailureCase kSaveFailures[] = {
+    {"MissingFolder", "gone/dest.sav", "the folder does not exist"},
+    {"FolderIsAFile", "plain.txt/dest.sav", "a part of the path is not a folder"},
+    {"FolderUnderThatName", "afolder", "a folder has that name"},
+};
+
+class SaveFailureTest : public WindowTest, public ::testing::WithParamInterface<SaveFailureCase>
+{
+};
+
+TEST_P(SaveFailureTest, SaysWhatWentWrongAndChangesNoFile)
+{
+    WriteText(dir.file("plain.txt"), "keep");
+    std::filesystem::create_directory(dir.file("afolder"));
+    const std::string target = dir.file(GetParam().target);
+    PresetPaths("", target);
+    const std::vector<std::string> entries = dir.entries();
+    Open();
+    Click("Command7");
+    ASSERT_EQ(messages.shown.size(), 1u) << "no question: nothing there counts as a file";
+    EXPECT_EQ(messages.shown[0].text,
+              "Could not save \"" + target + "\": " + GetParam().reason + ". Nothing was changed.");
+    EXPECT_EQ(dir.entries(), entries);
+    EXPECT_EQ(ReadText(dir.file("plain.txt")), "keep");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("afolder")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SaveFailureTest, ::testing::ValuesIn(kSaveFailures),
+                         tarnwick::test::RowName());
+
+TEST_F(WindowTest, SaveThatCannotWriteTheWholeImageKeepsTheOldFile)
+{
+    const std::string dest = dir.file("dest.sav");
+    WriteImage(dest, kDestEntries);
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    PresetPaths("", dest);
+    Open();
+    messages.answers = {Answer::Yes};
+
+    // A file size limit below the image's size fails the write, also for root.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = 4096;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &tight);
+    Click("Command7");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "Could not save \"" + dest +
+                                          "\": the file would grow larger than allowed. "
+                                          "Nothing was changed.");
+    EXPECT_EQ(ReadAll(dest), before);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"config", "dest.sav"}));
+}
+
+TEST_F(WindowTest, SaveWithACancelledBrowseEndsQuietly)
+{
+    Open();
+    Click("Command7");
+    EXPECT_EQ(dialog.requests.size(), 1u);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedAndTheBoxTakesTheChoice)
+{
+    WriteText(dir.file("config"), "a file where the folder should be");
+    const std::string dest = dir.file("new.sav");
+    Open();
+    dialog.choices = {dest};
+    Click("Command5");
+    EXPECT_EQ(BoxText("tDest"), dest);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Could not remember the choice in the settings file \"" + SettingsFile() +
+                  "\": the file could not be read: a part of the path is not a folder.");
+}
+
+} // namespace
+} // namespace tarnwick::test

@@ -1,0 +1,111 @@
+#include "window/window_fixture.h"
+
+#include "settings/settings.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace tarnwick::test
+{
+
+void WindowTest::SetUp()
+{
+    // The window finds its settings through the environment, as it does for a user.
+    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+}
+
+void WindowTest::TearDown()
+{
+    window.reset();
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+FrmSS8& WindowTest::Show(FrmSS8Setup setup)
+{
+    setup.endProgram = [this] { ++endCalls; };
+    setup.fs = fs;
+    window = std::make_unique<FrmSS8>(std::move(setup));
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    return *window;
+}
+
+FrmSS8& WindowTest::Open(const QString& appTitle)
+{
+    return Show({appTitle, &messages, &dialog, {}, {}, nullptr});
+}
+
+FrmSS8& WindowTest::OpenWithRealMessageBox()
+{
+    return Show({QStringLiteral("Tarnwick"), nullptr, &dialog, {}, {}, nullptr});
+}
+
+void WindowTest::Click(const char* button)
+{
+    QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
+}
+
+void WindowTest::ClickLine(const char* list, int row)
+{
+    auto* widget = Find<QListWidget>(list);
+    QListWidgetItem* item = widget->item(row);
+    ASSERT_NE(item, nullptr) << list << " line " << row;
+    widget->scrollToItem(item);
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {},
+                      widget->visualItemRect(item).center());
+}
+
+std::vector<std::string> WindowTest::Lines(const char* list) const
+{
+    std::vector<std::string> lines;
+    auto* widget = Find<QListWidget>(list);
+    for (int i = 0; i < widget->count(); ++i)
+        lines.push_back(widget->item(i)->text().toStdString());
+    return lines;
+}
+
+std::string WindowTest::Line(const char* list, int row) const
+{
+    const std::vector<std::string> lines = Lines(list);
+    return row < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row)] : "";
+}
+
+int WindowTest::Selected(const char* list) const
+{
+    const QList<QListWidgetItem*> items = Find<QListWidget>(list)->selectedItems();
+    return items.isEmpty() ? -1 : Find<QListWidget>(list)->row(items.front());
+}
+
+QString WindowTest::Stats() const
+{
+    return Find<QLabel>("ldeststats")->text();
+}
+
+std::string WindowTest::BoxText(const char* box) const
+{
+    return Find<QLineEdit>(box)->text().toStdString();
+}
+
+std::string WindowTest::SettingsFile() const
+{
+    return dir.file("config") + "/" + kSettingsFileName;
+}
+
+std::string WindowTest::Setting(const char* section, const char* key) const
+{
+    return ReadSetting(SettingsFile(), section, key);
+}
+
+void WindowTest::PresetPaths(const std::string& src, const std::string& dest)
+{
+    std::filesystem::create_directories(dir.file("config"));
+    WriteText(SettingsFile(), "[sram8]\nsrc=" + src + "\ndest=" + dest + "\n");
+}
+
+} // namespace tarnwick::test

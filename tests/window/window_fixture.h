@@ -1,0 +1,63 @@
+// The real window on the offscreen platform, with scripted prompts and its
+// own configuration folder.
+#pragma once
+
+#include "support/doubles.h"
+#include "support/temp_dir.h"
+#include "window/frm_ss8.h"
+
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarnwick::test
+{
+
+class WindowTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the window under the given application title.
+    FrmSS8& Open(const QString& appTitle = QStringLiteral("Tarnwick"));
+    // Opens it with Qt's own message box instead of the scripted one.
+    FrmSS8& OpenWithRealMessageBox();
+
+    template <class T> T* Find(const char* name) const
+    {
+        T* child = window->findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    void Click(const char* button);
+    void ClickLine(const char* list, int row);
+    std::vector<std::string> Lines(const char* list) const;
+    std::string Line(const char* list, int row) const; // "" when there is none
+    int Selected(const char* list) const;
+    QString Stats() const;
+    std::string BoxText(const char* box) const;
+
+    // The settings file the window uses, and a value in it.
+    std::string SettingsFile() const;
+    std::string Setting(const char* section, const char* key) const;
+    void PresetPaths(const std::string& src, const std::string& dest);
+
+    TempDir dir;
+    ScriptedMessageBox messages;
+    ScriptedFileDialog dialog;
+    FileSystem* fs = nullptr;
+    int endCalls = 0;
+    std::unique_ptr<FrmSS8> window;
+
+  private:
+    FrmSS8& Show(FrmSS8Setup setup);
+};
+
+} // namespace tarnwick::test
