@@ -1,6 +1,6 @@
 #include "window/dialog_filter.h"
 
-#include "settings/row_name.h"
+#include "display/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST_P(DialogFilterTest, BecomesTheToolkitsForm)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, DialogFilterTest, ::testing::ValuesIn(kFilters),
-                         tarnwick::test::RowName());
+                         tarnwick::test::CaseName());
 
 } // namespace
 } // namespace tarnwick

@@ -8,7 +8,7 @@
 #include "window/messages.h"
 #include "window/sample_images.h"
 
-#include "settings/row_name.h"
+#include "display/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +220,7 @@ TEST_P(FileExistsTest, CountsOnlyRegularFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FileExistsTest, ::testing::ValuesIn(kExists),
-                         tarnwick::test::RowName());
+                         tarnwick::test::CaseName());
 
 TEST(FileExistsDeviceTest, DeviceCountsAsAbsent)
 {
@@ -252,7 +252,7 @@ TEST_P(FolderOfTest, KeepsTheTextUpToTheLastSlash)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FolderOfTest, ::testing::ValuesIn(kFolders),
-                         tarnwick::test::RowName());
+                         tarnwick::test::CaseName());
 
 // Sets or clears one environment variable for the life of the object.
 class EnvGuard
@@ -307,7 +307,7 @@ TEST_P(SettingsPathTest, LivesInTheUsersConfigurationFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, SettingsPathTest, ::testing::ValuesIn(kSettingsPaths),
-                         tarnwick::test::RowName());
+                         tarnwick::test::CaseName());
 
 } // namespace
 } // namespace tarnwick::test

@@ -1,8 +1,8 @@
 #include "window/window_fixture.h"
 
+#include "display/case_name.h"
 #include "edit/edits.h"
 #include "image/save_image.h"
-#include "settings/row_name.h"
 #include "window/about_config.h"
 #include "window/messages.h"
 #include "window/sample_images.h"
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Titles, WindowModeTest,
                                                     false},
                                            ModeCase{"LowerCase", "tarnwick", "Close", false},
                                            ModeCase{"UpperCase", "TARNWICK", "Close", false}),
-                         tarnwick::test::RowName());
+                         tarnwick::test::CaseName());
 
 TEST_F(SourceLoadedTest, ExitWithUnsavedEditsEndsWithoutAQuestion)
 {
@@ -266,7 +266,7 @@ TEST_P(RefusedKeyTest, PathBoxesKeepTheirText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, RefusedKeyTest, ::testing::ValuesIn(kRefusedKeys),
-                         tarnwick::test::RowName());
+                         tarnwick::test::CaseName());
 
 TEST_F(WindowTest, PathBoxesStayEditableByTheToolkitAndEscapeClosesNothing)
 {
@@ -638,7 +638,7 @@ TEST_P(SaveFailureTest, SaysWhatWentWrongAndChangesNoFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SaveFailureTest, ::testing::ValuesIn(kSaveFailures),
-                         tarnwick::test::RowName());
+                         tarnwick::test::CaseName());
 
 TEST_F(WindowTest, SaveThatCannotWriteTheWholeImageKeepsTheOldFile)
 {
