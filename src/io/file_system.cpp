@@ -187,6 +187,9 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
         }
         if (S_ISDIR(st.st_mode))
             return EISDIR;
+        // A pipe, socket or device under that name is no image to replace.
+        if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+            return EINVAL;
         if (!S_ISLNK(st.st_mode))
         {
             target = {current, FolderOf(current), true,

@@ -236,6 +236,8 @@ const OsFailureCase kOsFailureCases[] = {
      },
      "a", FileStep::Inspect, ELOOP},
     {"FolderMissing", [](const test::TempDir&) {}, "none/x.sav", FileStep::Create, ENOENT},
+    {"TargetIsPipe", [](const test::TempDir& d) { ::mkfifo(d.file("x.sav").c_str(), 0644); },
+     "x.sav", FileStep::Inspect, EINVAL},
 };
 
 class ReplaceOsFailure : public testing::TestWithParam<OsFailureCase>
