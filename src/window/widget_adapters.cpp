@@ -24,11 +24,12 @@ QString FromCodePage(std::string_view bytes)
 
 } // namespace
 
-ListWidgetBox::ListWidgetBox(QListWidget* widget) : QObject(widget), widget_(widget)
+ListWidgetBox::ListWidgetBox(QListWidget* widget)
+    : QObject(widget), widget_(widget), viewport_(widget->viewport())
 {
     widget_->setSelectionMode(QAbstractItemView::SingleSelection);
     widget_->setSortingEnabled(false);
-    widget_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     connect(widget_, &QListWidget::itemSelectionChanged, this, &ListWidgetBox::OnSelectionChanged);
     connect(widget_, &QListWidget::itemClicked, this, &ListWidgetBox::OnItemClicked);
 }
@@ -89,7 +90,7 @@ bool ListWidgetBox::eventFilter(QObject* watched, QEvent* event)
 {
     // Seen before the view acts on the press, so a press that moves the
     // selection is told apart from a click on the line already selected.
-    if (watched == widget_->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (watched == viewport_ && event->type() == QEvent::MouseButtonPress)
         pressChangedSelection_ = false;
     return QObject::eventFilter(watched, event);
 }

@@ -14,6 +14,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QWidget;
 
 namespace tarnwick
 {
@@ -46,6 +47,7 @@ class ListWidgetBox : public QObject, public ListBox
     void OnItemClicked();
 
     QListWidget* widget_;
+    QWidget* viewport_; // kept, since the filter still sees it while the list is torn down
     std::vector<std::string> lines_; // as added, so Text gives the bytes back
     std::function<void()> onClick_;
     bool quiet_ = false;                 // the code is changing the selection

@@ -533,6 +533,9 @@ TEST_F(LoadFailureTest, FileThatCannotBeReadLeavesThePaneAsItWas)
 
 TEST_F(LoadFailureTest, FileThatCannotBeOpenedLeavesThePaneAsItWas)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
     const std::string path = dir.file("c.sav");
     WriteImage(path, kDestEntries);
     LoadThenBrowseSource(path);
