@@ -20,7 +20,12 @@ std::string Quoted(const std::string& path)
 // to be made.
 std::string WriteReason(int error)
 {
-    return error == ENOENT ? "the folder does not exist" : ErrorReason(error);
+    if (error == ENOENT)
+        return "the folder does not exist";
+    // The file layer refuses to replace a pipe, socket or device.
+    if (error == EINVAL)
+        return "something that is not an ordinary file has that name";
+    return ErrorReason(error);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnwick::test
@@ -617,6 +618,7 @@ const SaveFailureCase kSaveFailures[] = {
     {"MissingFolder", "gone/dest.sav", "the folder does not exist"},
     {"FolderIsAFile", "plain.txt/dest.sav", "a part of the path is not a folder"},
     {"FolderUnderThatName", "afolder", "a folder has that name"},
+    {"PipeUnderThatName", "apipe", "something that is not an ordinary file has that name"},
 };
 
 class SaveFailureTest : public WindowTest, public ::testing::WithParamInterface<SaveFailureCase>
@@ -627,6 +629,7 @@ TEST_P(SaveFailureTest, SaysWhatWentWrongAndChangesNoFile)
 {
     WriteText(dir.file("plain.txt"), "keep");
     std::filesystem::create_directory(dir.file("afolder"));
+    ASSERT_EQ(::mkfifo(dir.file("apipe").c_str(), 0644), 0);
     const std::string target = dir.file(GetParam().target);
     PresetPaths("", target);
     const std::vector<std::string> entries = dir.entries();
