@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -90,7 +91,33 @@ std::optional<std::string_view> FileEnding(const std::vector<std::string_view>& 
     return found.value_or("\n");
 }
 
-void RequireOnlyTheKeyLineChanged(std::string_view before, std::string_view after)
+std::string_view TrimBlanks(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// Whether line is a key line of key: the name before its "=", without the
+// blanks around it, matches regardless of letter case.
+bool NamesKey(std::string_view line, std::string_view key)
+{
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    const std::string_view name = TrimBlanks(line.substr(0, eq));
+    return std::equal(name.begin(), name.end(), key.begin(), key.end(),
+                      [](char a, char b)
+                      {
+                          const auto lower = [](char c)
+                          { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+                          return lower(a) == lower(b);
+                      });
+}
+
+void RequireOnlyTheKeyLineChanged(std::string_view before, std::string_view after,
+                                  std::string_view key)
 {
     const std::vector<std::string_view> in = Lines(before);
     const std::vector<std::string_view> out = Lines(after);
@@ -111,6 +138,8 @@ void RequireOnlyTheKeyLineChanged(std::string_view before, std::string_view afte
         return;
     if (removed.size() == 1 && added.size() == 1)
     {
+        Require(NamesKey(removed[0], key) && NamesKey(added[0], key),
+                "a line other than the key's own was replaced");
         Require(Ending(removed[0]) == Ending(added[0]),
                 "a line was swapped for one with another line ending (or it merged into the line "
                 "before)");
@@ -136,6 +165,7 @@ void RequireOnlyTheKeyLineChanged(std::string_view before, std::string_view afte
 
     Require(added.size() == 1 || (added.size() == 2 && s == 0),
             "other lines than one key line, or one section and its key at the end, were added");
+    Require(NamesKey(added.back(), key), "the line added is not the key's");
     for (std::string_view line : added)
     {
         Require(!Ending(line).empty(), "an added line has no line ending");
@@ -183,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         Require(ReadProfileString(*written, in.section, in.key) == in.value,
                 "the value written does not read back");
-        RequireOnlyTheKeyLineChanged(in.text, *written);
+        RequireOnlyTheKeyLineChanged(in.text, *written, in.key);
         Require(WriteProfileString(*written, in.section, in.key, in.value) == written,
                 "writing the same value again changed the text");
     }
