@@ -55,7 +55,7 @@ fuzz:
 	set -e; for f in $(FUZZERS); do \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/crashes/$$f; \
 		cp -n fuzz/corpus/$$f/* $(FUZZ_BUILD)/corpus/$$f/; \
-		./$(FUZZ_BUILD)/fuzz/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		$(FUZZ_BUILD)/fuzz/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 			-artifact_prefix=$(FUZZ_BUILD)/crashes/$$f/ $(FUZZ_BUILD)/corpus/$$f; \
 	done
 
@@ -63,7 +63,7 @@ fuzz-ci:
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_CI_SECONDS)
 	set -e; for f in $(FUZZERS); do \
 		inputs=$$(find fuzz/regressions/$$f -type f ! -name '.*' 2>/dev/null); \
-		if [ -n "$$inputs" ]; then ./$(FUZZ_BUILD)/fuzz/$${f}_fuzz $$inputs; fi; \
+		if [ -n "$$inputs" ]; then $(FUZZ_BUILD)/fuzz/$${f}_fuzz $$inputs; fi; \
 	done
 
 # Benchmarks: the core against its floors, then start-up against a minimal
@@ -76,5 +76,5 @@ bench:
 	bash scripts/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup
-	./$(BENCH_BUILD)/bench/core_bench $(BENCH_ARGS)
+	$(BENCH_BUILD)/bench/core_bench $(BENCH_ARGS)
 	bash bench/startup.sh $(BENCH_BUILD) $(STARTUP_RUNS)
