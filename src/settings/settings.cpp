@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnwick
@@ -233,13 +234,24 @@ FileText ReadWholeFile(const std::string& path)
 {
     FileText result;
     int fd = -1;
+    // Non-blocking, so a pipe under that name cannot hang the window.
     do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {
         result.outcome = errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
         result.error = errno;
+        return result;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        result.outcome = ReadOutcome::Failed;
+        result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
         return result;
     }
     char buffer[4096];

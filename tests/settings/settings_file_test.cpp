@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -80,6 +82,14 @@ TEST_F(SettingFile, FolderAtPathCannotBeRead)
     EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a").status, SettingStatus::CannotRead);
     EXPECT_TRUE(std::filesystem::is_directory(ini));
     EXPECT_TRUE(std::filesystem::is_empty(ini));
+}
+
+TEST_F(SettingFile, PipeAtPathNeitherHangsNorIsReplaced)
+{
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
+    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a").status, SettingStatus::CannotRead);
+    EXPECT_TRUE(std::filesystem::is_fifo(ini));
 }
 
 TEST_F(SettingFile, UnreadableFileIsLeftAlone)
