@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the window with a source and a destination loaded to docs/screenshot.png.
-# The sample images are made in a temporary folder by the renderer itself.
+# Renders the window with a source and a destination loaded, at scale 1 to
+# docs/screenshot.png and at scale 2 to docs/screenshot@2x.png. The sample
+# images are made under /tmp/tarnwick-shots/saves, which the path boxes show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD:-build}"
@@ -9,5 +10,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target tarnwick_screenshot -j "$(nproc)"
 mkdir -p docs
-QT_QPA_PLATFORM=offscreen "$build/tests/window/tarnwick_screenshot" docs/screenshot.png
-echo "Wrote docs/screenshot.png"
+shots=/tmp/tarnwick-shots
+rm -rf "$shots"
+trap 'rm -rf "$shots"' EXIT
+render() {
+    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$1 "$build/tests/window/tarnwick_screenshot" "$2" "$shots"
+    echo "Wrote $2"
+}
+render 1 docs/screenshot.png
+render 2 docs/screenshot@2x.png

@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +134,17 @@ QGroupBox* MakeFrame(QWidget* parent, const char* name, const char* caption, QRe
     return frame;
 }
 
+// The layout was drawn for a narrower dialog font than a Linux desktop's.
+// The statistics of a destination twice the image's size must still fit
+// the bay, and that sets the size for the whole window. Sized in
+// device-independent pixels, like the layout, so that a desktop's font DPI
+// cannot push text out of its fixed box.
+QFont WindowFont(QFont font)
+{
+    font.setPixelSize(kWindowFontPixels);
+    return font;
+}
+
 QFont Label1Font(const QFont& dialogFont)
 {
     QFont font = dialogFont;
@@ -148,6 +160,13 @@ QFont Label1Font(const QFont& dialogFont)
 
 } // namespace
 
+QIcon EmbeddedIcon()
+{
+    QIcon icon(QStringLiteral(":/icons/tarnwick-32.png"));
+    icon.addFile(QStringLiteral(":/icons/tarnwick-64.png"));
+    return icon;
+}
+
 FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -156,15 +175,12 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmSS8"));
     setWindowTitle(QStringLiteral("Save State/SRAM Manager for Marlix 8."));
-    QIcon icon(QStringLiteral(":/icons/tarnwick-32.png"));
-    icon.addFile(QStringLiteral(":/icons/tarnwick-64.png"));
-    setWindowIcon(icon);
+    // The program sets the desktop theme's icon on the application; a host
+    // that sets none still shows the cartridge.
+    if (QGuiApplication::windowIcon().isNull())
+        setWindowIcon(EmbeddedIcon());
     setFixedSize(648, 297);
-    // The layout was drawn for an 8.25 point dialog font; the standard
-    // dialog font's family at that size keeps every caption inside its control.
-    QFont dialogFont = font();
-    dialogFont.setPointSizeF(8.25);
-    setFont(dialogFont);
+    setFont(WindowFont(font()));
 
     if (setup.messages == nullptr)
         ownMessages_ = std::make_unique<QtMessageBox>(this, appTitle_);

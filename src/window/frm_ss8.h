@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -25,6 +26,17 @@ class ListWidgetBox;
 
 // The application title that makes the window the program's own.
 inline constexpr const char* kOwnTitle = "Tarnwick";
+
+// The desktop entry's id, which is also the icon's name in the icon theme.
+inline constexpr const char* kAppId = "org.tarnwick.Tarnwick";
+
+// The window's text size, in device-independent pixels (6 points at 96 dots
+// per inch): the largest at which every caption, entry and statistics line
+// fits its control in the standard dialog font.
+inline constexpr int kWindowFontPixels = 8;
+
+// The cartridge icon built into the program.
+QIcon EmbeddedIcon();
 
 // What the window takes from its surroundings. Empty members take the
 // real thing: the application's name, Qt's message box and dialog, the

@@ -2,11 +2,16 @@
 #include "window/frm_ss8.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(tarnwick::kOwnTitle));
+    // Lets the desktop match the window to its entry, and so to its icon.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(tarnwick::kAppId));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QString::fromUtf8(tarnwick::kAppId), tarnwick::EmbeddedIcon()));
     tarnwick::FrmSS8 window;
     window.show();
     return QApplication::exec();

@@ -8,8 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-
-#include <algorithm>
+#include <QStringList>
 
 namespace tarnwick
 {
@@ -122,20 +121,25 @@ void ListWidgetBox::OnItemClicked()
 void LabelCaption::SetCaption(std::string_view text)
 {
     caption_ = text;
-    QString shown = FromCodePage(text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // The figures must stay readable in a box drawn for a narrower font:
-    // shrink the font until the widest line fits.
-    QFont font =
-        widget_->parentWidget() != nullptr ? widget_->parentWidget()->font() : widget_->font();
-    int widest = 0;
-    for (const QString& line : shown.split(QLatin1Char('\n')))
-        widest = std::max(widest, QFontMetrics(font).horizontalAdvance(line));
+    QString whole = FromCodePage(text);
+    whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The window's font fits every destination up to twice the image's
+    // size; past that a line is cut short and the whole text is offered as
+    // the tooltip and to a screen reader.
+    const QFontMetrics metrics(widget_->font());
     const int room = widget_->contentsRect().width();
-    if (widest > room && room > 0 && font.pointSizeF() > 0)
-        font.setPointSizeF(std::max(6.0, font.pointSizeF() * room / widest));
-    widget_->setFont(font);
-    widget_->setText(shown);
+    QStringList lines = whole.split(QLatin1Char('\n'));
+    bool cut = false;
+    for (QString& line : lines)
+    {
+        if (metrics.horizontalAdvance(line) <= room)
+            continue;
+        line = metrics.elidedText(line, Qt::ElideRight, room);
+        cut = true;
+    }
+    widget_->setText(lines.join(QLatin1Char('\n')));
+    widget_->setToolTip(cut ? whole : QString());
+    widget_->setAccessibleName(cut ? whole : QString());
 }
 
 std::string LineEditPath::Text() const

@@ -1,6 +1,7 @@
 #include "window/dialog_filter.h"
 
 #include "display/case_name.h"
+#include "window/row_print.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@ namespace tarnwick
 {
 namespace
 {
+
+using tarnwick::test::PrintTo;
 
 struct FilterCase
 {

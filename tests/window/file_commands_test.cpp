@@ -9,6 +9,7 @@
 #include "window/sample_images.h"
 
 #include "display/case_name.h"
+#include "window/row_print.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ namespace tarnwick::test
 {
 namespace
 {
+
+using tarnwick::test::PrintTo;
 
 class FakePathBox : public PathBox
 {

@@ -5,6 +5,7 @@
 #include "image/save_image.h"
 #include "window/about_config.h"
 #include "window/messages.h"
+#include "window/row_print.h"
 #include "window/sample_images.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,8 @@ namespace tarnwick::test
 {
 namespace
 {
+
+using tarnwick::test::PrintTo;
 
 using Texts = std::vector<std::string>;
 

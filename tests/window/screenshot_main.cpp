@@ -1,7 +1,8 @@
 // Renders the window with a source and a destination loaded, to the PNG named
-// on the command line. Runs on the offscreen platform; not part of the program.
+// on the command line. The sample images are made in FOLDER/saves, so that the
+// path boxes show that folder. Runs on the offscreen platform; not part of the
+// program.
 #include "settings/settings.h"
-#include "support/temp_dir.h"
 #include "window/frm_ss8.h"
 #include "window/sample_images.h"
 
@@ -10,29 +11,37 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <filesystem>
 
 using namespace tarnwick;
 
 int main(int argc, char* argv[])
 {
-    if (argc != 2)
+    if (argc != 3)
     {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT.png FOLDER\n", argv[0]);
         return 2;
+    }
+    const std::filesystem::path folder = argv[2];
+    std::error_code error;
+    std::filesystem::create_directories(folder / "saves", error);
+    if (error)
+    {
+        std::fprintf(stderr, "could not make %s/saves\n", argv[2]);
+        return 1;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kOwnTitle));
 
-    test::TempDir dir;
-    const std::string src = dir.file("Quest of Lore.sav");
-    const std::string dest = dir.file("Backup.sav");
+    const std::string src = (folder / "saves" / "Quest of Lore.sav").string();
+    const std::string dest = (folder / "saves" / "Backup.sav").string();
     test::WriteImage(src, {test::MakeBlock("Quest of Lore - Castle", 0, 8200, 432000),
                            test::MakeBlock("Quest of Lore", 1, 8192, 1296000),
                            test::MakeBlock("CFG", 2, 256),
                            test::MakeBlock("Star Racer", 1, 2048, 90000)});
     test::WriteImage(dest, {test::MakeBlock("Puzzle Tower", 1, 4096, 36000),
                             test::MakeBlock("Star Racer - Lap 3", 0, 6000, 5400)});
-    const std::string settings = dir.file("MRLXTOOL.ini");
+    const std::string settings = (folder / "MRLXTOOL.ini").string();
     WriteSetting(settings, "sram8", "src", src);
     WriteSetting(settings, "sram8", "dest", dest);
 
