@@ -135,13 +135,19 @@ QGroupBox* MakeFrame(QWidget* parent, const char* name, const char* caption, QRe
 }
 
 // The layout was drawn for a narrower dialog font than a Linux desktop's.
-// The statistics of a destination twice the image's size must still fit
-// the bay, and that sets the size for the whole window. Sized in
-// device-independent pixels, like the layout, so that a desktop's font DPI
-// cannot push text out of its fixed box.
+// Sized in device-independent pixels, like the layout, so that a desktop's
+// font DPI cannot push text out of its fixed box.
 QFont WindowFont(QFont font)
 {
     font.setPixelSize(kWindowFontPixels);
+    return font;
+}
+
+// The statistics of a destination twice the image's size must fit the
+// narrow bay; the same letters, set a little narrower, do.
+QFont StatsFont(QFont font)
+{
+    font.setStretch(kStatsFontStretch);
     return font;
 }
 
@@ -251,6 +257,7 @@ void FrmSS8::CreateWidgets()
     ldeststats_ = new QLabel(this);
     ldeststats_->setObjectName(QStringLiteral("ldeststats"));
     ldeststats_->setGeometry(Twips(7560, 600, 1855, 615));
+    ldeststats_->setFont(StatsFont(font()));
     ldeststats_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ldeststats_->setTextFormat(Qt::PlainText);
     // A screen reader reads the statistics themselves as the name.

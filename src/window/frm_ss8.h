@@ -30,10 +30,12 @@ inline constexpr const char* kOwnTitle = "Tarnwick";
 // The desktop entry's id, which is also the icon's name in the icon theme.
 inline constexpr const char* kAppId = "org.tarnwick.Tarnwick";
 
-// The window's text size, in device-independent pixels (6 points at 96 dots
-// per inch): the largest at which every caption, entry and statistics line
-// fits its control in the standard dialog font.
-inline constexpr int kWindowFontPixels = 8;
+// The window's text size, in device-independent pixels (6.75 points at 96
+// dots per inch): the largest at which every caption, entry and detail line
+// fits its control in the standard dialog font. The statistics bay is the
+// narrowest box; its text is set at a slightly narrower width to fit.
+inline constexpr int kWindowFontPixels = 9;
+inline constexpr int kStatsFontStretch = 90; // percent of the normal width
 
 // The cartridge icon built into the program.
 QIcon EmbeddedIcon();
