@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace tarnwick
@@ -93,60 +95,87 @@ Link Classify(const BlockHeader& h)
     return Link::Entry;
 }
 
+// The bytes a source holds at a position: fewer than asked for where the
+// file ends, nullopt when reading failed. Valid until the next call.
+using Bytes = std::optional<std::span<const std::uint8_t>>;
+
 // Bytes held in memory.
 class SpanSource
 {
   public:
     explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-    // Copies what exists at offset into out; returns the count, or -1.
-    std::int64_t Fetch(std::int64_t offset, std::span<std::uint8_t> out)
+    Bytes View(std::int64_t offset, std::int64_t length) const
     {
         const auto total = static_cast<std::int64_t>(bytes_.size());
-        if (offset >= total)
-            return 0;
-        const auto n =
-            std::min<std::int64_t>(total - offset, static_cast<std::int64_t>(out.size()));
-        std::copy_n(bytes_.begin() + offset, n, out.begin());
-        return n;
+        const std::int64_t from = std::min(offset, total);
+        const std::int64_t n = std::min(total - from, length);
+        return bytes_.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(n));
     }
 
   private:
     std::span<const std::uint8_t> bytes_;
 };
 
-// An open file, read at positions so nothing past the chain is touched.
+// An open file, read in windows of 64 KiB: one read serves a whole image,
+// and nothing far past the chain is touched however large the file is.
 class FileSource
 {
   public:
     explicit FileSource(int fd) : fd_(fd) {}
 
-    std::int64_t Fetch(std::int64_t offset, std::span<std::uint8_t> out)
+    Bytes View(std::int64_t offset, std::int64_t length)
     {
-        std::size_t got = 0;
-        while (got < out.size())
+        if (offset < start_ || offset + length > start_ + size_)
         {
-            const ssize_t n = ::pread(fd_, out.data() + got, out.size() - got,
-                                      static_cast<off_t>(offset) + static_cast<off_t>(got));
-            if (n < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                error_ = errno;
-                return -1;
-            }
-            if (n == 0)
-                break;
-            got += static_cast<std::size_t>(n);
+            if (!Fill(offset, std::max(length, kWindow)))
+                return std::nullopt;
         }
-        return static_cast<std::int64_t>(got);
+        const std::int64_t n = std::clamp<std::int64_t>(start_ + size_ - offset, 0, length);
+        return std::span<const std::uint8_t>(window_.get() + (offset - start_),
+                                             static_cast<std::size_t>(n));
     }
 
     int error() const { return error_; }
 
   private:
+    static constexpr std::int64_t kWindow = 64 * 1024;
+
+    bool Fill(std::int64_t offset, std::int64_t length)
+    {
+        if (length > capacity_)
+        {
+            // Left uninitialised: only what the reads fill is ever looked at.
+            window_.reset(new std::uint8_t[static_cast<std::size_t>(length)]);
+            capacity_ = length;
+        }
+        start_ = offset;
+        size_ = 0;
+        while (size_ < length)
+        {
+            const ssize_t n =
+                ::pread(fd_, window_.get() + size_, static_cast<std::size_t>(length - size_),
+                        static_cast<off_t>(offset + size_));
+            if (n < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                error_ = errno;
+                return false;
+            }
+            if (n == 0)
+                break;
+            size_ += n;
+        }
+        return true;
+    }
+
     int fd_;
     int error_ = 0;
+    std::unique_ptr<std::uint8_t[]> window_;
+    std::int64_t capacity_ = 0;
+    std::int64_t start_ = 0;
+    std::int64_t size_ = 0;
 };
 
 enum class FetchResult
@@ -159,12 +188,13 @@ enum class FetchResult
 template <class Source>
 FetchResult FetchHeader(Source& source, std::int64_t at, BlockHeader& header)
 {
-    HeaderBytes raw{};
-    const std::int64_t n = source.Fetch(at, raw);
-    if (n < 0)
+    const Bytes bytes = source.View(at, kHeaderSize);
+    if (!bytes)
         return FetchResult::Failed;
-    if (n < kHeaderSize)
+    if (bytes->size() < static_cast<std::size_t>(kHeaderSize))
         return FetchResult::Short;
+    HeaderBytes raw;
+    std::copy_n(bytes->begin(), kHeaderSize, raw.begin());
     header = DecodeHeader(raw);
     return FetchResult::Whole;
 }
@@ -194,9 +224,12 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
         {
             // A body the file ends inside keeps its full length, zero-filled,
             // so the entry still writes back as one whole block.
-            slot.data.assign(static_cast<std::size_t>(header.size - kHeaderSize), 0);
-            if (source.Fetch(at + kHeaderSize, slot.data) < 0)
+            const std::int64_t length = header.size - kHeaderSize;
+            const Bytes body = source.View(at + kHeaderSize, length);
+            if (!body)
                 return false;
+            slot.data.assign(body->begin(), body->end());
+            slot.data.resize(static_cast<std::size_t>(length), 0);
         }
         if (link == Link::LastEntry)
             return true;
