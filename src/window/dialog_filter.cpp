@@ -26,7 +26,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator)
 // The toolkit reads a choice's patterns from the parentheses of its text.
 std::string Entry(std::string_view description, std::string_view patterns)
 {
-    std::string own = "(" + std::string(patterns) + ")";
+    std::string own(1, '(');
+    own.append(patterns).push_back(')');
     std::string_view text = description;
     if (text.size() >= own.size() && text.substr(text.size() - own.size()) == own)
     {
