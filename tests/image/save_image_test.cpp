@@ -38,7 +38,8 @@ ImageBytes FortyBlocks()
 {
     ImageBytes image;
     for (int i = 0; i < kMaxEntries; ++i)
-        image.Block(50, 0, "B" + std::to_string(i), static_cast<std::uint8_t>(i));
+        image.Block(50, 0, std::string("B").append(std::to_string(i)),
+                    static_cast<std::uint8_t>(i));
     return image;
 }
 
@@ -46,7 +47,8 @@ std::vector<SlotRecord> FortyEntries()
 {
     std::vector<SlotRecord> entries;
     for (int i = 0; i < kMaxEntries; ++i)
-        entries.push_back(BlockEntry(50, 0, "B" + std::to_string(i), static_cast<std::uint8_t>(i)));
+        entries.push_back(BlockEntry(50, 0, std::string("B").append(std::to_string(i)),
+                                     static_cast<std::uint8_t>(i)));
     return entries;
 }
 

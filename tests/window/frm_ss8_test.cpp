@@ -570,7 +570,7 @@ TEST_F(WindowTest, ImageOfMoreThan40BlocksLoadsTheFirst40AndSaysSo)
         std::vector<std::uint8_t> header(kHeaderSize + 4, 0); // and a 4-byte body
         header[0] = kHeaderSize + 4;                          // size, little-endian
         header[2] = 1;                                        // type
-        const std::string title = "E" + std::to_string(i);
+        const std::string title = std::string("E").append(std::to_string(i));
         std::copy(title.begin(), title.end(), header.begin() + 16);
         bytes.insert(bytes.end(), header.begin(), header.end());
     }
