@@ -128,7 +128,9 @@ class FileSource
     {
         if (offset < start_ || offset + length > start_ + size_)
         {
-            if (!Fill(offset, std::max(length, kWindow)))
+            // Windows end on 64 KiB boundaries, so a whole image is one read
+            // that stops exactly at its end.
+            if (!Fill(offset, std::max(length, kWindow - offset % kWindow)))
                 return std::nullopt;
         }
         const std::int64_t n = std::clamp<std::int64_t>(start_ + size_ - offset, 0, length);
