@@ -1,6 +1,6 @@
 #include "display/codepage.h"
 
-#include "display/case_name.h"
+#include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "display/entry_builders.h"
 #include "support/doubles.h"
 
-#include "display/case_name.h"
+#include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 

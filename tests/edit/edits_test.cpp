@@ -1,10 +1,10 @@
 #include "edit/edits.h"
 
-#include "display/case_name.h"
 #include "display/details.h"
 #include "display/entry_builders.h"
 #include "display/listing.h"
 #include "support/doubles.h"
+#include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 

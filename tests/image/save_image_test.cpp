@@ -1,8 +1,10 @@
 #include "image/save_image.h"
 
 #include "image/image_bytes.h"
-#include "io/failing_file_system.h"
+#include "support/failing_file_system.h"
 #include "support/temp_dir.h"
+
+#include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@ namespace tarnwick
 {
 namespace
 {
+
+using tarnwick::test::PrintTo;
 
 using test::image::BlockEntry;
 using test::image::ClearedSlot;
@@ -75,11 +79,6 @@ struct ReadCase
     std::vector<SlotRecord> entries;
     bool moreThan40 = false;
 };
-
-void PrintTo(const ReadCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 std::vector<ReadCase> ReadCases()
 {
@@ -196,11 +195,6 @@ struct WriteCase
     std::int32_t blockBytes;
 };
 
-void PrintTo(const WriteCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
 std::vector<WriteCase> WriteCases()
 {
     std::vector<SlotRecord> fortyOne = FortyEntries();
@@ -274,11 +268,6 @@ struct RoundTripCase
     std::string name;
     std::vector<SlotRecord> entries;
 };
-
-void PrintTo(const RoundTripCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 std::vector<RoundTripCase> RoundTripCases()
 {
@@ -406,11 +395,6 @@ struct ReadFailCase
     ReadStatus status;
     int error;
 };
-
-void PrintTo(const ReadFailCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const ReadFailCase kReadFailCases[] = {
     {"MissingFile", "missing.sav", false, ReadStatus::CannotOpen, ENOENT},

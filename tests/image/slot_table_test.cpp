@@ -2,6 +2,8 @@
 
 #include "image/image_bytes.h"
 
+#include "support/table_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -13,6 +15,8 @@ namespace tarnwick
 {
 namespace
 {
+
+using tarnwick::test::PrintTo;
 
 using test::image::Entry;
 
@@ -33,11 +37,6 @@ struct PaneCase
     int count;
     std::int32_t size;
 };
-
-void PrintTo(const PaneCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const PaneCase kPaneCases[] = {
     {"SizeZeroWithTypeIsEntry", {{0, 5}, {60, 0}}, 2, 60},

@@ -1,7 +1,9 @@
 #include "io/file_system.h"
 
-#include "io/failing_file_system.h"
+#include "support/failing_file_system.h"
 #include "support/temp_dir.h"
+
+#include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@ namespace tarnwick
 {
 namespace
 {
+
+using tarnwick::test::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -55,11 +59,6 @@ struct FaultCase
     FileStep step;
     std::size_t bytesBeforeFailure;
 };
-
-void PrintTo(const FaultCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const FaultCase kFaultCases[] = {
     {"InspectFails", FileStep::Inspect, 0},  {"CreateFails", FileStep::Create, 0},
@@ -145,11 +144,6 @@ struct LinkCase
     bool targetExists;
 };
 
-void PrintTo(const LinkCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
 const LinkCase kLinkCases[] = {
     {"RelativeLink", "real/target.sav", nullptr, true},
     {"AbsoluteLink", "@real/target.sav", nullptr, true},
@@ -210,11 +204,6 @@ struct OsFailureCase
     FileStep step;
     int error;
 };
-
-void PrintTo(const OsFailureCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const OsFailureCase kOsFailureCases[] = {
     {"TargetIsFolder", [](const test::TempDir& d) { fs::create_directory(d.path() / "x.sav"); },

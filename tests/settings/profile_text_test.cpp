@@ -1,6 +1,6 @@
 #include "settings/settings.h"
 
-#include "display/case_name.h"
+#include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "settings/settings.h"
 
-#include "display/case_name.h"
-#include "io/failing_file_system.h"
+#include "support/failing_file_system.h"
+#include "support/table_cases.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

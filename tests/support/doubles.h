@@ -14,7 +14,7 @@ namespace tarnwick::test
 
 class FakeListBox : public ListBox
 {
-public:
+  public:
     std::vector<std::string> lines;
     int selected = -1;
     std::function<void()> onClick; // raised by SetListIndex, as a user's click
@@ -43,7 +43,7 @@ public:
 
 class FakeLabel : public Label
 {
-public:
+  public:
     std::string caption;
     void SetCaption(std::string_view text) override { caption = text; }
     std::string Caption() const override { return caption; }
@@ -52,7 +52,7 @@ public:
 // Answers from a script; records every text shown, in order.
 class ScriptedMessageBox : public MessageBox
 {
-public:
+  public:
     struct Shown
     {
         std::string text;
@@ -77,7 +77,7 @@ public:
 // Returns scripted paths ("" is a cancel); records each request.
 class ScriptedFileDialog : public OpenFileDialog
 {
-public:
+  public:
     std::vector<FileDialogRequest> requests;
     std::deque<std::string> choices;
 

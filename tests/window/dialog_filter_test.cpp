@@ -1,7 +1,6 @@
 #include "window/dialog_filter.h"
 
-#include "display/case_name.h"
-#include "window/row_print.h"
+#include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 

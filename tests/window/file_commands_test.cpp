@@ -1,15 +1,14 @@
 #include "window/file_commands.h"
 
 #include "image/save_image.h"
-#include "io/failing_file_system.h"
 #include "settings/settings.h"
 #include "support/doubles.h"
+#include "support/failing_file_system.h"
 #include "support/temp_dir.h"
 #include "window/messages.h"
 #include "window/sample_images.h"
 
-#include "display/case_name.h"
-#include "window/row_print.h"
+#include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
 #include "window/window_fixture.h"
 
-#include "display/case_name.h"
 #include "edit/edits.h"
 #include "image/save_image.h"
+#include "support/table_cases.h"
 #include "window/about_config.h"
 #include "window/messages.h"
-#include "window/row_print.h"
 #include "window/sample_images.h"
 
 #include <QAbstractButton>
