@@ -62,7 +62,7 @@ fuzz:
 fuzz-ci:
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_CI_SECONDS)
 	set -e; for f in $(FUZZERS); do \
-		inputs=$$(find fuzz/regressions/$$f -type f ! -name '.*' 2>/dev/null); \
+		inputs=$$(find fuzz/regressions/$$f -type f ! -name '.*' 2>/dev/null || true); \
 		if [ -n "$$inputs" ]; then $(FUZZ_BUILD)/fuzz/$${f}_fuzz $$inputs; fi; \
 	done
 
