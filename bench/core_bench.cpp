@@ -183,14 +183,14 @@ void BM_ScaleSmall(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Load)->UseRealTime();
-BENCHMARK(BM_LoadFloor)->UseRealTime();
-BENCHMARK(BM_LoadInMemory)->UseRealTime();
-BENCHMARK(BM_Save)->UseRealTime();
-BENCHMARK(BM_SaveFloor)->UseRealTime();
-BENCHMARK(BM_SaveFloorSyncDir)->UseRealTime();
-BENCHMARK(BM_ScaleSparse)->UseRealTime();
-BENCHMARK(BM_ScaleSmall)->UseRealTime();
+BENCHMARK(BM_Load)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_LoadFloor)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_LoadInMemory)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_Save)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_SaveFloor)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_SaveFloorSyncDir)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_ScaleSparse)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_ScaleSmall)->UseRealTime()->MinWarmUpTime(0.2);
 
 // Peak resident memory that one ReadSRAM of path adds, in KiB; measured in a
 // child so that a reader that takes the whole file in cannot sink the run.
