@@ -168,8 +168,10 @@ QFont Label1Font(const QFont& dialogFont)
 
 QIcon EmbeddedIcon()
 {
-    QIcon icon(QStringLiteral(":/icons/tarnwick-32.png"));
-    icon.addFile(QStringLiteral(":/icons/tarnwick-64.png"));
+    // Sizes given, so nothing is decoded until the icon is drawn.
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/tarnwick-32.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/tarnwick-64.png"), QSize(64, 64));
     return icon;
 }
 
