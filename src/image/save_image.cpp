@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -238,10 +237,10 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
         at += header.size;
     }
 
+    // Only a look ahead for the caller's warning: the 40 blocks are read even
+    // when it fails.
     BlockHeader next;
     const FetchResult fetched = FetchHeader(source, at, next);
-    if (fetched == FetchResult::Failed)
-        return false;
     image.moreThan40 = fetched == FetchResult::Whole && Classify(next) != Link::End;
     return true;
 }
@@ -259,13 +258,14 @@ ParsedImage ParseImage(std::span<const std::uint8_t> bytes)
 ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum)
 {
     ReadResult result;
-    const int fd = ::open(fname.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const ReadableFile file = OpenRegularFile(fname);
+    if (file.fd < 0)
     {
-        result.status = ReadStatus::CannotOpen;
-        result.error = errno;
+        result.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
+        result.error = file.error;
         return result;
     }
+    const int fd = file.fd;
     FileSource source(fd);
     ParsedImage image;
     const bool read = ParseChain(source, image);

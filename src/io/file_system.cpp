@@ -206,6 +206,32 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
     }
 }
 
+ReadableFile OpenRegularFile(const std::string& path)
+{
+    ReadableFile file;
+    int fd = -1;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        file.error = errno;
+        return file;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        file.opened = true;
+        file.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return file;
+    }
+    file.fd = fd;
+    return file;
+}
+
 FileSystem& RealFileSystem()
 {
     static PosixFileSystem fs;

@@ -73,6 +73,18 @@ class FileSystem
     virtual int Inspect(const std::string& path, ReplaceTarget& target);
 };
 
+// An image or settings file opened for reading, or why not.
+struct ReadableFile
+{
+    int fd = -1;
+    int error = 0;       // errno; EISDIR or EINVAL when it is no regular file
+    bool opened = false; // the name was opened, but is no regular file
+};
+
+// Opens an existing regular file for reading. Non-blocking, so a pipe under
+// that name cannot hang the window; a folder, pipe or device is refused.
+ReadableFile OpenRegularFile(const std::string& path);
+
 // The real file system (POSIX).
 FileSystem& RealFileSystem();
 

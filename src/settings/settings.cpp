@@ -1,8 +1,6 @@
 #include "settings/settings.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnwick
@@ -233,27 +231,15 @@ struct FileText
 FileText ReadWholeFile(const std::string& path)
 {
     FileText result;
-    int fd = -1;
-    // Non-blocking, so a pipe under that name cannot hang the window.
-    do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    const ReadableFile file = OpenRegularFile(path);
+    if (file.fd < 0)
     {
-        result.outcome = errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
-        result.error = errno;
+        const bool missing = !file.opened && file.error == ENOENT;
+        result.outcome = missing ? ReadOutcome::Missing : ReadOutcome::Failed;
+        result.error = file.error;
         return result;
     }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        result.outcome = ReadOutcome::Failed;
-        result.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return result;
-    }
+    const int fd = file.fd;
     char buffer[4096];
     for (;;)
     {

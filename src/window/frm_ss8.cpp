@@ -79,7 +79,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
 
 QListWidget* MakeList(QWidget* parent, const char* name, QRect geometry, const char* accessibleName)
 {
-    auto* list = new QListWidget(parent);
+    auto* list = new EntryList(parent);
     list->setObjectName(Str(name));
     list->setGeometry(geometry);
     list->setAccessibleName(Str(accessibleName));
@@ -109,6 +109,8 @@ class EtchedFrame : public QGroupBox
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
+        // The frame lies above the bay's lines where they reach under it.
+        painter.fillRect(rect(), palette().window());
         const int top = Px(90);
         const QRect outline = rect().adjusted(0, top, -2, -2);
         painter.setPen(QColor(128, 128, 128));

@@ -20,12 +20,7 @@ std::string Quoted(const std::string& path)
 // to be made.
 std::string WriteReason(int error)
 {
-    if (error == ENOENT)
-        return "the folder does not exist";
-    // The file layer refuses to replace a pipe, socket or device.
-    if (error == EINVAL)
-        return "something that is not an ordinary file has that name";
-    return ErrorReason(error);
+    return error == ENOENT ? "the folder does not exist" : ErrorReason(error);
 }
 
 } // namespace
@@ -43,6 +38,9 @@ std::string ErrorReason(int error)
     {
     case ENOENT:
         return "the file does not exist";
+    // The file layer's own refusal of a pipe, socket or device.
+    case EINVAL:
+        return "it is not an ordinary file";
     case ENOTDIR:
         return "a part of the path is not a folder";
     case EISDIR:

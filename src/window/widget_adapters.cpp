@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QStringList>
 
 namespace tarnwick
@@ -22,6 +23,42 @@ QString FromCodePage(std::string_view bytes)
 }
 
 } // namespace
+
+QItemSelectionModel::SelectionFlags EntryList::selectionCommand(const QModelIndex& index,
+                                                                const QEvent* event) const
+{
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    switch (event != nullptr ? event->type() : QEvent::None)
+    {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton && !(mouse->buttons() & Qt::LeftButton))
+            return QItemSelectionModel::NoUpdate;
+        break;
+    }
+    default:
+        break;
+    }
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
+void EntryList::keyPressEvent(QKeyEvent* event)
+{
+    // With nothing selected the first arrow selects the first line; the view
+    // alone would step from its unselected current line and skip it.
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && selectedItems().isEmpty() && count() > 0)
+    {
+        setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
 
 ListWidgetBox::ListWidgetBox(QListWidget* widget)
     : QObject(widget), widget_(widget), viewport_(widget->viewport())
@@ -90,7 +127,10 @@ bool ListWidgetBox::eventFilter(QObject* watched, QEvent* event)
     // Seen before the view acts on the press, so a press that moves the
     // selection is told apart from a click on the line already selected.
     if (watched == viewport_ && event->type() == QEvent::MouseButtonPress)
+    {
         pressChangedSelection_ = false;
+        leftPress_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -110,6 +150,9 @@ void ListWidgetBox::OnSelectionChanged()
 
 void ListWidgetBox::OnItemClicked()
 {
+    // Only the left button clicks a line.
+    if (!leftPress_)
+        return;
     if (pressChangedSelection_)
     {
         pressChangedSelection_ = false;

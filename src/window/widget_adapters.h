@@ -5,6 +5,7 @@
 #include "display/controls.h"
 #include "window/file_commands.h"
 
+#include <QListWidget>
 #include <QObject>
 
 #include <functional>
@@ -13,11 +14,24 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QWidget;
 
 namespace tarnwick
 {
+
+// A list box: once a line is selected the user can move the selection but
+// not take it away (no Ctrl+click or Ctrl+Space to clear it, no click on the
+// empty space below the lines), and only the left button selects.
+class EntryList : public QListWidget
+{
+  public:
+    using QListWidget::QListWidget;
+
+  protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 // A single-selection list whose Click is raised once per user click on a
 // line, per change of the selected line by the keyboard, and per
@@ -52,6 +66,7 @@ class ListWidgetBox : public QObject, public ListBox
     std::function<void()> onClick_;
     bool quiet_ = false;                 // the code is changing the selection
     bool pressChangedSelection_ = false; // the click that follows is no news
+    bool leftPress_ = true;              // the last press on a line was the left button
 };
 
 class LabelCaption : public Label

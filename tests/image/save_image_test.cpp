@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ostream>
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
 #include <unistd.h>
 
 namespace tarnwick
@@ -143,6 +146,30 @@ std::vector<ReadCase> ReadCases()
          FortyEntries(), false},
         {"FortyOneBlocks", FortyBlocks().Block(60, 0, "41").bytes(), FortyEntries(), true},
         {"FortyBlocksThenSizeZeroEntry", FortyBlocks().Header(0, 3).bytes(), FortyEntries(), true},
+        // Larger than one 64 KiB read of the file reader.
+        {"ChainCrossesSixtyFourKiB",
+         ImageBytes()
+             .Block(30000, 0, "A", 1)
+             .Block(30000, 1, "B", 2)
+             .Block(30000, 0, "C", 3)
+             .bytes(),
+         {BlockEntry(30000, 0, "A", 1), BlockEntry(30000, 1, "B", 2), BlockEntry(30000, 0, "C", 3)},
+         false},
+        {"BodyCutShortPastSixtyFourKiB",
+         ImageBytes()
+             .Block(30000, 0, "A", 1)
+             .Block(30000, 1, "B", 2)
+             .Block(30000, 0, "C", 3)
+             .Cut(4 + 60000 + 48 + 7000)
+             .bytes(),
+         {BlockEntry(30000, 0, "A", 1), BlockEntry(30000, 1, "B", 2),
+          []
+          {
+              SlotRecord c = BlockEntry(30000, 0, "C", 3);
+              std::fill(c.data.begin() + 7000, c.data.end(), std::uint8_t{0});
+              return c;
+          }()},
+         false},
     };
 }
 
@@ -156,6 +183,21 @@ TEST_P(ParseImageCase, ReadsTheChain)
     const ParsedImage image = ParseImage(c.bytes);
     ExpectPane(image.slots, c.entries);
     EXPECT_EQ(image.moreThan40, c.moreThan40);
+}
+
+// The file reader takes the bytes in windows of its own; it must see exactly
+// what the reader of bytes in memory sees.
+TEST_P(ParseImageCase, ReadsTheSameFromAFile)
+{
+    const ReadCase& c = GetParam();
+    test::TempDir dir;
+    const std::string path = dir.file("image.sav");
+    test::WriteAll(path, c.bytes);
+    SlotTable table;
+    const ReadResult result = ReadSRAM(table, path, Pane::Source);
+    ASSERT_EQ(result.status, ReadStatus::Ok);
+    ExpectPane(table.pane(Pane::Source), c.entries);
+    EXPECT_EQ(result.moreThan40, c.moreThan40);
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveImage, ParseImageCase, testing::ValuesIn(ReadCases()),
@@ -391,14 +433,15 @@ struct ReadFailCase
 {
     const char* name;
     const char* file; // made a folder when folder is set
-    bool folder;
+    const char* kind; // "", "folder" or "pipe" made under that name
     ReadStatus status;
     int error;
 };
 
 const ReadFailCase kReadFailCases[] = {
-    {"MissingFile", "missing.sav", false, ReadStatus::CannotOpen, ENOENT},
-    {"PathIsFolder", "folder.sav", true, ReadStatus::CannotRead, EISDIR},
+    {"MissingFile", "missing.sav", "", ReadStatus::CannotOpen, ENOENT},
+    {"PathIsFolder", "folder.sav", "folder", ReadStatus::CannotRead, EISDIR},
+    {"PathIsPipe", "pipe.sav", "pipe", ReadStatus::CannotRead, EINVAL},
 };
 
 class ReadSRAMFailure : public testing::TestWithParam<ReadFailCase>
@@ -410,8 +453,12 @@ TEST_P(ReadSRAMFailure, LeavesThePaneAsItWas)
     const ReadFailCase& c = GetParam();
     test::TempDir dir;
     const std::string path = dir.file(c.file);
-    if (c.folder)
+    if (std::string_view(c.kind) == "folder")
         std::filesystem::create_directory(path);
+    if (std::string_view(c.kind) == "pipe")
+    {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    }
     SlotTable table;
     table.slot(Pane::Destination, 0) = BlockEntry(60, 0, "UNSAVED");
     table.slot(Pane::Destination, 1) = Entry(48, 2, "CFG");

@@ -145,23 +145,47 @@ TEST_F(FileCommandsTest, SaveWithAnEmptyDestinationBrowsesAsksAndWritesInOneClic
     EXPECT_EQ(Setting("sram8", "dest"), dest);
 }
 
-TEST_F(FileCommandsTest, SaveOnAFullDiskKeepsTheOldFile)
+// Failures the file system reports while saving over an existing image; the
+// tests run as root, so the seam stands in for a folder that is not writable.
+struct SaveFaultCase
 {
+    const char* name;
+    FileStep step;
+    int error;
+    const char* reason;
+};
+
+const SaveFaultCase kSaveFaults[] = {
+    {"DiskFull", FileStep::Write, ENOSPC, "the disk is full"},
+    {"FolderNotWritable", FileStep::Create, EACCES, "permission denied"},
+    {"ReadOnlyDisk", FileStep::Create, EROFS, "the disk is read-only"},
+    {"DeviceError", FileStep::Flush, EIO, "the device reported an input/output error"},
+};
+
+class SaveFaultTest : public FileCommandsTest, public ::testing::WithParamInterface<SaveFaultCase>
+{
+};
+
+TEST_P(SaveFaultTest, KeepsTheOldFileAndSaysWhy)
+{
+    const SaveFaultCase& f = GetParam();
     const std::string dest = dir.file("dest.sav");
     WriteText(dest, "old image");
     tDest.text = dest;
-    FailingFileSystem full;
-    full.failAt = FileStep::Write;
-    full.error = ENOSPC;
-    FileControls c = Controls(full);
+    FailingFileSystem failing;
+    failing.failAt = f.step;
+    failing.error = f.error;
+    FileControls c = Controls(failing);
     messages.answers = {Answer::Yes};
     Save(c);
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].text,
-              "Could not save \"" + dest + "\": the disk is full. Nothing was changed.");
+              "Could not save \"" + dest + "\": " + f.reason + ". Nothing was changed.");
     EXPECT_EQ(ReadText(dest), "old image");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"dest.sav"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFaultTest, ::testing::ValuesIn(kSaveFaults), CaseName());
 
 TEST_F(FileCommandsTest, BrowseMakesTheSettingsFolderOnAFreshAccount)
 {

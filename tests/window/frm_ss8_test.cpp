@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -371,6 +372,91 @@ TEST_F(SourceLoadedTest, KeyboardChangeOfTheLineShowsItsDetails)
     EXPECT_EQ(Lines("List2").size(), 5u);
 }
 
+// What the user does to slist1, starting from line `start` selected (-1: none),
+// and how many Clicks that must raise. Each Click clears List2 twice (the
+// handler, then the detail lines' own refill), so two resets of its model
+// are one Click.
+struct ClickCase
+{
+    const char* name;
+    int start;
+    void (*act)(QListWidget& list);
+    int clicks;
+    int selectedAfter;
+};
+
+QPoint LineCenter(QListWidget& list, int row)
+{
+    return list.visualItemRect(list.item(row)).center();
+}
+
+const ClickCase kClickCases[] = {
+    {"ClickOnALine", -1,
+     [](QListWidget& l) { QTest::mouseClick(l.viewport(), Qt::LeftButton, {}, LineCenter(l, 1)); },
+     1, 1},
+    {"ClickOnTheSelectedLine", 1,
+     [](QListWidget& l) { QTest::mouseClick(l.viewport(), Qt::LeftButton, {}, LineCenter(l, 1)); },
+     1, 1},
+    {"CtrlClickOnTheSelectedLineKeepsIt", 1,
+     [](QListWidget& l)
+     { QTest::mouseClick(l.viewport(), Qt::LeftButton, Qt::ControlModifier, LineCenter(l, 1)); },
+     1, 1},
+    {"ClickBelowTheLines", 1,
+     [](QListWidget& l) {
+         QTest::mouseClick(l.viewport(), Qt::LeftButton, {},
+                           QPoint(10, l.viewport()->height() - 3));
+     },
+     0, 1},
+    {"RightClickOnALine", 0,
+     [](QListWidget& l) { QTest::mouseClick(l.viewport(), Qt::RightButton, {}, LineCenter(l, 2)); },
+     0, 0},
+    {"DownKey", 0, [](QListWidget& l) { QTest::keyClick(&l, Qt::Key_Down); }, 1, 1},
+    {"DownKeyWithNothingSelectedTakesTheFirstLine", -1,
+     [](QListWidget& l) { QTest::keyClick(&l, Qt::Key_Down); }, 1, 0},
+    {"CtrlSpaceKeepsTheSelection", 1,
+     [](QListWidget& l) { QTest::keyClick(&l, Qt::Key_Space, Qt::ControlModifier); }, 0, 1},
+};
+
+class ClickCountTest : public SourceLoadedTest, public ::testing::WithParamInterface<ClickCase>
+{
+};
+
+TEST_P(ClickCountTest, RaisesClickOncePerUserActionOnALine)
+{
+    const ClickCase& c = GetParam();
+    OpenWithSourceLoaded();
+    auto* list = Find<QListWidget>("slist1");
+    list->setFocus();
+    if (c.start >= 0)
+        ClickLine("slist1", c.start);
+    QSignalSpy clicks(Find<QListWidget>("List2")->model(), &QAbstractItemModel::modelReset);
+    c.act(*list);
+    EXPECT_EQ(clicks.count(), 2 * c.clicks);
+    EXPECT_EQ(Selected("slist1"), c.selectedAfter);
+    if (c.selectedAfter >= 0)
+    {
+        EXPECT_EQ(Lines("List2").size(), 5u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ClickCountTest, ::testing::ValuesIn(kClickCases), CaseName());
+
+TEST_F(SourceLoadedTest, SettingListIndexRaisesClickOnce)
+{
+    OpenWithSourceLoaded();
+    WriteImage(dir.file("b.sav"), kSourceEntries);
+    ClickLine("slist1", 0);
+    Click("Command3");
+    Click("Command3");
+    ClickLine("slist2", 0);
+    QSignalSpy clicks(Find<QListWidget>("List3")->model(), &QAbstractItemModel::modelReset);
+    Click("Command10"); // down: sets ListIndex once, one Click clears List3 twice
+    EXPECT_EQ(clicks.count(), 2);
+    clicks.clear();
+    Click("Command8"); // Del clears List3 itself, then sets ListIndex
+    EXPECT_EQ(clicks.count(), 3);
+}
+
 TEST_F(SourceLoadedTest, EditRefusalsShowTheirExactTexts)
 {
     OpenWithSourceLoaded();
@@ -620,7 +706,7 @@ const SaveFailureCase kSaveFailures[] = {
     {"MissingFolder", "gone/dest.sav", "the folder does not exist"},
     {"FolderIsAFile", "plain.txt/dest.sav", "a part of the path is not a folder"},
     {"FolderUnderThatName", "afolder", "a folder has that name"},
-    {"PipeUnderThatName", "apipe", "something that is not an ordinary file has that name"},
+    {"PipeUnderThatName", "apipe", "it is not an ordinary file"},
 };
 
 class SaveFailureTest : public WindowTest, public ::testing::WithParamInterface<SaveFailureCase>
