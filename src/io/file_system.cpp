@@ -18,21 +18,15 @@ namespace
 constexpr int kMaxLinkHops = 40;
 constexpr int kTempNameTries = 100;
 
-// Everything up to and including the last '/', "" when there is none.
-std::string LeadingFolder(const std::string& path)
+// The folder to create the new file in and to flush: "." for a bare name.
+std::string ParentDir(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    std::string folder = FolderOf(path);
+    if (folder.empty())
         return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
+    if (folder.size() > 1)
+        folder.pop_back();
+    return folder;
 }
 
 int ReadLink(const std::string& path, std::string& target)
@@ -182,7 +176,7 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
         {
             if (errno != ENOENT)
                 return errno;
-            target = {current, FolderOf(current), false, 0};
+            target = {current, ParentDir(current), false, 0};
             return 0;
         }
         if (S_ISDIR(st.st_mode))
@@ -192,7 +186,7 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
             return EINVAL;
         if (!S_ISLNK(st.st_mode))
         {
-            target = {current, FolderOf(current), true,
+            target = {current, ParentDir(current), true,
                       static_cast<std::uint32_t>(st.st_mode & 07777)};
             return 0;
         }
@@ -202,8 +196,14 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
         if (int error = ReadLink(current, link))
             return error;
         // A relative link is relative to the folder that holds the link.
-        current = (!link.empty() && link.front() == '/') ? link : LeadingFolder(current) + link;
+        current = (!link.empty() && link.front() == '/') ? link : FolderOf(current) + link;
     }
+}
+
+std::string FolderOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
 }
 
 ReadableFile OpenRegularFile(const std::string& path)

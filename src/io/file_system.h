@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tarnwick
 {
@@ -72,6 +73,9 @@ class FileSystem
     // the real file system, so a double that wraps it need not override it.
     virtual int Inspect(const std::string& path, ReplaceTarget& target);
 };
+
+// The text of a path up to and including its last '/'; "" when it has none.
+std::string FolderOf(std::string_view path);
 
 // An image or settings file opened for reading, or why not.
 struct ReadableFile

@@ -25,9 +25,6 @@ class PathBox
 // followed); folders, devices and pipes count as absent, dotfiles do not.
 bool FileExists(const std::string& path);
 
-// The path up to and including its last '/'; "" when it has none.
-std::string FolderOf(std::string_view path);
-
 // MRLXTOOL.ini in $XDG_CONFIG_HOME, by default ~/.config, where this tool and
 // its sibling tools share it.
 std::string SettingsFilePath();
