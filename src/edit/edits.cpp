@@ -17,21 +17,38 @@ void RefreshDestination(const SlotTable& table, EditControls& c)
 
 } // namespace
 
+CopyRefusal CheckCopy(int destCount, std::string_view lineText)
+{
+    if (destCount >= kMaxEntries)
+        return CopyRefusal::Limit;
+    if (lineText == "CFG")
+        return CopyRefusal::Cfg;
+    return CopyRefusal::None;
+}
+
+const char* CopyRefusalMessage(CopyRefusal refusal)
+{
+    switch (refusal)
+    {
+    case CopyRefusal::Limit:
+        return kLimitMessage;
+    case CopyRefusal::Cfg:
+        return kCfgMessage;
+    case CopyRefusal::None:
+        break;
+    }
+    return nullptr;
+}
+
 void CopyEntry(SlotTable& table, EditControls& c)
 {
     const int s = c.slist1.ListIndex();
     if (s < 0)
         return;
-    // The count comes first, so a full destination refuses even a CFG line.
-    if (CountSlots(table, kDest) >= kMaxEntries)
+    if (const CopyRefusal refusal = CheckCopy(CountSlots(table, kDest), c.slist1.Text());
+        refusal != CopyRefusal::None)
     {
-        c.messages.Show(kLimitMessage, Buttons::Ok);
-        return;
-    }
-    // The line text, not the block's type: exact bytes, no trimming.
-    if (c.slist1.Text() == "CFG")
-    {
-        c.messages.Show(kCfgMessage, Buttons::Ok);
+        c.messages.Show(CopyRefusalMessage(refusal), Buttons::Ok);
         return;
     }
     const int n = c.slist2.ListCount();

@@ -71,15 +71,9 @@ void AppendHeader(std::vector<std::uint8_t>& out, const BlockHeader& h)
     out.insert(out.end(), h.title.begin(), h.title.end());
 }
 
-// What a header means for the chain.
-enum class Link
-{
-    End,       // no entry here; the chain is over
-    LastEntry, // an entry, and nothing after it is read
-    Entry,     // an entry, and the next header follows size bytes on
-};
+} // namespace
 
-Link Classify(const BlockHeader& h)
+Link ClassifyHeader(const BlockHeader& h)
 {
     if (h.size == 0 && h.type == 0)
         return Link::End;
@@ -93,6 +87,9 @@ Link Classify(const BlockHeader& h)
         return Link::LastEntry;
     return Link::Entry;
 }
+
+namespace
+{
 
 // The bytes a source holds at a position: fewer than asked for where the
 // file ends, nullopt when reading failed. Valid until the next call.
@@ -215,7 +212,7 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
             return false;
         if (fetched == FetchResult::Short)
             return true;
-        const Link link = Classify(header);
+        const Link link = ClassifyHeader(header);
         if (link == Link::End)
             return true;
 
@@ -241,7 +238,7 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
     // when it fails.
     BlockHeader next;
     const FetchResult fetched = FetchHeader(source, at, next);
-    image.moreThan40 = fetched == FetchResult::Whole && Classify(next) != Link::End;
+    image.moreThan40 = fetched == FetchResult::Whole && ClassifyHeader(next) != Link::End;
     return true;
 }
 
@@ -279,6 +276,17 @@ ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum)
     table.pane(slotnum) = std::move(image.slots);
     result.moreThan40 = image.moreThan40;
     return result;
+}
+
+HiddenEntries FindHiddenEntries(const PaneSlots& slots)
+{
+    const int count = CountSlots(slots);
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        if (ClassifyHeader(slots[static_cast<std::size_t>(i)].header) != Link::Entry)
+            return {i, count - 1 - i};
+    }
+    return {};
 }
 
 std::int32_t WrittenBlockBytes(const PaneSlots& slots)

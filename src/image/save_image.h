@@ -17,10 +17,31 @@ inline constexpr std::int32_t kImageSize = 65536;
 inline constexpr std::int32_t kMaxBlockBytes = kImageSize - 4 - 4;
 inline constexpr std::array<std::uint8_t, 4> kMagic{0xD7, 0x31, 0xA7, 0x57};
 
+// What a header means for the reader's chain. This is the one place that
+// decides where the chain ends.
+enum class Link
+{
+    End,       // no entry here; the chain is over
+    LastEntry, // an entry, and nothing after it is read
+    Entry,     // an entry, and the next header follows size bytes on
+};
+
+Link ClassifyHeader(const BlockHeader& header);
+
+// An entry that ends the chain while entries stand after it: once written,
+// the next load stops there and the entries after it are not seen.
+struct HiddenEntries
+{
+    int line = -1;  // slot of the entry that ends the chain; -1 when none
+    int hidden = 0; // how many entries after it the next load would not see
+};
+
+HiddenEntries FindHiddenEntries(const PaneSlots& slots);
+
 struct ParsedImage
 {
-    PaneSlots slots{};          // slot 40 always empty
-    bool moreThan40 = false;    // the chain went on past the 40th block
+    PaneSlots slots{};       // slot 40 always empty
+    bool moreThan40 = false; // the chain went on past the 40th block
 };
 
 // Decodes an image held in memory. Never fails: damage ends the chain.

@@ -3,7 +3,7 @@
 #include "display/listing.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
-#include "window/messages.h"
+#include "display/messages.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,8 @@
 #include "display/details.h"
 #include "edit/edits.h"
 #include "settings/settings.h"
-#include "window/messages.h"
+#include "display/messages.h"
+#include "window/about.h"
 #include "window/qt_prompts.h"
 #include "window/widget_adapters.h"
 

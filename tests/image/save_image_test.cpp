@@ -340,6 +340,53 @@ TEST_P(RoundTripCaseTest, ReadsBackExactlyWhatWasWritten)
 INSTANTIATE_TEST_SUITE_P(SaveImage, RoundTripCaseTest, testing::ValuesIn(RoundTripCases()),
                          [](const auto& row) { return row.param.name; });
 
+struct HiddenCase
+{
+    std::string name;
+    std::vector<SlotRecord> entries;
+    int line;   // the entry that ends the chain early, -1 when none
+    int hidden; // entries after it
+};
+
+std::vector<HiddenCase> HiddenCases()
+{
+    return {
+        {"NoEntries", {}, -1, 0},
+        {"WholeBlocks", {BlockEntry(60, 0, "A"), BlockEntry(100, 2, "C")}, -1, 0},
+        {"ChainEnderLast", {BlockEntry(60, 0, "A"), Entry(48, 1, "LAST")}, -1, 0},
+        {"SaveStateOf48First",
+         {Entry(48, 0, "S"), BlockEntry(60, 0, "A"), BlockEntry(60, 1, "B")},
+         0,
+         2},
+        {"NegativeSizeInMiddle",
+         {BlockEntry(60, 0, "A"), Entry(-4, 2, "N"), BlockEntry(60, 0, "B")},
+         1,
+         1},
+        {"SizeZeroTypeSeven", {Entry(0, 7, "Z"), BlockEntry(60, 0, "A")}, 0, 1},
+        {"ConfigOf48GoesOn", {Entry(48, 2, "CFG"), BlockEntry(60, 0, "A")}, -1, 0},
+    };
+}
+
+class HiddenCaseTest : public testing::TestWithParam<HiddenCase>
+{
+};
+
+// The warning and the reader agree: what it calls hidden is what a save and
+// a load lose.
+TEST_P(HiddenCaseTest, NamesWhatTheNextLoadLoses)
+{
+    const HiddenCase& c = GetParam();
+    const PaneSlots pane = PaneOf(c.entries);
+    const HiddenEntries found = FindHiddenEntries(pane);
+    EXPECT_EQ(found.line, c.line);
+    EXPECT_EQ(found.hidden, c.hidden);
+    EXPECT_EQ(CountSlots(ParseImage(BuildImage(pane)).slots),
+              static_cast<int>(c.entries.size()) - c.hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveImage, HiddenCaseTest, testing::ValuesIn(HiddenCases()),
+                         [](const auto& row) { return row.param.name; });
+
 // A table and a path in a fresh folder, for reading and writing real files.
 class ImageFile : public testing::Test
 {

@@ -5,7 +5,7 @@
 #include "support/doubles.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"
-#include "window/messages.h"
+#include "display/messages.h"
 #include "window/sample_images.h"
 
 #include "support/table_cases.h"

@@ -4,7 +4,7 @@
 #include "image/save_image.h"
 #include "support/table_cases.h"
 #include "window/about_config.h"
-#include "window/messages.h"
+#include "display/messages.h"
 #include "window/sample_images.h"
 
 #include <QAbstractButton>

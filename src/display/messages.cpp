@@ -1,6 +1,4 @@
-#include "window/messages.h"
-
-#include "window/about_config.h"
+#include "display/messages.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,13 +22,6 @@ std::string WriteReason(int error)
 }
 
 } // namespace
-
-std::string InfoText()
-{
-    return std::string("Marlix SRAM Manager by ") + TARNWICK_AUTHOR + "\r\n" + "\r\n" +
-           TARNWICK_PROGRAMS_URL + " for more of my Marlix programs.\r\n" + TARNWICK_WORK_URL +
-           " for the rest of my work.\r\n" + TARNWICK_MARLIX_URL + " for the Marlix home page";
-}
 
 std::string ErrorReason(int error)
 {

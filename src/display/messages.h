@@ -1,5 +1,5 @@
-// Every text the window shows of its own. Error values become words here and
-// nowhere else.
+// Every text of the tool's own that the window and the command line show.
+// Error values become words here and nowhere else.
 #pragma once
 
 #include "image/save_image.h"
@@ -12,9 +12,10 @@ namespace tarnwick
 {
 
 inline constexpr const char* kOverwriteQuestion = "File already exists, do you wish to overwrite?";
-
-// The Info box: five lines joined by CR LF, the second empty.
-std::string InfoText();
+// The copy's two refusals.
+inline constexpr const char* kLimitMessage =
+    "You've gone over the limit of 40 usable slots! Delete some before adding more.";
+inline constexpr const char* kCfgMessage = "Don't port over the CFG.";
 
 // What an errno value means to the user, in plain words without a full stop.
 std::string ErrorReason(int error);

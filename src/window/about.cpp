@@ -1,0 +1,15 @@
+#include "window/about.h"
+
+#include "window/about_config.h"
+
+namespace tarnwick
+{
+
+std::string InfoText()
+{
+    return std::string("Marlix SRAM Manager by ") + TARNWICK_AUTHOR + "\r\n" + "\r\n" +
+           TARNWICK_PROGRAMS_URL + " for more of my Marlix programs.\r\n" + TARNWICK_WORK_URL +
+           " for the rest of my work.\r\n" + TARNWICK_MARLIX_URL + " for the Marlix home page";
+}
+
+} // namespace tarnwick
