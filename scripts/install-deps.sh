@@ -9,10 +9,13 @@ packages=(
     fonts-dejavu-core
     librsvg2-bin
     desktop-file-utils appstream
+    libcli11-dev nlohmann-json3-dev
+    shared-mime-info
+    dpkg-dev file lintian
 )
 case "${1:-}" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    --bench) packages+=(libbenchmark-dev time) ;;
+    --bench) packages+=(libbenchmark-dev time xvfb xauth) ;;
     --all) packages+=(clang libclang-rt-14-dev libbenchmark-dev time xvfb xauth) ;;
 esac
 
