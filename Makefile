@@ -86,6 +86,6 @@ STARTUP_RUNS ?= 21
 bench:
 	bash scripts/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup map_watch tarnwick
 	$(BENCH_BUILD)/bench/core_bench $(BENCH_ARGS)
 	bash bench/startup.sh $(BENCH_BUILD) $(STARTUP_RUNS)
