@@ -18,9 +18,11 @@ for page in "$@"; do
         echo "$warnings"
         failures=$((failures + 1))
     fi
-    # Every page names itself in its NAME section, which whatis and apropos read.
+    # Every page names itself in its NAME section, which whatis and apropos
+    # read; a hyphen in the name may be written plain or escaped.
     name=$(basename "$page" .1)
-    grep -q "^${name//-/\\\\-} \\\\- " "$page" || {
+    pattern="^${name//-/\\\\\\?-} \\\\- "
+    grep -q "$pattern" "$page" || {
         echo "FAIL: $page has no NAME line for $name"
         failures=$((failures + 1))
     }
