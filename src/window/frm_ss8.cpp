@@ -1,9 +1,9 @@
 #include "window/frm_ss8.h"
 
 #include "display/details.h"
+#include "display/messages.h"
 #include "edit/edits.h"
 #include "settings/settings.h"
-#include "display/messages.h"
 #include "window/about.h"
 #include "window/qt_prompts.h"
 #include "window/widget_adapters.h"
@@ -44,11 +44,18 @@ QPoint TwipsPoint(int x, int y)
     return {Px(x), Px(y)};
 }
 
+// An etched line is a dark line with a light one beside it, in the
+// palette's shades, so that it reads under a dark theme as well.
 struct EtchedLine
 {
-    bool white;
+    bool light;
     int x1, y1, x2, y2;
 };
+
+QColor EtchShade(const QPalette& palette, bool light)
+{
+    return palette.color(light ? QPalette::Light : QPalette::Dark);
+}
 
 // The statistics bay's outline, continuing Frame2's border to the right.
 constexpr EtchedLine kBayLines[] = {
@@ -114,9 +121,9 @@ class EtchedFrame : public QGroupBox
         painter.fillRect(rect(), palette().window());
         const int top = Px(90);
         const QRect outline = rect().adjusted(0, top, -2, -2);
-        painter.setPen(QColor(128, 128, 128));
+        painter.setPen(EtchShade(palette(), false));
         painter.drawRect(outline);
-        painter.setPen(QColor(255, 255, 255));
+        painter.setPen(EtchShade(palette(), true));
         painter.drawRect(outline.translated(1, 1));
 
         const QFontMetrics metrics(font());
@@ -310,6 +317,11 @@ void FrmSS8::ConnectWidgets()
     onClick(command_[9], edit(&MoveUp));
     onClick(command_[10], edit(&MoveDown));
     onClick(cInfo_, [this] { ShowInfo(); });
+
+    auto* keys = new KeyCommands(slist2_);
+    keys->Add(Qt::Key_Delete, edit(&DeleteEntry));
+    keys->Add(Qt::ControlModifier | Qt::Key_Up, edit(&MoveUp));
+    keys->Add(Qt::ControlModifier | Qt::Key_Down, edit(&MoveDown));
 }
 
 void FrmSS8::SetTabOrder()
@@ -332,6 +344,12 @@ void FrmSS8::LoadStep()
     }
     sourcePath_->SetText(ReadSetting(files_->settingsFile, "sram8", "src"));
     destPath_->SetText(ReadSetting(files_->settingsFile, "sram8", "dest"));
+}
+
+void FrmSS8::OpenFiles(Pane pane, const std::vector<std::string>& files,
+                       const std::vector<std::string>& notLocal)
+{
+    tarnwick::OpenFiles(*files_, pane, files, notLocal);
 }
 
 void FrmSS8::CloseOrExit()
@@ -364,7 +382,7 @@ void FrmSS8::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     for (const EtchedLine& line : kBayLines)
     {
-        painter.setPen(line.white ? QColor(255, 255, 255) : QColor(128, 128, 128));
+        painter.setPen(EtchShade(palette(), line.light));
         painter.drawLine(TwipsPoint(line.x1, line.y1), TwipsPoint(line.x2, line.y2));
     }
 }

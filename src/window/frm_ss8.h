@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QIcon;
 class QLabel;
@@ -62,6 +63,11 @@ class FrmSS8 : public QWidget
     ~FrmSS8() override;
 
     const SlotTable& table() const { return table_; }
+
+    // Opens the first of files in the pane, as a drop or the command line
+    // names them, and says which were not opened.
+    void OpenFiles(Pane pane, const std::vector<std::string>& files,
+                   const std::vector<std::string>& notLocal = {});
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -75,6 +75,9 @@ void ListWidgetBox::Clear()
     quiet_ = true;
     widget_->clear();
     lines_.clear();
+    // The view lays out its lines later, so it would keep the old scroll
+    // position for the new ones: a fresh listing starts at its first line.
+    widget_->scrollToTop();
     quiet_ = false;
 }
 
@@ -229,6 +232,35 @@ bool RefuseTyping::eventFilter(QObject* watched, QEvent* event)
     {
         if (!static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
             return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+KeyCommands::KeyCommands(QWidget* widget) : QObject(widget)
+{
+    widget->installEventFilter(this);
+}
+
+void KeyCommands::Add(QKeyCombination key, std::function<void()> command)
+{
+    commands_.emplace_back(key, std::move(command));
+}
+
+bool KeyCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+    {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier,
+                                      static_cast<Qt::Key>(key->key()));
+        for (const auto& [combination, command] : commands_)
+        {
+            if (combination == pressed)
+            {
+                command();
+                return true;
+            }
+        }
     }
     return QObject::eventFilter(watched, event);
 }
