@@ -2,6 +2,7 @@
 // destination statistics, and Close or Exit.
 #pragma once
 
+#include "edit/edits.h"
 #include "image/slot_table.h"
 #include "window/file_commands.h"
 
@@ -75,6 +76,10 @@ class FrmSS8 : public QWidget
   private:
     void CreateWidgets();
     void ConnectWidgets();
+    void ConnectDrops();
+    void RunEdit(void (*action)(SlotTable&, EditControls&));
+    void CopyDroppedLine(int line);
+    void MoveDroppedLine(int from, int gap);
     void SetTabOrder();
     void LoadStep();
     bool Standalone() const { return appTitle_ == QLatin1String(kOwnTitle); }
