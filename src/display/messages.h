@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnwick
 {
@@ -25,5 +26,9 @@ std::string MoreThan40Message(const std::string& path);
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes);
 std::string SaveFailedMessage(const std::string& path, const FileResult& result);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
+// Several files given for one pane: the first is taken, the others are named.
+std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);
+// Names given for a pane that are no file on this computer (web addresses).
+std::string NotLocalMessage(const std::vector<std::string>& names);
 
 } // namespace tarnwick
