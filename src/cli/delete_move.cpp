@@ -83,6 +83,7 @@ Run SetupMove(CLI::App& sub)
                      ->option_text("LINE");
     up->excludes(down)->excludes(o->toGiven);
     down->excludes(o->toGiven);
+    AddWriteOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {
         const bool toLine = o->toGiven->count() > 0;
