@@ -24,25 +24,6 @@ bool IsControl(unsigned char b)
     return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
-} // namespace
-
-std::string EntryList(const PaneSlots& slots)
-{
-    std::string list;
-    const int count = CountSlots(slots);
-    for (int k = 0; k < count; ++k)
-    {
-        if (k > 0)
-            list += ", ";
-        list += std::to_string(k + 1) + " " +
-                Quoted(ShownTitle(slots[static_cast<std::size_t>(k)].header));
-    }
-    return list;
-}
-
-namespace
-{
-
 // A line number written with digits alone; nullopt for anything else.
 std::optional<long long> LineNumber(const std::string& name)
 {
@@ -62,6 +43,20 @@ bool TitleMatches(const BlockHeader& header, const std::string& name)
 }
 
 } // namespace
+
+std::string EntryList(const PaneSlots& slots)
+{
+    std::string list;
+    const int count = CountSlots(slots);
+    for (int k = 0; k < count; ++k)
+    {
+        if (k > 0)
+            list += ", ";
+        list += std::to_string(k + 1) + " " +
+                Quoted(ShownTitle(slots[static_cast<std::size_t>(k)].header));
+    }
+    return list;
+}
 
 std::string ShownText(std::string_view bytes)
 {
