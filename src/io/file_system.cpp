@@ -232,6 +232,50 @@ ReadableFile OpenRegularFile(const std::string& path)
     return file;
 }
 
+FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
+{
+    FileBytes result;
+    const ReadableFile file = OpenRegularFile(path);
+    if (file.fd < 0)
+    {
+        result.error = file.error;
+        result.opened = file.opened;
+        return result;
+    }
+    result.opened = true;
+    struct stat st
+    {
+    };
+    if (::fstat(file.fd, &st) != 0)
+    {
+        result.error = errno;
+        ::close(file.fd);
+        return result;
+    }
+    result.length = st.st_size;
+    result.bytes.resize(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)));
+    std::size_t done = 0;
+    while (done < result.bytes.size())
+    {
+        const ssize_t n = ::pread(file.fd, result.bytes.data() + done, result.bytes.size() - done,
+                                  static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            result.error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    // A file that shrank while it was read holds only what was there.
+    result.bytes.resize(done);
+    ::close(file.fd);
+    return result;
+}
+
 FileSystem& RealFileSystem()
 {
     static PosixFileSystem fs;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick
 {
@@ -88,6 +89,20 @@ struct ReadableFile
 // Opens an existing regular file for reading. Non-blocking, so a pipe under
 // that name cannot hang the window; a folder, pipe or device is refused.
 ReadableFile OpenRegularFile(const std::string& path);
+
+// The first bytes of an existing regular file and its whole length.
+struct FileBytes
+{
+    int error = 0;                   // errno of the failed call; 0 when read
+    bool opened = false;             // the name was opened, so a failure is one of reading
+    std::vector<std::uint8_t> bytes; // at most the limit asked for
+    std::int64_t length = 0;         // of the whole file
+
+    bool ok() const { return error == 0; }
+};
+
+// Reads up to limit bytes from the start of the regular file at path.
+FileBytes ReadFileBytes(const std::string& path, std::size_t limit);
 
 // The real file system (POSIX).
 FileSystem& RealFileSystem();
