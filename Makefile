@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 PREFIX ?= $(HOME)/.local
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test test-asan run fuzz bench install uninstall clean
+.PHONY: deps build test test-asan run fuzz bench install uninstall clean package
 
 deps:
 	bash scripts/install-deps.sh
@@ -29,10 +29,21 @@ run: build
 	./$(BUILD)/src/window/tarnwick
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) build-fuzz build-bench
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, from a Release build of its own with Debian's hardening
+# flags; it ends up in $(PACKAGE_BUILD)/tarnwick_<version>_<arch>.deb.
+PACKAGE_BUILD ?= build-package
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+
+package: deps
+	CXXFLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" LDFLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+		cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON -DTARNWICK_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 # Removes what the last install put down, as listed in its manifest.
 uninstall:
@@ -77,6 +88,6 @@ STARTUP_RUNS ?= 21
 bench:
 	bash scripts/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup map_watch tarnwick
 	$(BENCH_BUILD)/bench/core_bench $(BENCH_ARGS)
 	bash bench/startup.sh $(BENCH_BUILD) $(STARTUP_RUNS)

@@ -15,8 +15,8 @@ packages=(
 )
 case "${1:-}" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    --bench) packages+=(libbenchmark-dev time xvfb xauth) ;;
-    --all) packages+=(clang libclang-rt-14-dev libbenchmark-dev time xvfb xauth) ;;
+    --bench) packages+=(libbenchmark-dev time xvfb xauth libxcb1-dev) ;;
+    --all) packages+=(clang libclang-rt-14-dev libbenchmark-dev time xvfb xauth libxcb1-dev) ;;
 esac
 
 missing=()

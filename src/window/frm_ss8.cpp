@@ -16,14 +16,18 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include <cstdint>
 
 namespace tarnwick
 {
@@ -168,7 +172,9 @@ QFont Label1Font(const QFont& dialogFont)
 {
     QFont font = dialogFont;
     const QString classic = QStringLiteral("MS Sans Serif");
-    if (QFontDatabase::hasFamily(classic))
+    // Only a font installed under that name: hasFamily would also ask
+    // fontconfig for a substitute, a run of its rules on every start.
+    if (QFontDatabase::families().contains(classic, Qt::CaseInsensitive))
     {
         font = QFont(classic);
         font.setPointSizeF(8.25);
@@ -177,14 +183,24 @@ QFont Label1Font(const QFont& dialogFont)
     return font;
 }
 
+// The window icon's sizes, rendered from the artwork at build time.
+struct IconPixels
+{
+    int size;
+    const std::uint32_t* pixels;
+};
+#include "window/icon_pixels.inc"
+
 } // namespace
 
 QIcon EmbeddedIcon()
 {
-    // Sizes given, so nothing is decoded until the icon is drawn.
+    // Made from pixels compiled in: reading an image file would make Qt look
+    // through its image-format plugins on the way to the first paint.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/tarnwick-32.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/tarnwick-64.png"), QSize(64, 64));
+    for (const IconPixels& image : kIconImages)
+        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.pixels),
+                                                 image.size, image.size, QImage::Format_ARGB32)));
     return icon;
 }
 
@@ -196,8 +212,8 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmSS8"));
     setWindowTitle(QStringLiteral("Save State/SRAM Manager for Marlix 8."));
-    // The program sets the desktop theme's icon on the application; a host
-    // that sets none still shows the cartridge.
+    // The program sets the cartridge on the application, for its message
+    // boxes and dialogs too; a host that sets none still shows it here.
     if (QGuiApplication::windowIcon().isNull())
         setWindowIcon(EmbeddedIcon());
     setFixedSize(648, 297);

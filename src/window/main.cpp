@@ -13,8 +13,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QString::fromUtf8(tarnwick::kOwnTitle));
     // Lets the desktop match the window to its entry, and so to its icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(tarnwick::kAppId));
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QString::fromUtf8(tarnwick::kAppId), tarnwick::EmbeddedIcon()));
+    // The built-in cartridge, the same artwork as the theme's icon: looking
+    // the icon up in the theme would read the theme's index on every start.
+    QApplication::setWindowIcon(tarnwick::EmbeddedIcon());
     const tarnwick::CommandLine line = tarnwick::ParseCommandLine(QCoreApplication::arguments());
     if (line.exitCode)
         return tarnwick::PrintAnswer(line);

@@ -12,21 +12,8 @@ type_icon=$4
 probe=$5
 type=application/x-marlix-sram
 
-work=$(mktemp -d)
-manifest=$build/install_manifest.txt
-# Keep the manifest of a real install intact: `make uninstall` reads it.
-if [ -f "$manifest" ]; then
-    cp "$manifest" "$work/manifest.saved"
-fi
-restore() {
-    if [ -f "$work/manifest.saved" ]; then
-        cp "$work/manifest.saved" "$manifest"
-    else
-        rm -f "$manifest"
-    fi
-    rm -rf "$work"
-}
-trap restore EXIT
+. "$(dirname "$0")/keep_manifest.sh"
+keep_manifest "$build"
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
