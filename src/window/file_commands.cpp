@@ -1,13 +1,12 @@
 #include "window/file_commands.h"
 
 #include "display/listing.h"
+#include "display/messages.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
-#include "display/messages.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,15 +35,6 @@ PathBox& PathBoxOf(FileControls& c, Pane pane)
 ListBox& EntriesOf(FileControls& c, Pane pane)
 {
     return pane == Pane::Source ? c.slist1 : c.slist2;
-}
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0')
-        return home;
-    const passwd* pw = getpwuid(getuid());
-    return (pw != nullptr && pw->pw_dir != nullptr) ? pw->pw_dir : "";
 }
 
 // The settings folder may not exist on a fresh account; WriteSetting reports
