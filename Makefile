@@ -41,11 +41,14 @@ uninstall:
 
 # Fuzzing: each fuzzer for FUZZ_SECONDS on a copy of the seed corpus (new
 # inputs stay in build-fuzz/corpus); fuzz-ci runs a short round and then every
-# kept regression input once.
+# kept regression input once. The image fuzzer takes inputs past the 65,536
+# bytes of a whole image, so full images and longer files are tried.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_CI_SECONDS ?= 20
 FUZZERS := image settings
+FUZZ_MAX_LEN_image ?= 131072
+FUZZ_MAX_LEN_settings ?= 4096
 
 fuzz:
 	bash scripts/install-deps.sh --fuzz
@@ -55,7 +58,8 @@ fuzz:
 	set -e; for f in $(FUZZERS); do \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/crashes/$$f; \
 		cp -n fuzz/corpus/$$f/* $(FUZZ_BUILD)/corpus/$$f/; \
-		$(FUZZ_BUILD)/fuzz/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		case $$f in image) max_len=$(FUZZ_MAX_LEN_image) ;; *) max_len=$(FUZZ_MAX_LEN_settings) ;; esac; \
+		$(FUZZ_BUILD)/fuzz/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -max_len=$$max_len \
 			-artifact_prefix=$(FUZZ_BUILD)/crashes/$$f/ $(FUZZ_BUILD)/corpus/$$f; \
 	done
 
