@@ -308,6 +308,42 @@ ReadableFile OpenRegularFile(const std::string& path)
     return file;
 }
 
+FileBytes ReadWholeFile(const std::string& path, std::size_t limit)
+{
+    FileBytes result;
+    const ReadableFile file = OpenRegularFile(path);
+    if (file.fd < 0)
+    {
+        result.error = file.error;
+        result.opened = file.opened;
+        return result;
+    }
+    std::uint8_t buffer[64 * 1024];
+    for (;;)
+    {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            result.error = errno;
+            break;
+        }
+        if (static_cast<std::size_t>(n) > limit - result.bytes.size())
+        {
+            result.error = EFBIG;
+            break;
+        }
+        result.bytes.insert(result.bytes.end(), buffer, buffer + n);
+    }
+    ::close(file.fd);
+    if (result.error != 0)
+        result.bytes.clear();
+    return result;
+}
+
 FileSystem& RealFileSystem()
 {
     static PosixFileSystem fs(true);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -112,6 +113,17 @@ struct ReadableFile
 // Opens an existing regular file for reading. Non-blocking, so a pipe under
 // that name cannot hang the window; a folder, pipe or device is refused.
 ReadableFile OpenRegularFile(const std::string& path);
+
+// A whole regular file read into memory, or why not.
+struct FileBytes
+{
+    std::vector<std::uint8_t> bytes;
+    int error = 0;       // errno as for OpenRegularFile; EFBIG past the limit
+    bool opened = false; // the name was opened, but is no regular file
+};
+
+FileBytes ReadWholeFile(const std::string& path,
+                        std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 // The real file system (POSIX): new files are made unnamed where the file
 // system can, so a crash while writing leaves nothing behind.

@@ -1,11 +1,12 @@
 #include "window/file_commands.h"
 
+#include "display/messages.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
 #include "support/doubles.h"
+#include "support/env_guard.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"
-#include "display/messages.h"
 #include "window/sample_images.h"
 
 #include "support/table_cases.h"
@@ -279,32 +280,6 @@ TEST_P(FolderOfTest, KeepsTheTextUpToTheLastSlash)
 
 INSTANTIATE_TEST_SUITE_P(Paths, FolderOfTest, ::testing::ValuesIn(kFolders),
                          tarnwick::test::CaseName());
-
-// Sets or clears one environment variable for the life of the object.
-class EnvGuard
-{
-  public:
-    EnvGuard(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 struct SettingsPathCase
 {
