@@ -24,6 +24,11 @@ std::string LoadFailedMessage(const std::string& path, const ReadResult& result)
 std::string MoreThan40Message(const std::string& path);
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes);
 std::string SaveFailedMessage(const std::string& path, const FileResult& result);
+// Asked before a save that would hide entries; line is the slot of the
+// entry that ends the chain.
+std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& hidden);
+// Asked when the file a save replaces cannot be kept.
+std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
 
 } // namespace tarnwick

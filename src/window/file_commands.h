@@ -4,6 +4,7 @@
 
 #include "display/controls.h"
 #include "image/slot_table.h"
+#include "io/backups.h"
 #include "io/file_system.h"
 
 #include <string>
@@ -41,6 +42,7 @@ struct FileControls
     OpenFileDialog& dialog;
     std::string settingsFile;
     FileSystem& fs = RealFileSystem(); // where Save and the settings write
+    std::string backupFolder = BackupFolder();
 };
 
 inline constexpr const char* kDialogFilter = "SRAM Saves (*.sav)|*.sav|All Files (*.*)|*.*";
@@ -50,7 +52,9 @@ inline constexpr const char* kDialogTitle = "Select your Marlix SRAM File";
 void Browse(FileControls& c, Pane pane);
 // Reads the file named in the pane's path box, or browses when there is none.
 void Load(FileControls& c, Pane pane);
-// Writes the destination to the file named in tDest, asking before replacing.
+// Writes the destination to the file named in tDest, asking before it hides
+// entries, before it replaces a file and when the replaced file cannot be
+// kept as a backup.
 void Save(FileControls& c);
 
 } // namespace tarnwick

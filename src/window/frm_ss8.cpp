@@ -1,9 +1,9 @@
 #include "window/frm_ss8.h"
 
 #include "display/details.h"
+#include "display/messages.h"
 #include "edit/edits.h"
 #include "settings/settings.h"
-#include "display/messages.h"
 #include "window/about.h"
 #include "window/qt_prompts.h"
 #include "window/widget_adapters.h"
@@ -206,7 +206,8 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     files_ = std::make_unique<FileControls>(
         FileControls{table_, *sourcePath_, *destPath_, *slist1Box_, *slist2Box_, *statsCaption_,
                      *messages_, setup.dialog != nullptr ? *setup.dialog : *ownDialog_,
-                     std::move(settingsFile), setup.fs != nullptr ? *setup.fs : RealFileSystem()});
+                     std::move(settingsFile), setup.fs != nullptr ? *setup.fs : RealFileSystem(),
+                     setup.backupFolder.empty() ? BackupFolder() : std::move(setup.backupFolder)});
 
     ConnectWidgets();
     SetTabOrder();
