@@ -13,7 +13,8 @@ namespace tarnwick
 namespace
 {
 
-constexpr std::size_t kMaxImageName = 200;
+// Short enough that a temporary file's name holds the whole backup name.
+constexpr std::size_t kMaxImageName = 190;
 constexpr std::size_t kKeySize = 8;
 constexpr std::string_view kEnd = ".sav";
 constexpr int kMaxSequence = 999;
@@ -115,6 +116,26 @@ int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& fou
                   return a.name.sequence > b.name.sequence;
               });
     return 0;
+}
+
+// Every backup has a name of its own, so the replace that wrote it finds no
+// stale temporary file of the same name: those of this image's backups that
+// a crash left are cleared here.
+void RemoveStaleTemps(const ImageId& id, const BackupPlace& place)
+{
+    const std::string folder = WithSlash(place.folder);
+    std::vector<std::string> names;
+    if (place.fs.ListFolder(folder, names) != 0)
+        return;
+    for (const std::string& entry : names)
+    {
+        const std::optional<std::string_view> stem = TempFileStem(entry);
+        if (!stem)
+            continue;
+        const std::optional<BackupName> name = ParseBackupName(*stem);
+        if (name && name->image == id.name && name->key == id.key)
+            place.fs.Remove(folder + entry);
+    }
 }
 
 // Makes the folder and those above it, private to the user.
@@ -261,6 +282,7 @@ BackupResult BackUp(const std::string& imagePath, const BackupPlace& place)
     // The new one is the newest: keep it and the kBackupsKept - 1 before it.
     for (std::size_t i = kBackupsKept - 1; i < found.size(); ++i)
         place.fs.Remove(found[i].path);
+    RemoveStaleTemps(id, place);
     return {BackupStatus::Made, 0, path};
 }
 

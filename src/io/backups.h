@@ -3,7 +3,7 @@
 // All backups live in one folder. A backup is named
 //     <file name>.<key>.<YYYYMMDD>T<HHMMSS>Z.<NNN>.sav
 // for example "game.sav.3f2a9c1e.20261222T061555Z.000.sav": the image's own
-// file name (cut to 200 bytes), eight hex digits of a hash of its absolute
+// file name (cut to 190 bytes), eight hex digits of a hash of its absolute
 // path (so two images of the same name in different folders keep apart), the
 // UTC time of the backup and a sequence number for more backups in the same
 // second. The names of one image's backups sort by time. Anything else in the

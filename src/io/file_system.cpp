@@ -395,18 +395,28 @@ std::string TempFileName(std::string_view stem, std::string_view tag)
     return name;
 }
 
+std::optional<std::string_view> TempFileStem(std::string_view name)
+{
+    const std::size_t around = 1 + kTempMark.size() + kTempTagSize + kTempEnd.size();
+    if (name.size() <= around || name.front() != '.' || !name.ends_with(kTempEnd))
+        return std::nullopt;
+    const std::string_view tail = name.substr(name.size() - (around - 1));
+    const std::string_view tag = tail.substr(kTempMark.size(), kTempTagSize);
+    const bool ours =
+        tail.starts_with(kTempMark) &&
+        std::all_of(tag.begin(), tag.end(),
+                    [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'); });
+    if (!ours)
+        return std::nullopt;
+    return name.substr(1, name.size() - around);
+}
+
 bool IsTempFileOf(std::string_view name, std::string_view stem)
 {
-    const std::string prefix = TempFileName(stem, "");
-    const std::string_view head =
-        std::string_view(prefix).substr(0, prefix.size() - kTempEnd.size());
-    if (name.size() != prefix.size() + kTempTagSize || !name.starts_with(head) ||
-        !name.ends_with(kTempEnd))
-        return false;
-    const std::string_view tag = name.substr(head.size(), kTempTagSize);
-    return std::all_of(tag.begin(), tag.end(),
-                       [](char ch)
-                       { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'); });
+    const std::string full = TempFileName(stem, "");
+    const std::string_view cut =
+        std::string_view(full).substr(1, full.size() - 1 - kTempMark.size() - kTempEnd.size());
+    return TempFileStem(name) == cut;
 }
 
 namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,6 +99,8 @@ class FileSystem
 // be ours and that file's. A long stem is cut so the name still fits.
 std::string TempFileName(std::string_view stem, std::string_view tag);
 bool IsTempFileOf(std::string_view name, std::string_view stem);
+// The stem a temporary file of ours was made for, as cut; none for any other name.
+std::optional<std::string_view> TempFileStem(std::string_view name);
 
 // The text of a path up to and including its last '/'; "" when it has none.
 std::string FolderOf(std::string_view path);

@@ -214,6 +214,24 @@ TEST_F(BackupsTest, KeepsTheTwentyNewestAndRemovesNothingElse)
     EXPECT_TRUE(fs::is_directory(oursButAFolder));
 }
 
+TEST_F(BackupsTest, NextBackupClearsTheTemporaryFilesACrashLeftForThisImage)
+{
+    test::WriteText(image, "one");
+    Save("two");
+    const std::string ours = FormatBackupName({"game.sav", "00000000", kMoment, 0});
+    BackupName killed =
+        *ParseBackupName(fs::path(ListBackups(image, place).backups[0].path).filename().string());
+    killed.sequence = 5;
+    const std::string stale = TempFileName(FormatBackupName(killed), "abcd1234");
+    const std::string otherImage = TempFileName(ours, "abcd1234");
+    test::WriteText(folder + stale, "cut short");
+    test::WriteText(folder + otherImage, "cut short");
+
+    Save("three");
+    EXPECT_FALSE(fs::exists(folder + stale));
+    EXPECT_TRUE(fs::exists(folder + otherImage)) << "another image's is left to it";
+}
+
 TEST_F(BackupsTest, ALinkAndItsFileShareTheirBackups)
 {
     test::WriteText(image, "one");
