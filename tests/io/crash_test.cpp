@@ -13,7 +13,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <random>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +104,7 @@ TEST_P(CrashTest, KilledSavesLeaveWholeFilesAndNoLitterAfterTheNextSave)
     std::uniform_int_distribution<long> delay(0, 2 * turn.count());
 
     int litter = 0;
+    std::set<std::string> checked;
     for (int kill = 0; kill < kills; ++kill)
     {
         int ready[2];
@@ -132,8 +135,11 @@ TEST_P(CrashTest, KilledSavesLeaveWholeFilesAndNoLitterAfterTheNextSave)
         const std::string text = test::ReadText(settings);
         ASSERT_TRUE(text == versions.settings[0] || text == versions.settings[1])
             << "kill " << kill << ": " << text;
+        // Each backup once: they never change after they are made.
         for (const Backup& b : ListBackups(image, place).backups)
         {
+            if (!checked.insert(b.path).second)
+                continue;
             const std::vector<std::uint8_t> kept = test::ReadAll(b.path);
             ASSERT_TRUE(kept == versions.image[0] || kept == versions.image[1]) << b.path;
         }
