@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the window with a source and a destination loaded, at scale 1 to
-# docs/screenshot.png and at scale 2 to docs/screenshot@2x.png. The sample
-# images are made under /tmp/tarnwick-shots/saves, which the path boxes show.
+# docs/screenshot.png, at scale 2 to docs/screenshot@2x.png, and under a dark
+# Fusion palette to docs/screenshot-dark.png. The sample images are made under
+# a temporary folder; the path boxes show them in ~/saves of a user "sam".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD:-build}"
@@ -10,12 +11,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target tarnwick_screenshot -j "$(nproc)"
 mkdir -p docs
-shots=/tmp/tarnwick-shots
-rm -rf "$shots"
+shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 render() {
-    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$1 "$build/tests/window/tarnwick_screenshot" "$2" "$shots"
+    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$1 "$build/tests/window/tarnwick_screenshot" "$2" "$shots" ${3:+"$3"}
     echo "Wrote $2"
 }
 render 1 docs/screenshot.png
 render 2 docs/screenshot@2x.png
+render 1 docs/screenshot-dark.png --dark

@@ -24,6 +24,18 @@ std::string WriteReason(int error)
     return error == ENOENT ? "the folder does not exist" : ErrorReason(error);
 }
 
+std::string QuotedList(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        if (i > 0)
+            text += i + 1 == names.size() ? " and " : ", ";
+        text += Quoted(names[i]);
+    }
+    return text;
+}
+
 } // namespace
 
 std::string ErrorReason(int error)
@@ -136,6 +148,18 @@ std::string SettingsFailedMessage(const std::string& settingsFile, const Setting
     }
     return "Could not remember the choice in the settings file " + Quoted(settingsFile) + ": " +
            reason + ".";
+}
+
+std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others)
+{
+    return "A pane holds one image at a time, so only " + Quoted(taken) + " was taken. " +
+           QuotedList(others) + (others.size() == 1 ? " was" : " were") + " not opened.";
+}
+
+std::string NotLocalMessage(const std::vector<std::string>& names)
+{
+    return "Only files on this computer can be opened. " + QuotedList(names) +
+           (names.size() == 1 ? " was" : " were") + " not opened.";
 }
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnwick
 {
@@ -30,5 +31,9 @@ std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& h
 // Asked when the file a save replaces cannot be kept.
 std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
+// Several files given for one pane: the first is taken, the others are named.
+std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);
+// Names given for a pane that are no file on this computer (web addresses).
+std::string NotLocalMessage(const std::vector<std::string>& names);
 
 } // namespace tarnwick

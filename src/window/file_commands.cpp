@@ -5,6 +5,7 @@
 #include "image/safe_save.h"
 #include "settings/settings.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -51,6 +52,34 @@ SettingResult StoreSetting(FileControls& c, std::string_view section, std::strin
     return WriteSetting(c.settingsFile, section, key, value, c.fs);
 }
 
+// Puts the chosen file in the pane's path box and remembers it. Folder first,
+// then the path: both are written even when the first fails, and the path box
+// takes the choice either way.
+void StoreChoice(FileControls& c, Pane pane, const std::string& name)
+{
+    const PaneKeys keys = KeysOf(pane);
+    const SettingResult folderResult = StoreSetting(c, "initdirs", keys.folderKey, FolderOf(name));
+    PathBox& box = PathBoxOf(c, pane);
+    box.SetText(name);
+    const SettingResult pathResult = StoreSetting(c, "sram8", keys.pathKey, box.Text());
+
+    const SettingResult& failed =
+        folderResult.status != SettingStatus::Ok ? folderResult : pathResult;
+    if (failed.status != SettingStatus::Ok)
+        c.messages.Show(SettingsFailedMessage(c.settingsFile, failed), Buttons::Ok);
+}
+
+// Why FileExists counts path as absent, as an errno value.
+int AbsentReason(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+
 } // namespace
 
 bool FileExists(const std::string& path)
@@ -81,18 +110,7 @@ void Browse(FileControls& c, Pane pane)
         return;
     if (pane == Pane::Source && !FileExists(name))
         return;
-
-    // Folder first, then the path: both are written even when the first
-    // fails, and the path box takes the choice either way.
-    const SettingResult folderResult = StoreSetting(c, "initdirs", keys.folderKey, FolderOf(name));
-    PathBox& box = PathBoxOf(c, pane);
-    box.SetText(name);
-    const SettingResult pathResult = StoreSetting(c, "sram8", keys.pathKey, box.Text());
-
-    const SettingResult& failed =
-        folderResult.status != SettingStatus::Ok ? folderResult : pathResult;
-    if (failed.status != SettingStatus::Ok)
-        c.messages.Show(SettingsFailedMessage(c.settingsFile, failed), Buttons::Ok);
+    StoreChoice(c, pane, name);
 }
 
 void Load(FileControls& c, Pane pane)
@@ -112,6 +130,32 @@ void Load(FileControls& c, Pane pane)
     refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
     if (result.moreThan40)
         c.messages.Show(MoreThan40Message(path), Buttons::Ok);
+}
+
+void OpenFile(FileControls& c, Pane pane, const std::string& path)
+{
+    // Unlike Load, a named file that is not there is reported: no dialog
+    // stands in for it, and the pane's remembered file stays as it was.
+    if (!FileExists(path))
+    {
+        const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path), false};
+        c.messages.Show(LoadFailedMessage(path, absent), Buttons::Ok);
+        return;
+    }
+    StoreChoice(c, pane, path);
+    Load(c, pane);
+}
+
+void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files,
+               const std::vector<std::string>& notLocal)
+{
+    if (!files.empty())
+        OpenFile(c, pane, files.front());
+    if (files.size() > 1)
+        c.messages.Show(OneImageMessage(files.front(), {files.begin() + 1, files.end()}),
+                        Buttons::Ok);
+    if (!notLocal.empty())
+        c.messages.Show(NotLocalMessage(notLocal), Buttons::Ok);
 }
 
 void Save(FileControls& c)

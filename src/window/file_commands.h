@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick
 {
@@ -52,6 +53,13 @@ inline constexpr const char* kDialogTitle = "Select your Marlix SRAM File";
 void Browse(FileControls& c, Pane pane);
 // Reads the file named in the pane's path box, or browses when there is none.
 void Load(FileControls& c, Pane pane);
+// Opens the named file in the pane as if the user had browsed to it and
+// pressed Load; a file that is not there gets Load's failure message.
+void OpenFile(FileControls& c, Pane pane, const std::string& path);
+// Opens the first of files in the pane and says which others were not
+// opened: the rest of files, and the names that are no file on this computer.
+void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files,
+               const std::vector<std::string>& notLocal = {});
 // Writes the destination to the file named in tDest, asking before it hides
 // entries, before it replaces a file and when the replaced file cannot be
 // kept as a backup.

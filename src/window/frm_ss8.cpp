@@ -5,6 +5,7 @@
 #include "edit/edits.h"
 #include "settings/settings.h"
 #include "window/about.h"
+#include "window/drag_drop.h"
 #include "window/qt_prompts.h"
 #include "window/widget_adapters.h"
 
@@ -18,9 +19,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace tarnwick
 {
@@ -44,11 +47,18 @@ QPoint TwipsPoint(int x, int y)
     return {Px(x), Px(y)};
 }
 
+// An etched line is a dark line with a light one beside it, in the
+// palette's shades, so that it reads under a dark theme as well.
 struct EtchedLine
 {
-    bool white;
+    bool light;
     int x1, y1, x2, y2;
 };
+
+QColor EtchShade(const QPalette& palette, bool light)
+{
+    return palette.color(light ? QPalette::Light : QPalette::Dark);
+}
 
 // The statistics bay's outline, continuing Frame2's border to the right.
 constexpr EtchedLine kBayLines[] = {
@@ -114,9 +124,9 @@ class EtchedFrame : public QGroupBox
         painter.fillRect(rect(), palette().window());
         const int top = Px(90);
         const QRect outline = rect().adjusted(0, top, -2, -2);
-        painter.setPen(QColor(128, 128, 128));
+        painter.setPen(EtchShade(palette(), false));
         painter.drawRect(outline);
-        painter.setPen(QColor(255, 255, 255));
+        painter.setPen(EtchShade(palette(), true));
         painter.drawRect(outline.translated(1, 1));
 
         const QFontMetrics metrics(font());
@@ -210,6 +220,7 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
                      setup.backupFolder.empty() ? BackupFolder() : std::move(setup.backupFolder)});
 
     ConnectWidgets();
+    ConnectDrops();
     SetTabOrder();
     LoadStep();
     tSource_->setFocus(Qt::OtherFocusReason);
@@ -293,13 +304,7 @@ void FrmSS8::ConnectWidgets()
     const auto onClick = [this](QPushButton* button, auto action)
     { connect(button, &QPushButton::clicked, this, action); };
     const auto edit = [this](void (*action)(SlotTable&, EditControls&))
-    {
-        return [this, action]
-        {
-            EditControls c{*slist1Box_, *slist2Box_, *list3Box_, *statsCaption_, *messages_};
-            action(table_, c);
-        };
-    };
+    { return [this, action] { RunEdit(action); }; };
     onClick(command_[1], [this] { Load(*files_, Pane::Source); });
     onClick(command_[2], [this] { Browse(*files_, Pane::Source); });
     onClick(command_[3], edit(&CopyEntry));
@@ -311,6 +316,87 @@ void FrmSS8::ConnectWidgets()
     onClick(command_[9], edit(&MoveUp));
     onClick(command_[10], edit(&MoveDown));
     onClick(cInfo_, [this] { ShowInfo(); });
+
+    auto* keys = new KeyCommands(slist2_);
+    keys->Add(Qt::Key_Delete, edit(&DeleteEntry));
+    keys->Add(Qt::ControlModifier | Qt::Key_Up, edit(&MoveUp));
+    keys->Add(Qt::ControlModifier | Qt::Key_Down, edit(&MoveDown));
+}
+
+void FrmSS8::RunEdit(void (*action)(SlotTable&, EditControls&))
+{
+    EditControls c{*slist1Box_, *slist2Box_, *list3Box_, *statsCaption_, *messages_};
+    action(table_, c);
+}
+
+void FrmSS8::ConnectDrops()
+{
+    // A drop is acted on once the drag is over, so that no message box
+    // opens while the file manager or the list still waits for its end.
+    const auto later = [this](std::function<void()> action)
+    { QTimer::singleShot(0, this, std::move(action)); };
+    const auto filesTo = [this, later](Pane pane)
+    {
+        return [this, later, pane](const DroppedFiles& dropped)
+        { later([this, pane, dropped] { OpenFiles(pane, dropped.files, dropped.notLocal); }); };
+    };
+    new FileDropFilter(tSource_, filesTo(Pane::Source));
+    new FileDropFilter(tDest_, filesTo(Pane::Destination));
+
+    using Use = EntryList::DropUse;
+    auto& source = static_cast<EntryList&>(*slist1_);
+    auto& dest = static_cast<EntryList&>(*slist2_);
+    source.SetDragsLines(true);
+    dest.SetDragsLines(true);
+    source.SetDropHandler({[](const QMimeData& mime)
+                           { return FilesOf(mime) ? Use::WholeList : Use::Refuse; },
+                           [onFiles = filesTo(Pane::Source)](const QMimeData& mime, int)
+                           { onFiles(*FilesOf(mime)); }});
+    dest.SetDropHandler(
+        {[this](const QMimeData& mime)
+         {
+             if (FilesOf(mime) || DraggedLine(mime, *slist1_))
+                 return Use::WholeList;
+             return DraggedLine(mime, *slist2_) ? Use::AtGap : Use::Refuse;
+         },
+         [this, later, onFiles = filesTo(Pane::Destination)](const QMimeData& mime, int gap)
+         {
+             if (const std::optional<DroppedFiles> files = FilesOf(mime))
+                 onFiles(*files);
+             else if (const std::optional<int> line = DraggedLine(mime, *slist1_))
+                 later([this, s = *line] { CopyDroppedLine(s); });
+             else if (const std::optional<int> from = DraggedLine(mime, *slist2_))
+                 later([this, k = *from, gap] { MoveDroppedLine(k, gap); });
+         }});
+}
+
+// A source line dropped on the destination is copied as ">>" copies it.
+void FrmSS8::CopyDroppedLine(int line)
+{
+    if (line >= slist1Box_->ListCount())
+        return;
+    if (slist1Box_->ListIndex() != line)
+        slist1Box_->SetListIndex(line);
+    RunEdit(&CopyEntry);
+}
+
+// A destination line dropped elsewhere in its list moves there a step at a
+// time, as up and down move it.
+void FrmSS8::MoveDroppedLine(int from, int gap)
+{
+    if (from >= slist2Box_->ListCount())
+        return;
+    if (slist2Box_->ListIndex() != from)
+        slist2Box_->SetListIndex(from);
+    const int target = MoveTarget(from, gap);
+    for (int k = from; k != target;)
+    {
+        RunEdit(k > target ? &MoveUp : &MoveDown);
+        const int now = slist2Box_->ListIndex();
+        if (now == k)
+            break; // the step was refused
+        k = now;
+    }
 }
 
 void FrmSS8::SetTabOrder()
@@ -333,6 +419,12 @@ void FrmSS8::LoadStep()
     }
     sourcePath_->SetText(ReadSetting(files_->settingsFile, "sram8", "src"));
     destPath_->SetText(ReadSetting(files_->settingsFile, "sram8", "dest"));
+}
+
+void FrmSS8::OpenFiles(Pane pane, const std::vector<std::string>& files,
+                       const std::vector<std::string>& notLocal)
+{
+    tarnwick::OpenFiles(*files_, pane, files, notLocal);
 }
 
 void FrmSS8::CloseOrExit()
@@ -365,7 +457,7 @@ void FrmSS8::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     for (const EtchedLine& line : kBayLines)
     {
-        painter.setPen(line.white ? QColor(255, 255, 255) : QColor(128, 128, 128));
+        painter.setPen(EtchShade(palette(), line.light));
         painter.drawLine(TwipsPoint(line.x1, line.y1), TwipsPoint(line.x2, line.y2));
     }
 }

@@ -2,6 +2,7 @@
 // destination statistics, and Close or Exit.
 #pragma once
 
+#include "edit/edits.h"
 #include "image/slot_table.h"
 #include "window/file_commands.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QIcon;
 class QLabel;
@@ -65,12 +67,21 @@ class FrmSS8 : public QWidget
 
     const SlotTable& table() const { return table_; }
 
+    // Opens the first of files in the pane, as a drop or the command line
+    // names them, and says which were not opened.
+    void OpenFiles(Pane pane, const std::vector<std::string>& files,
+                   const std::vector<std::string>& notLocal = {});
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     void CreateWidgets();
     void ConnectWidgets();
+    void ConnectDrops();
+    void RunEdit(void (*action)(SlotTable&, EditControls&));
+    void CopyDroppedLine(int line);
+    void MoveDroppedLine(int from, int gap);
     void SetTabOrder();
     void LoadStep();
     bool Standalone() const { return appTitle_ == QLatin1String(kOwnTitle); }

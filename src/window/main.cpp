@@ -1,4 +1,5 @@
 // The program: its own title puts the window in standalone mode.
+#include "window/command_line.h"
 #include "window/frm_ss8.h"
 
 #include <QApplication>
@@ -6,13 +7,19 @@
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<tarnwick::CommandLine> early = tarnwick::EarlyAnswer(argc, argv))
+        return tarnwick::PrintAnswer(*early);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(tarnwick::kOwnTitle));
     // Lets the desktop match the window to its entry, and so to its icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(tarnwick::kAppId));
     QApplication::setWindowIcon(
         QIcon::fromTheme(QString::fromUtf8(tarnwick::kAppId), tarnwick::EmbeddedIcon()));
+    const tarnwick::CommandLine line = tarnwick::ParseCommandLine(QCoreApplication::arguments());
+    if (line.exitCode)
+        return tarnwick::PrintAnswer(line);
     tarnwick::FrmSS8 window;
     window.show();
+    tarnwick::OpenFromCommandLine(window, line);
     return QApplication::exec();
 }

@@ -1,13 +1,17 @@
 #include "window/widget_adapters.h"
 
 #include "display/codepage.h"
+#include "window/drag_drop.h"
 
+#include <QDrag>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStringList>
 
@@ -60,6 +64,92 @@ void EntryList::keyPressEvent(QKeyEvent* event)
     QListWidget::keyPressEvent(event);
 }
 
+void EntryList::SetDropHandler(DropHandler handler)
+{
+    dropHandler_ = std::move(handler);
+    setAcceptDrops(static_cast<bool>(dropHandler_.use));
+}
+
+void EntryList::SetDragsLines(bool drags)
+{
+    setDragEnabled(drags);
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+QStringList EntryList::mimeTypes() const
+{
+    // The view's own checks then let through what the drop handler decides on.
+    return {QString::fromUtf8(kEntryMimeType), QStringLiteral("text/uri-list")};
+}
+
+void EntryList::startDrag(Qt::DropActions)
+{
+    const QList<QListWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int line = row(selected.front());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(EntryDragData(*this, line));
+    drag->setPixmap(viewport()->grab(visualItemRect(selected.front())));
+    // A copy only: wherever the line is dropped, nothing is taken away.
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+EntryList::DropUse EntryList::UseOf(const QDropEvent& event) const
+{
+    if (!dropHandler_.use || event.mimeData() == nullptr ||
+        !(event.possibleActions() & Qt::CopyAction))
+        return DropUse::Refuse;
+    return dropHandler_.use(*event.mimeData());
+}
+
+void EntryList::dragEnterEvent(QDragEnterEvent* event)
+{
+    setDropIndicatorShown(UseOf(*event) == DropUse::AtGap);
+    TakeDrag(*event, [this, event] { QListWidget::dragEnterEvent(event); });
+}
+
+void EntryList::dragMoveEvent(QDragMoveEvent* event)
+{
+    // The view scrolls near its edges and places the drop indicator.
+    TakeDrag(*event, [this, event] { QListWidget::dragMoveEvent(event); });
+}
+
+void EntryList::TakeDrag(QDragMoveEvent& event, const std::function<void()>& viewsOwn)
+{
+    if (UseOf(event) == DropUse::Refuse)
+    {
+        event.ignore();
+        return;
+    }
+    viewsOwn();
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+}
+
+void EntryList::dropEvent(QDropEvent* event)
+{
+    const DropUse use = UseOf(*event);
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    if (use == DropUse::Refuse)
+    {
+        event->ignore();
+        return;
+    }
+    // Above the middle of a line is before it, below is after it; below
+    // the lines is the end.
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    int gap = count();
+    if (index.isValid())
+        gap = at.y() < visualRect(index).center().y() ? index.row() : index.row() + 1;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    dropHandler_.drop(*event->mimeData(), gap);
+}
+
 ListWidgetBox::ListWidgetBox(QListWidget* widget)
     : QObject(widget), widget_(widget), viewport_(widget->viewport())
 {
@@ -75,6 +165,9 @@ void ListWidgetBox::Clear()
     quiet_ = true;
     widget_->clear();
     lines_.clear();
+    // The view lays out its lines later, so it would keep the old scroll
+    // position for the new ones: a fresh listing starts at its first line.
+    widget_->scrollToTop();
     quiet_ = false;
 }
 
@@ -229,6 +322,35 @@ bool RefuseTyping::eventFilter(QObject* watched, QEvent* event)
     {
         if (!static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
             return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+KeyCommands::KeyCommands(QWidget* widget) : QObject(widget)
+{
+    widget->installEventFilter(this);
+}
+
+void KeyCommands::Add(QKeyCombination key, std::function<void()> command)
+{
+    commands_.emplace_back(key, std::move(command));
+}
+
+bool KeyCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+    {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier,
+                                      static_cast<Qt::Key>(key->key()));
+        for (const auto& [combination, command] : commands_)
+        {
+            if (combination == pressed)
+            {
+                command();
+                return true;
+            }
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -22,15 +23,46 @@ namespace tarnwick
 // A list box: once a line is selected the user can move the selection but
 // not take it away (no Ctrl+click or Ctrl+Space to clear it, no click on the
 // empty space below the lines), and only the left button selects.
+//
+// Its lines can be dragged, as a copy only, when it is given drags; it takes
+// the drops that its drop handler accepts, and nothing when it has none.
 class EntryList : public QListWidget
 {
   public:
     using QListWidget::QListWidget;
 
+    // What a drop would do with the data.
+    enum class DropUse
+    {
+        Refuse,
+        WholeList, // the drop is for the list as a whole
+        AtGap,     // where it lands between the lines matters
+    };
+    struct DropHandler
+    {
+        std::function<DropUse(const QMimeData& data)> use;
+        // gap: the line it was dropped before, the line count for the end.
+        std::function<void(const QMimeData& data, int gap)> drop;
+    };
+    void SetDropHandler(DropHandler handler);
+    void SetDragsLines(bool drags);
+
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    QStringList mimeTypes() const override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    DropUse UseOf(const QDropEvent& event) const;
+    // Takes a drag the handler accepts as a copy, after the view's own handling.
+    void TakeDrag(QDragMoveEvent& event, const std::function<void()>& viewsOwn);
+
+    DropHandler dropHandler_;
 };
 
 // A single-selection list whose Click is raised once per user click on a
@@ -104,6 +136,23 @@ class RefuseTyping : public QObject
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Runs a command for a key pressed in a widget, in place of what the widget
+// itself would do with that key. Keys from the keypad count the same.
+class KeyCommands : public QObject
+{
+    Q_OBJECT
+
+  public:
+    explicit KeyCommands(QWidget* widget);
+    void Add(QKeyCombination key, std::function<void()> command);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    std::vector<std::pair<QKeyCombination, std::function<void()>>> commands_;
 };
 
 } // namespace tarnwick

@@ -1,25 +1,54 @@
 // Renders the window with a source and a destination loaded, to the PNG named
-// on the command line. The sample images are made in FOLDER/saves, so that the
-// path boxes show that folder. Runs on the offscreen platform; not part of the
-// program.
+// on the command line; --dark renders it under a dark Fusion palette. The
+// sample images are made in FOLDER/saves, and the path boxes then show them
+// where a user keeps them, in a saves folder in the home directory. Runs on
+// the offscreen platform; not part of the program.
 #include "settings/settings.h"
 #include "window/frm_ss8.h"
 #include "window/sample_images.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
+#include <QStyle>
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 using namespace tarnwick;
 
+namespace
+{
+
+// The folder the path boxes show.
+constexpr const char* kShownFolder = "/home/sam/saves/";
+
+QPalette DarkPalette()
+{
+    // From the button and window colours Qt derives the shades of the
+    // etched lines and the bevels.
+    QPalette dark(QColor(53, 53, 53), QColor(53, 53, 53));
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 45));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    if (argc != 3)
+    const bool dark = argc == 4 && std::string_view(argv[3]) == "--dark";
+    if (argc != 3 && !dark)
     {
-        std::fprintf(stderr, "usage: %s OUTPUT.png FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT.png FOLDER [--dark]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[2];
@@ -32,6 +61,11 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(kOwnTitle));
+    if (dark)
+    {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(DarkPalette());
+    }
 
     const std::string src = (folder / "saves" / "Quest of Lore.sav").string();
     const std::string dest = (folder / "saves" / "Backup.sav").string();
@@ -53,6 +87,13 @@ int main(int argc, char* argv[])
         window.findChild<QPushButton*>(QString::fromUtf8(load))->click();
     window.findChild<QListWidget*>(QStringLiteral("slist1"))->setCurrentRow(1);
     window.findChild<QListWidget*>(QStringLiteral("slist2"))->setCurrentRow(0);
+    for (const char* box : {"tSource", "tDest"})
+    {
+        auto* edit = window.findChild<QLineEdit*>(QString::fromUtf8(box));
+        const QString name = edit->text().section(QLatin1Char('/'), -1);
+        edit->setText(QString::fromUtf8(kShownFolder) + name);
+        edit->setCursorPosition(0);
+    }
     QApplication::processEvents();
 
     if (!window.grab().save(QString::fromLocal8Bit(argv[1])))

@@ -1,0 +1,141 @@
+#include "window/command_line.h"
+
+#include "version.h"
+#include "window/frm_ss8.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace tarnwick
+{
+
+namespace
+{
+
+QString Str(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+std::string VersionText()
+{
+    return std::string("tarnwick ") + kVersion + "\n";
+}
+
+// One parser for both passes, so they know the same options.
+struct Parser
+{
+    QCommandLineParser parser;
+    QCommandLineOption help{{Str("h"), Str("help")}, Str("Show this help and end.")};
+    QCommandLineOption version{{Str("v"), Str("version")}, Str("Show the version and end.")};
+    QCommandLineOption source{Str("source"), Str("Load <image> as the source."), Str("image")};
+    QCommandLineOption dest{Str("dest"), Str("Load <image> as the destination."), Str("image")};
+
+    Parser()
+    {
+        // Qt's own options are single words after one dash; so are these.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.setApplicationDescription(
+            Str("Copies, deletes and reorders the entries of Marlix save-RAM images."));
+        parser.addOption(help);
+        parser.addOption(version);
+        parser.addOption(source);
+        parser.addOption(dest);
+        parser.addPositionalArgument(Str("image"), Str("Load <image> as the destination."),
+                                     Str("[image]"));
+    }
+
+    std::string HelpText() const
+    {
+        // The parser names the program by the path it was started with.
+        const QString text = parser.helpText();
+        const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+        return (Str("Usage: tarnwick [options] [image]") + text.mid(firstLineEnd)).toStdString();
+    }
+
+    // The answer to --help or --version when either is given.
+    std::optional<CommandLine> InfoAnswer() const
+    {
+        if (parser.isSet(help))
+            return CommandLine{{}, {}, 0, HelpText()};
+        if (parser.isSet(version))
+            return CommandLine{{}, {}, 0, VersionText()};
+        return std::nullopt;
+    }
+};
+
+std::string AbsolutePath(const QString& name)
+{
+    return QFile::encodeName(QDir::cleanPath(QFileInfo(name).absoluteFilePath())).toStdString();
+}
+
+CommandLine UsageError(const QString& error)
+{
+    return {
+        {}, {}, 2, (Str("tarnwick: ") + error + Str("\nTry 'tarnwick --help'.\n")).toStdString()};
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    Parser p;
+    const bool parsed = p.parser.parse(arguments);
+    if (std::optional<CommandLine> info = p.InfoAnswer())
+        return *info;
+    if (!parsed)
+        return UsageError(p.parser.errorText());
+
+    CommandLine line;
+    for (const QCommandLineOption* option : {&p.source, &p.dest})
+    {
+        const QStringList values = p.parser.values(*option);
+        if (values.size() > 1)
+            return UsageError(Str("--") + option->names().front() +
+                              Str(" is given more than once."));
+        if (!values.isEmpty() && values.front().isEmpty())
+            return UsageError(Str("--") + option->names().front() + Str(" names no file."));
+    }
+    if (p.parser.isSet(p.source))
+        line.source = AbsolutePath(p.parser.value(p.source));
+    QStringList dest = p.parser.values(p.dest);
+    for (const QString& name : p.parser.positionalArguments())
+        if (!name.isEmpty())
+            dest.append(name);
+    for (const QString& name : dest)
+        line.dest.push_back(AbsolutePath(name));
+    return line;
+}
+
+std::optional<CommandLine> EarlyAnswer(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Qt's own options are still among the arguments here and count as
+    // unknown; only whether help or version is asked for matters.
+    Parser p;
+    p.parser.parse(arguments);
+    return p.InfoAnswer();
+}
+
+int PrintAnswer(const CommandLine& line)
+{
+    std::FILE* stream = line.exitCode.value_or(0) == 0 ? stdout : stderr;
+    std::fputs(line.output.c_str(), stream);
+    return line.exitCode.value_or(0);
+}
+
+void OpenFromCommandLine(FrmSS8& window, const CommandLine& line)
+{
+    if (!line.source.empty())
+        window.OpenFiles(Pane::Source, {line.source});
+    if (!line.dest.empty())
+        window.OpenFiles(Pane::Destination, line.dest);
+}
+
+} // namespace tarnwick
