@@ -13,13 +13,6 @@ namespace
 
 constexpr std::array<const char*, 3> kTypeNames = {"Save State", "SRAM Save", "Config"};
 
-const char* TypeName(std::int16_t type)
-{
-    if (type < 0 || type >= static_cast<int>(kTypeNames.size()))
-        return "Unknown";
-    return kTypeNames[static_cast<std::size_t>(type)];
-}
-
 // Spaces go from both ends of all 32 bytes first; NULs are no spaces, so
 // spaces in front of a NUL fill stay, and the text then ends at its first NUL.
 std::string DetailsTitle(const BlockHeader& header)
@@ -44,6 +37,13 @@ std::string TimePart(std::int64_t frames, std::int64_t per, bool wraps)
 }
 
 } // namespace
+
+const char* TypeName(std::int16_t type)
+{
+    if (type < 0 || type >= static_cast<int>(kTypeNames.size()))
+        return "Unknown";
+    return kTypeNames[static_cast<std::size_t>(type)];
+}
 
 std::string PadZeros(std::int64_t value, int width)
 {

@@ -10,6 +10,9 @@
 namespace tarnwick
 {
 
+// The name of a block type as the details show it; "Unknown" outside 0 to 2.
+const char* TypeName(std::int16_t type);
+
 std::string PadZeros(std::int64_t value, int width);
 
 // hh:mm:ss of a frame count at 60 frames a second.

@@ -19,16 +19,23 @@ std::string TitleText(const BlockHeader& header)
     return std::string(header.title.begin(), end);
 }
 
+DestStats ComputeDestStats(const SlotTable& table)
+{
+    DestStats s;
+    s.used = GetSize(table, Pane::Destination);
+    s.freeBytes = kDestCapacity - s.used;
+    // Share of the whole image that is not free, rounded up.
+    s.percent = 100 - FloorDiv(s.freeBytes * 100, kImageBytes);
+    s.freeSlots = kMaxEntries - CountSlots(table, Pane::Destination);
+    return s;
+}
+
 std::string DestStatsText(const SlotTable& table)
 {
-    const std::int64_t used = GetSize(table, Pane::Destination);
-    const std::int64_t freeBytes = kDestCapacity - used;
-    // Share of the whole image that is not free, rounded up.
-    const std::int64_t percent = 100 - FloorDiv(freeBytes * 100, kImageBytes);
-    const int freeSlots = kMaxEntries - CountSlots(table, Pane::Destination);
-    return "Free Space=" + std::to_string(freeBytes) + "bytes\r\n" +
-           "Used Space=" + std::to_string(used) + " (" + std::to_string(percent) + "%)\r\n" +
-           "Free Slots=" + std::to_string(freeSlots) + "/" + std::to_string(kMaxEntries);
+    const DestStats s = ComputeDestStats(table);
+    return "Free Space=" + std::to_string(s.freeBytes) + "bytes\r\n" +
+           "Used Space=" + std::to_string(s.used) + " (" + std::to_string(s.percent) + "%)\r\n" +
+           "Free Slots=" + std::to_string(s.freeSlots) + "/" + std::to_string(kMaxEntries);
 }
 
 void refreshlisting(const SlotTable& table, Pane slotnum, ListBox& con, Label& ldeststats)

@@ -22,6 +22,17 @@ constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 // A title as listed: its bytes up to the first NUL.
 std::string TitleText(const BlockHeader& header);
 
+// The figures behind the destination statistics.
+struct DestStats
+{
+    std::int64_t freeBytes = 0; // against kDestCapacity; negative when over
+    std::int64_t used = 0;      // GetSize of the destination
+    std::int64_t percent = 0;   // share of the whole image that is not free
+    int freeSlots = 0;          // of kMaxEntries
+};
+
+DestStats ComputeDestStats(const SlotTable& table);
+
 // The three statistics lines, joined by CR LF.
 std::string DestStatsText(const SlotTable& table);
 

@@ -15,16 +15,13 @@ void RefreshDestination(const SlotTable& table, EditControls& c)
     refreshlisting(table, kDest, c.slist2, c.ldeststats);
 }
 
-} // namespace
-
-CopyRefusal CheckCopy(int destCount, std::string_view lineText)
+// A list out of step with its pane would take an edit to the wrong slots.
+bool InStep(const SlotTable& table, Pane pane, const ListBox& list)
 {
-    if (destCount >= kMaxEntries)
-        return CopyRefusal::Limit;
-    if (lineText == "CFG")
-        return CopyRefusal::Cfg;
-    return CopyRefusal::None;
+    return list.ListCount() == CountSlots(table, pane);
 }
+
+} // namespace
 
 const char* CopyRefusalMessage(CopyRefusal refusal)
 {
@@ -43,33 +40,24 @@ const char* CopyRefusalMessage(CopyRefusal refusal)
 void CopyEntry(SlotTable& table, EditControls& c)
 {
     const int s = c.slist1.ListIndex();
-    if (s < 0)
+    if (s < 0 || s >= kSlotsPerPane || !InStep(table, Pane::Source, c.slist1) ||
+        !InStep(table, kDest, c.slist2))
         return;
-    if (const CopyRefusal refusal = CheckCopy(CountSlots(table, kDest), c.slist1.Text());
+    // The line's text is the entry's title up to its first NUL.
+    if (const CopyRefusal refusal = AppendCopy(table.pane(kDest), table.slot(Pane::Source, s));
         refusal != CopyRefusal::None)
     {
         c.messages.Show(CopyRefusalMessage(refusal), Buttons::Ok);
         return;
     }
-    const int n = c.slist2.ListCount();
-    // Lists out of step with the table must not write past slot 39.
-    if (s >= kSlotsPerPane || n >= kMaxEntries)
-        return;
-    table.slot(kDest, n) = table.slot(Pane::Source, s);
     RefreshDestination(table, c);
 }
 
 void DeleteEntry(SlotTable& table, EditControls& c)
 {
     const int k = c.slist2.ListIndex();
-    if (k < 0)
+    if (!InStep(table, kDest, c.slist2) || !RemoveEntry(table.pane(kDest), k))
         return;
-    const int n = c.slist2.ListCount();
-    if (k >= n || n > kSlotsPerPane)
-        return;
-    for (int i = k; i <= n - 2; ++i)
-        table.slot(kDest, i) = table.slot(kDest, i + 1);
-    ClearBlock(table, kDest, n - 1);
     RefreshDestination(table, c);
     c.List3.Clear();
     const int m = c.slist2.ListCount();
@@ -80,9 +68,8 @@ void DeleteEntry(SlotTable& table, EditControls& c)
 void MoveUp(SlotTable& table, EditControls& c)
 {
     const int k = c.slist2.ListIndex();
-    if (k <= 0 || k >= kSlotsPerPane)
+    if (!InStep(table, kDest, c.slist2) || !MoveEntryUp(table.pane(kDest), k))
         return;
-    SwapSlots(table.slot(kDest, k - 1), table.slot(kDest, k));
     RefreshDestination(table, c);
     c.slist2.SetListIndex(k - 1);
 }
@@ -90,11 +77,8 @@ void MoveUp(SlotTable& table, EditControls& c)
 void MoveDown(SlotTable& table, EditControls& c)
 {
     const int k = c.slist2.ListIndex();
-    const int n = c.slist2.ListCount();
-    // k + 1 >= n covers the last line and a selection beyond the list.
-    if (k < 0 || k + 1 >= n || k + 1 >= kSlotsPerPane)
+    if (!InStep(table, kDest, c.slist2) || !MoveEntryDown(table.pane(kDest), k))
         return;
-    SwapSlots(table.slot(kDest, k), table.slot(kDest, k + 1));
     RefreshDestination(table, c);
     c.slist2.SetListIndex(k + 1);
 }

@@ -3,9 +3,8 @@
 
 #include "display/controls.h"
 #include "display/messages.h"
+#include "edit/pane_edits.h"
 #include "image/slot_table.h"
-
-#include <string_view>
 
 namespace tarnwick
 {
@@ -19,20 +18,6 @@ struct EditControls
     Label& ldeststats;
     MessageBox& messages;
 };
-
-// Why a copy is refused, in the order the checks run: a full destination
-// refuses even a CFG line.
-enum class CopyRefusal
-{
-    None,
-    Limit, // the destination holds 40 entries already
-    Cfg,   // the entry's listed title is exactly "CFG"
-};
-
-// The copy's rule for an entry listed as lineText going into a destination of
-// destCount entries. The line text, not the block's type, decides: exact
-// bytes, no trimming.
-CopyRefusal CheckCopy(int destCount, std::string_view lineText);
 
 // The message box text of a refusal; nullptr for None.
 const char* CopyRefusalMessage(CopyRefusal refusal);

@@ -72,7 +72,7 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
     for (const Backup& backup : list.backups)
     {
         ImageBackup item{backup, std::nullopt};
-        const FileBytes file = ReadWholeFile(backup.path, kMaxBackupBytes);
+        const FileBytes file = ReadWholeImage(backup.path);
         if (file.error == 0)
             item.entries = CountSlots(ParseImage(file.bytes).slots);
         out.backups.push_back(std::move(item));
@@ -101,7 +101,7 @@ RestoreResult RestoreBackup(const std::string& imagePath, int number, BackupPoli
 
     // Read before the current file is kept: keeping it may remove the oldest
     // backup, which may be the one asked for.
-    const FileBytes chosen = ReadWholeFile(result.restored.path, kMaxBackupBytes);
+    const FileBytes chosen = ReadWholeImage(result.restored.path);
     if (chosen.error != 0)
     {
         result.status = RestoreStatus::CannotRead;

@@ -20,33 +20,18 @@ constexpr std::size_t kChecksumAt = 0x0C;
 constexpr std::size_t kTitleAt = 0x10;
 static_assert(kTitleAt + kTitleSize == kHeaderSize);
 
-constexpr std::int64_t kChainStart = 4; // just after the magic
 constexpr std::uint16_t kFillerSize = 8;
 
-using HeaderBytes = std::array<std::uint8_t, kHeaderSize>;
-
-std::uint16_t ReadLe16(const HeaderBytes& b, std::size_t at)
+std::uint16_t ReadLe16(std::span<const std::uint8_t> b, std::size_t at)
 {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-std::uint32_t ReadLe32(const HeaderBytes& b, std::size_t at)
+std::uint32_t ReadLe32(std::span<const std::uint8_t> b, std::size_t at)
 {
     return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
            (static_cast<std::uint32_t>(b[at + 2]) << 16) |
            (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-BlockHeader DecodeHeader(const HeaderBytes& b)
-{
-    BlockHeader h;
-    h.size = static_cast<std::int16_t>(ReadLe16(b, kSizeAt));
-    h.type = static_cast<std::int16_t>(ReadLe16(b, kTypeAt));
-    h.extra = static_cast<std::int32_t>(ReadLe32(b, kExtraAt));
-    h.frames = static_cast<std::int32_t>(ReadLe32(b, kFramesAt));
-    h.checksum = static_cast<std::int32_t>(ReadLe32(b, kChecksumAt));
-    std::copy_n(b.begin() + kTitleAt, kTitleSize, h.title.begin());
-    return h;
 }
 
 void AppendLe16(std::vector<std::uint8_t>& out, std::uint16_t v)
@@ -61,17 +46,39 @@ void AppendLe32(std::vector<std::uint8_t>& out, std::uint32_t v)
         out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
 }
 
-void AppendHeader(std::vector<std::uint8_t>& out, const BlockHeader& h)
+void AppendBlock(std::vector<std::uint8_t>& out, const SlotRecord& slot)
 {
+    const BlockHeader& h = slot.header;
     AppendLe16(out, static_cast<std::uint16_t>(h.size));
     AppendLe16(out, static_cast<std::uint16_t>(h.type));
     AppendLe32(out, static_cast<std::uint32_t>(h.extra));
     AppendLe32(out, static_cast<std::uint32_t>(h.frames));
     AppendLe32(out, static_cast<std::uint32_t>(h.checksum));
     out.insert(out.end(), h.title.begin(), h.title.end());
+    out.insert(out.end(), slot.data.begin(), slot.data.end());
 }
 
 } // namespace
+
+BlockHeader DecodeHeader(std::span<const std::uint8_t, kHeaderSize> b)
+{
+    BlockHeader h;
+    h.size = static_cast<std::int16_t>(ReadLe16(b, kSizeAt));
+    h.type = static_cast<std::int16_t>(ReadLe16(b, kTypeAt));
+    h.extra = static_cast<std::int32_t>(ReadLe32(b, kExtraAt));
+    h.frames = static_cast<std::int32_t>(ReadLe32(b, kFramesAt));
+    h.checksum = static_cast<std::int32_t>(ReadLe32(b, kChecksumAt));
+    std::copy_n(b.begin() + kTitleAt, kTitleSize, h.title.begin());
+    return h;
+}
+
+std::vector<std::uint8_t> BlockBytes(const SlotRecord& slot)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(kHeaderSize + slot.data.size());
+    AppendBlock(out, slot);
+    return out;
+}
 
 Link ClassifyHeader(const BlockHeader& h)
 {
@@ -191,55 +198,78 @@ FetchResult FetchHeader(Source& source, std::int64_t at, BlockHeader& header)
         return FetchResult::Failed;
     if (bytes->size() < static_cast<std::size_t>(kHeaderSize))
         return FetchResult::Short;
-    HeaderBytes raw;
-    std::copy_n(bytes->begin(), kHeaderSize, raw.begin());
-    header = DecodeHeader(raw);
+    header = DecodeHeader(bytes->first<kHeaderSize>());
     return FetchResult::Whole;
 }
 
-// Walks the chain from the first block. False only when the source failed.
+// Follows the chain from the header at `at`: visit(offset, header, link) sees
+// every whole header, the one that ends the chain included, and returns false
+// to stop early. Short means the source ran out before a whole header, at
+// cutAt.
+template <class Source, class Visit>
+FetchResult WalkLinks(Source& source, std::int64_t at, Visit&& visit, std::int64_t& cutAt)
+{
+    for (;;)
+    {
+        BlockHeader header;
+        const FetchResult fetched = FetchHeader(source, at, header);
+        if (fetched == FetchResult::Short)
+            cutAt = at;
+        if (fetched != FetchResult::Whole)
+            return fetched;
+        const Link link = ClassifyHeader(header);
+        if (!visit(at, header, link) || link != Link::Entry)
+            return FetchResult::Whole;
+        // An Entry is never shorter than its header, so the walk moves on.
+        at += header.size;
+    }
+}
+
+// Reads the chain into the slots. False only when the source failed.
 template <class Source> bool ParseChain(Source& source, ParsedImage& image)
 {
     for (SlotRecord& slot : image.slots)
         ClearSlot(slot);
 
-    std::int64_t at = kChainStart;
-    for (int i = 0; i < kMaxEntries; ++i)
-    {
-        BlockHeader header;
-        const FetchResult fetched = FetchHeader(source, at, header);
-        if (fetched == FetchResult::Failed)
-            return false;
-        if (fetched == FetchResult::Short)
-            return true;
-        const Link link = ClassifyHeader(header);
-        if (link == Link::End)
-            return true;
-
-        SlotRecord& slot = image.slots[static_cast<std::size_t>(i)];
-        slot.header = header;
-        if (header.size > kHeaderSize)
+    int count = 0;
+    bool bodyFailed = false;
+    std::int64_t cutAt = -1;
+    const FetchResult walked = WalkLinks(
+        source, kChainStart,
+        [&](std::int64_t at, const BlockHeader& header, Link link)
         {
-            // A body the file ends inside keeps its full length, zero-filled,
-            // so the entry still writes back as one whole block.
-            const std::int64_t length = header.size - kHeaderSize;
-            const Bytes body = source.View(at + kHeaderSize, length);
-            if (!body)
+            if (link == Link::End)
                 return false;
-            slot.data.assign(body->begin(), body->end());
-            slot.data.resize(static_cast<std::size_t>(length), 0);
-        }
-        if (link == Link::LastEntry)
+            if (count == kMaxEntries)
+            {
+                image.moreThan40 = true;
+                return false;
+            }
+            SlotRecord& slot = image.slots[static_cast<std::size_t>(count)];
+            slot.header = header;
+            if (header.size > kHeaderSize)
+            {
+                // A body the file ends inside keeps its full length,
+                // zero-filled, so the entry still writes back as one block.
+                const std::int64_t length = header.size - kHeaderSize;
+                const Bytes body = source.View(at + kHeaderSize, length);
+                if (!body)
+                {
+                    bodyFailed = true;
+                    return false;
+                }
+                slot.data.assign(body->begin(), body->end());
+                slot.data.resize(static_cast<std::size_t>(length), 0);
+            }
+            ++count;
             return true;
-        at += header.size;
-    }
-
-    // Only a look ahead for the caller's warning: the 40 blocks are read even
-    // when it fails.
-    BlockHeader next;
-    const FetchResult fetched = FetchHeader(source, at, next);
-    image.moreThan40 = fetched == FetchResult::Whole && ClassifyHeader(next) != Link::End;
-    return true;
+        },
+        cutAt);
+    if (bodyFailed)
+        return false;
+    // Past the 40th block the header is only a look ahead for the caller's
+    // warning: the 40 blocks are read even when it fails.
+    return walked != FetchResult::Failed || count == kMaxEntries;
 }
 
 } // namespace
@@ -310,17 +340,38 @@ std::vector<std::uint8_t> BuildImage(const PaneSlots& slots)
     out.insert(out.end(), kMagic.begin(), kMagic.end());
     const int count = CountSlots(slots);
     for (int i = 0; i < count; ++i)
-    {
-        const SlotRecord& slot = slots[static_cast<std::size_t>(i)];
-        AppendHeader(out, slot.header);
-        out.insert(out.end(), slot.data.begin(), slot.data.end());
-    }
+        AppendBlock(out, slots[static_cast<std::size_t>(i)]);
     const auto zeros =
         static_cast<std::uint16_t>(kImageSize - 4 - static_cast<std::int32_t>(out.size()));
     AppendLe16(out, kFillerSize);
     AppendLe16(out, zeros);
     out.resize(kImageSize, 0);
     return out;
+}
+
+ChainWalk WalkChain(std::span<const std::uint8_t> bytes, std::int64_t start)
+{
+    SpanSource source(bytes);
+    ChainWalk walk;
+    WalkLinks(
+        source, start,
+        [&walk](std::int64_t at, const BlockHeader& header, Link link)
+        {
+            walk.links.push_back({at, header, link});
+            return true;
+        },
+        walk.cutAt);
+    return walk;
+}
+
+std::optional<std::uint16_t> FillerZerosAt(std::span<const std::uint8_t> bytes, std::int64_t offset)
+{
+    if (offset < 0 || offset + 4 > static_cast<std::int64_t>(bytes.size()))
+        return std::nullopt;
+    const auto mark = bytes.subspan(static_cast<std::size_t>(offset), 4);
+    if (ReadLe16(mark, 0) != kFillerSize)
+        return std::nullopt;
+    return ReadLe16(mark, 2);
 }
 
 SaveResult SaveImage(const SlotTable& table, const std::string& path, FileSystem& fs)

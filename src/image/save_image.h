@@ -6,6 +6,7 @@
 #include "io/file_system.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ inline constexpr std::int32_t kImageSize = 65536;
 // Blocks that fit between the magic and the 4 bytes of the filler's header.
 inline constexpr std::int32_t kMaxBlockBytes = kImageSize - 4 - 4;
 inline constexpr std::array<std::uint8_t, 4> kMagic{0xD7, 0x31, 0xA7, 0x57};
+// The first block's header follows the magic.
+inline constexpr std::int64_t kChainStart = 4;
 
 // What a header means for the reader's chain. This is the one place that
 // decides where the chain ends.
@@ -38,6 +41,38 @@ struct HiddenEntries
 };
 
 HiddenEntries FindHiddenEntries(const PaneSlots& slots);
+
+// The header's fields from its 48 bytes, little-endian.
+BlockHeader DecodeHeader(std::span<const std::uint8_t, kHeaderSize> bytes);
+
+// One block as it stands in an image: its 48-byte header, then its body.
+std::vector<std::uint8_t> BlockBytes(const SlotRecord& slot);
+
+// One header the reader's chain meets.
+struct ChainLink
+{
+    std::int64_t offset = 0; // of the header, from the start of the image
+    BlockHeader header;
+    Link link = Link::End;
+};
+
+struct ChainWalk
+{
+    // Every whole header met in order, the one that ends the chain included.
+    std::vector<ChainLink> links;
+    // Where the bytes ran out before a whole header; -1 when a header ended
+    // the walk.
+    std::int64_t cutAt = -1;
+};
+
+// Follows the chain through bytes held in memory from the header at start on,
+// as the reader does but without its limit of 40.
+ChainWalk WalkChain(std::span<const std::uint8_t> bytes, std::int64_t start = kChainStart);
+
+// The number of zero bytes an end filler at offset announces; nullopt when
+// the bytes there are no filler's mark.
+std::optional<std::uint16_t> FillerZerosAt(std::span<const std::uint8_t> bytes,
+                                           std::int64_t offset);
 
 struct ParsedImage
 {

@@ -225,6 +225,17 @@ std::optional<BackupName> ParseBackupName(std::string_view text)
                       Number(sequence)};
 }
 
+FileBytes ReadWholeImage(const std::string& path)
+{
+    FileBytes file = ReadFileBytes(path, kMaxBackupBytes);
+    if (file.ok() && file.length > static_cast<std::int64_t>(kMaxBackupBytes))
+    {
+        file.error = EFBIG;
+        file.bytes.clear();
+    }
+    return file;
+}
+
 BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
 {
     ReplaceTarget target;
@@ -246,7 +257,7 @@ BackupResult BackUp(const std::string& imagePath, const BackupPlace& place)
     if (place.fs.Inspect(imagePath, target) != 0 || !target.exists)
         return {};
 
-    const FileBytes current = ReadWholeFile(target.path, kMaxBackupBytes);
+    const FileBytes current = ReadWholeImage(target.path);
     if (current.error != 0)
         return {BackupStatus::Failed, current.error, {}};
     if (int error = MakeFolders(place.folder))
@@ -261,7 +272,7 @@ BackupResult BackUp(const std::string& imagePath, const BackupPlace& place)
     if (!found.empty())
     {
         const Listed& newest = found.front();
-        const FileBytes kept = ReadWholeFile(newest.path, kMaxBackupBytes);
+        const FileBytes kept = ReadWholeImage(newest.path);
         if (kept.error == 0 && kept.bytes == current.bytes)
             return {BackupStatus::Unchanged, 0, newest.path};
         // A clock set back must not sort the new backup below older ones.

@@ -42,6 +42,10 @@ struct BackupName
 std::string FormatBackupName(const BackupName& name);
 std::optional<BackupName> ParseBackupName(std::string_view name);
 
+// A file to keep or to put back, read whole; EFBIG when it is larger than
+// kMaxBackupBytes.
+FileBytes ReadWholeImage(const std::string& path);
+
 // Where backups go, and what makes them.
 struct BackupPlace
 {

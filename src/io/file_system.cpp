@@ -308,7 +308,7 @@ ReadableFile OpenRegularFile(const std::string& path)
     return file;
 }
 
-FileBytes ReadWholeFile(const std::string& path, std::size_t limit)
+FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
 {
     FileBytes result;
     const ReadableFile file = OpenRegularFile(path);
@@ -318,29 +318,37 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t limit)
         result.opened = file.opened;
         return result;
     }
-    std::uint8_t buffer[64 * 1024];
-    for (;;)
+    result.opened = true;
+    struct stat st
     {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
+    };
+    if (::fstat(file.fd, &st) != 0)
+    {
+        result.error = errno;
+        ::close(file.fd);
+        return result;
+    }
+    result.length = st.st_size;
+    result.bytes.resize(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)));
+    std::size_t done = 0;
+    while (done < result.bytes.size())
+    {
+        const ssize_t n = ::pread(file.fd, result.bytes.data() + done, result.bytes.size() - done,
+                                  static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
         {
-            if (errno == EINTR)
-                continue;
             result.error = errno;
             break;
         }
-        if (static_cast<std::size_t>(n) > limit - result.bytes.size())
-        {
-            result.error = EFBIG;
+        if (n == 0)
             break;
-        }
-        result.bytes.insert(result.bytes.end(), buffer, buffer + n);
+        done += static_cast<std::size_t>(n);
     }
+    // A file that shrank while it was read holds only what was there.
+    result.bytes.resize(done);
     ::close(file.fd);
-    if (result.error != 0)
-        result.bytes.clear();
     return result;
 }
 

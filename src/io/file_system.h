@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -117,16 +116,19 @@ struct ReadableFile
 // that name cannot hang the window; a folder, pipe or device is refused.
 ReadableFile OpenRegularFile(const std::string& path);
 
-// A whole regular file read into memory, or why not.
+// The first bytes of an existing regular file and its whole length.
 struct FileBytes
 {
-    std::vector<std::uint8_t> bytes;
-    int error = 0;       // errno as for OpenRegularFile; EFBIG past the limit
-    bool opened = false; // the name was opened, but is no regular file
+    int error = 0;                   // errno of the failed call; 0 when read
+    bool opened = false;             // the name was opened, so a failure is one of reading
+    std::vector<std::uint8_t> bytes; // at most the limit asked for
+    std::int64_t length = 0;         // of the whole file
+
+    bool ok() const { return error == 0; }
 };
 
-FileBytes ReadWholeFile(const std::string& path,
-                        std::size_t limit = std::numeric_limits<std::size_t>::max());
+// Reads up to limit bytes from the start of the regular file at path.
+FileBytes ReadFileBytes(const std::string& path, std::size_t limit);
 
 // The real file system (POSIX): new files are made unnamed where the file
 // system can, so a crash while writing leaves nothing behind.

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <cerrno>
+#include <limits>
 #include <unistd.h>
 
 namespace tarnwick
@@ -231,7 +232,7 @@ struct FileText
 FileText ReadTextFile(const std::string& path)
 {
     FileText result;
-    const FileBytes file = ReadWholeFile(path);
+    const FileBytes file = ReadFileBytes(path, std::numeric_limits<std::size_t>::max());
     if (file.error != 0)
     {
         const bool missing = !file.opened && file.error == ENOENT;

@@ -326,3 +326,41 @@ TEST(FileSystem, TemporaryNameOfALongFileNameStillFits)
 
 } // namespace
 } // namespace tarnwick
+
+namespace tarnwick
+{
+namespace
+{
+
+TEST(FileSystem, ReadFileBytesTakesUpToTheLimitAndTellsTheLength)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("blob");
+    const std::vector<std::uint8_t> all{1, 2, 3, 4, 5};
+    test::WriteAll(path, all);
+    for (const std::size_t limit : {0u, 3u, 5u, 100u})
+    {
+        SCOPED_TRACE(limit);
+        const FileBytes read = ReadFileBytes(path, limit);
+        EXPECT_TRUE(read.ok());
+        EXPECT_EQ(read.length, 5);
+        const std::size_t n = std::min(limit, all.size());
+        EXPECT_EQ(read.bytes, std::vector<std::uint8_t>(
+                                  all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)));
+    }
+}
+
+TEST(FileSystem, ReadFileBytesSaysWhetherTheNameOpened)
+{
+    test::TempDir dir;
+    fs::create_directory(dir.file("folder"));
+    const FileBytes missing = ReadFileBytes(dir.file("missing"), 10);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_FALSE(missing.opened);
+    const FileBytes folder = ReadFileBytes(dir.file("folder"), 10);
+    EXPECT_EQ(folder.error, EISDIR);
+    EXPECT_TRUE(folder.opened);
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,147 @@
+#include "cli/cli.h"
+
+#include "cli/command.h"
+#include "version.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <ostream>
+#include <vector>
+
+namespace tarnwick::cli
+{
+
+namespace
+{
+
+constexpr std::array<Command, 8> kCommands{{
+    {"list", "List an image's entries and the statistics", &SetupList},
+    {"show", "Show the five detail lines of one entry", &SetupShow},
+    {"copy", "Append entries of one image to another and save it", &SetupCopy},
+    {"delete", "Delete entries of an image and save it", &SetupDelete},
+    {"move", "Move one entry of an image up, down or to a line and save it", &SetupMove},
+    {"export", "Write one entry as a block file", &SetupExport},
+    {"import", "Append block files to an image and save it", &SetupImport},
+    {"check", "Say what is unusual about an image", &SetupCheck},
+}};
+
+const Command* FindCommand(const std::string& name)
+{
+    for (const Command& c : kCommands)
+    {
+        if (name == c.name)
+            return &c;
+    }
+    return nullptr;
+}
+
+std::string CommandNames()
+{
+    std::string names;
+    for (const Command& c : kCommands)
+        names += (names.empty() ? "" : ", ") + std::string(c.name);
+    return names;
+}
+
+// Options may come before the command's name: the first word that is no
+// option is the command, and goes first. Nothing after "--" is looked at.
+std::vector<std::string> CommandFirst(std::span<const std::string> args, std::string& word)
+{
+    std::vector<std::string> line(args.begin(), args.end());
+    for (auto it = line.begin(); it != line.end() && *it != "--"; ++it)
+    {
+        if (it->empty() || it->front() != '-')
+        {
+            word = *it;
+            std::rotate(line.begin(), it, it + 1);
+            break;
+        }
+    }
+    return line;
+}
+
+// One line: what is wrong, and where the usage is told.
+int UsageFailure(const std::string& message, const std::string& command, std::ostream& err)
+{
+    const std::string help = std::string(kProgramName) + (command.empty() ? "" : " " + command);
+    err << kProgramName << ": " << message << " See \"" << help << " --help\".\n";
+    return kUsage;
+}
+
+bool AsksForHelpOrVersion(std::span<const std::string> args)
+{
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& a)
+                       { return a == "-h" || a == "--help" || a == "--version"; });
+}
+
+int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& err, FileSystem& fs)
+{
+    CLI::App app{"Lists, checks and edits the save-RAM images (.sav) of the Marlix handheld "
+                 "emulator, as the Tarnwick window does.",
+                 kProgramName};
+    app.set_version_flag("--version", std::string(kProgramName) + " " + kVersion);
+    app.require_subcommand(1);
+
+    std::vector<std::pair<CLI::App*, Run>> runs;
+    for (const Command& c : kCommands)
+    {
+        CLI::App* sub = app.add_subcommand(c.name, c.summary);
+        runs.emplace_back(sub, c.setup(*sub));
+    }
+
+    std::string word;
+    std::vector<std::string> line = CommandFirst(args, word);
+    if (!word.empty() && !FindCommand(word))
+        return UsageFailure(
+            "unknown command \"" + word + "\"; the commands are " + CommandNames() + ".", "", err);
+    if (word.empty() && !AsksForHelpOrVersion(args))
+        return UsageFailure("no command given; the commands are " + CommandNames() + ".", "", err);
+    std::reverse(line.begin(), line.end());
+    try
+    {
+        app.parse(line);
+    }
+    catch (const CLI::Success& e)
+    {
+        return app.exit(e, out, err);
+    }
+    catch (const CLI::ParseError& e)
+    {
+        return UsageFailure(e.what() + std::string("."), word, err);
+    }
+
+    Context ctx{out, err, fs};
+    for (auto& [sub, run] : runs)
+    {
+        if (sub->parsed())
+            return run(ctx);
+    }
+    return UsageFailure("no command given.", "", err);
+}
+
+} // namespace
+
+std::span<const Command> Commands()
+{
+    return kCommands;
+}
+
+int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err, FileSystem& fs)
+{
+    try
+    {
+        return Parse(args, out, err, fs);
+    }
+    catch (const std::exception& e)
+    {
+        // Out of memory, in the main: no result can be trusted.
+        err << kProgramName << ": " << e.what() << '\n';
+        return kFileError;
+    }
+}
+
+} // namespace tarnwick::cli

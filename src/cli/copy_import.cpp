@@ -1,0 +1,151 @@
+// copy and import: entries appended to a destination with the copy's rule,
+// all of them or none.
+#include "cli/command.h"
+#include "cli/images.h"
+#include "cli/texts.h"
+#include "edit/edits.h"
+#include "image/save_image.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace tarnwick::cli
+{
+
+namespace
+{
+
+// An entry on its way in, and how the messages name it.
+struct Incoming
+{
+    SlotRecord entry;
+    std::string name;
+};
+
+// The destination with every incoming entry appended, or the refusal of the
+// first that may not go in.
+int AppendAll(const Context& ctx, const WriteOptions& write, const std::string& destPath,
+              const std::vector<Incoming>& incoming, const char* verb)
+{
+    int code = kDone;
+    const std::optional<LoadedImage> dest = LoadDestination(ctx, destPath, true, code);
+    if (!dest)
+        return code;
+    PaneSlots slots = dest->slots;
+    std::vector<Change> changes;
+    if (!dest->existed)
+        changes.push_back({"create", Quoted(destPath) + " as an empty image"});
+    for (const Incoming& in : incoming)
+    {
+        const int line = CountSlots(slots) + 1;
+        if (const CopyRefusal refusal = AppendCopy(slots, in.entry); refusal != CopyRefusal::None)
+            return ctx.Fail(kRefused,
+                            CopyRefusedText(in.name, destPath, CopyRefusalMessage(refusal)));
+        changes.push_back(
+            {verb, in.name + " to line " + std::to_string(line) + " of " + Quoted(destPath)});
+    }
+    return WriteDestination(ctx, write, destPath, slots, changes);
+}
+
+struct CopyOptions
+{
+    std::string source;
+    std::vector<std::string> entries;
+    std::string dest;
+    WriteOptions write;
+};
+
+struct ImportOptions
+{
+    std::string dest;
+    std::vector<std::string> files;
+    WriteOptions write;
+};
+
+// A block file is one whole block: its header, then as many bytes as its
+// size field says in all.
+std::optional<SlotRecord> ReadBlockFile(const Context& ctx, const std::string& path, int& code)
+{
+    // Larger than any block can be, so a longer file shows as too long.
+    constexpr std::size_t kLimit = 65536;
+    const std::optional<FileBytes> file = ReadInputFile(ctx, path, kLimit, code);
+    if (!file)
+        return std::nullopt;
+    if (file->length < kHeaderSize)
+    {
+        code = ctx.Fail(kRefused, ShortBlockText(path, file->length));
+        return std::nullopt;
+    }
+    if (file->length > INT16_MAX)
+    {
+        code = ctx.Fail(kRefused, BlockFileTooLongText(path, file->length));
+        return std::nullopt;
+    }
+    SlotRecord block;
+    block.header = DecodeHeader(std::span(file->bytes).first<kHeaderSize>());
+    if (block.header.size != file->length)
+    {
+        code = ctx.Fail(kRefused, SizeMismatchText(path, block.header.size, file->length));
+        return std::nullopt;
+    }
+    block.data.assign(file->bytes.begin() + kHeaderSize, file->bytes.end());
+    return block;
+}
+
+} // namespace
+
+Run SetupCopy(CLI::App& sub)
+{
+    auto o = std::make_shared<CopyOptions>();
+    sub.add_option("SOURCE", o->source, "The image to copy from")->required();
+    sub.add_option("ENTRY", o->entries,
+                   "Entries to copy, in this order: line numbers (1 is the first) or exact titles")
+        ->required();
+    sub.add_option("--to", o->dest, "The image to append them to; made when it does not exist")
+        ->required();
+    AddWriteOptions(sub, o->write);
+    return [o](Context& ctx) -> int
+    {
+        int code = kDone;
+        const std::optional<LoadedImage> source = LoadImage(ctx, o->source, code);
+        if (!source)
+            return code;
+        std::vector<Incoming> incoming;
+        for (const std::string& name : o->entries)
+        {
+            const std::optional<int> k = FindEntry(ctx, source->slots, o->source, name, code);
+            if (!k)
+                return code;
+            incoming.push_back({source->slots[static_cast<std::size_t>(*k)],
+                                EntryName(source->slots, *k) + " of " + Quoted(o->source)});
+        }
+        return AppendAll(ctx, o->write, o->dest, incoming, "copy");
+    };
+}
+
+Run SetupImport(CLI::App& sub)
+{
+    auto o = std::make_shared<ImportOptions>();
+    sub.add_option("DEST", o->dest, "The image to append to; made when it does not exist")
+        ->required();
+    sub.add_option("FILE", o->files, "Block files, each one whole block as export writes it")
+        ->required();
+    AddWriteOptions(sub, o->write);
+    return [o](Context& ctx) -> int
+    {
+        int code = kDone;
+        std::vector<Incoming> incoming;
+        for (const std::string& path : o->files)
+        {
+            std::optional<SlotRecord> block = ReadBlockFile(ctx, path, code);
+            if (!block)
+                return code;
+            std::string name = Quoted(path) + " (" + Quoted(ShownTitle(block->header)) + ")";
+            incoming.push_back({std::move(*block), std::move(name)});
+        }
+        return AppendAll(ctx, o->write, o->dest, incoming, "import");
+    };
+}
+
+} // namespace tarnwick::cli

@@ -1,0 +1,265 @@
+#include "cli/images.h"
+
+#include "cli/texts.h"
+#include "display/codepage.h"
+#include "display/listing.h"
+#include "display/messages.h"
+#include "image/save_image.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <charconv>
+#include <unistd.h>
+
+namespace tarnwick::cli
+{
+
+namespace
+{
+
+// The code page's five undefined bytes, which it maps to C1 controls.
+bool IsControl(unsigned char b)
+{
+    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+// A line number written with digits alone; nullopt for anything else.
+std::optional<long long> LineNumber(const std::string& name)
+{
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    long long value = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), value);
+    if (error != std::errc() || end != name.data() + name.size())
+        return -1; // too many digits for any line
+    return value;
+}
+
+bool TitleMatches(const BlockHeader& header, const std::string& name)
+{
+    const std::string raw = TitleText(header);
+    return name == raw || name == Cp1252ToUtf8(raw) || name == ShownText(raw);
+}
+
+} // namespace
+
+std::string EntryList(const PaneSlots& slots)
+{
+    std::string list;
+    const int count = CountSlots(slots);
+    for (int k = 0; k < count; ++k)
+    {
+        if (k > 0)
+            list += ", ";
+        list += std::to_string(k + 1) + " " +
+                Quoted(ShownTitle(slots[static_cast<std::size_t>(k)].header));
+    }
+    return list;
+}
+
+std::string ShownText(std::string_view bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : bytes)
+    {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\')
+            shown += "\\\\";
+        else if (IsControl(b))
+            shown += {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+        else
+            shown += Cp1252ToUtf8(std::string_view(&c, 1));
+    }
+    return shown;
+}
+
+std::string ShownTitle(const BlockHeader& header)
+{
+    return ShownText(TitleText(header));
+}
+
+std::string EntryName(const PaneSlots& slots, int k)
+{
+    return "line " + std::to_string(k + 1) + " " +
+           Quoted(ShownTitle(slots[static_cast<std::size_t>(k)].header));
+}
+
+namespace
+{
+
+std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path, int& code)
+{
+    SlotTable table;
+    const ReadResult read = ReadSRAM(table, path, Pane::Destination);
+    if (read.status != ReadStatus::Ok)
+    {
+        code = ctx.Fail(kFileError, LoadFailedMessage(path, read));
+        return std::nullopt;
+    }
+    LoadedImage image;
+    image.slots = table.pane(Pane::Destination);
+    image.moreThan40 = read.moreThan40;
+    return image;
+}
+
+} // namespace
+
+std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path, int& code)
+{
+    std::optional<LoadedImage> image = ReadImage(ctx, path, code);
+    // The window warns when it loads only the first 40 blocks; so does this.
+    if (image && image->moreThan40)
+        ctx.Warn(MoreThan40Message(path));
+    return image;
+}
+
+std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& path,
+                                       std::size_t limit, int& code)
+{
+    FileBytes file = ReadFileBytes(path, limit);
+    if (!file.ok())
+    {
+        ReadResult failed;
+        failed.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
+        failed.error = file.error;
+        code = ctx.Fail(kFileError, LoadFailedMessage(path, failed));
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::optional<LoadedImage> LoadDestination(const Context& ctx, const std::string& path,
+                                           bool missingIsEmpty, int& code)
+{
+    if (missingIsEmpty)
+    {
+        const ReadableFile file = OpenRegularFile(path);
+        if (file.fd >= 0)
+            ::close(file.fd);
+        else if (!file.opened && file.error == ENOENT)
+        {
+            LoadedImage empty;
+            for (SlotRecord& slot : empty.slots)
+                ClearSlot(slot);
+            empty.existed = false;
+            return empty;
+        }
+    }
+    std::optional<LoadedImage> image = ReadImage(ctx, path, code);
+    if (image && image->moreThan40)
+    {
+        code = ctx.Fail(kRefused, DestMoreThan40Text(path));
+        return std::nullopt;
+    }
+    return image;
+}
+
+std::optional<int> FindEntry(const Context& ctx, const PaneSlots& slots, const std::string& path,
+                             const std::string& name, int& code)
+{
+    const int count = CountSlots(slots);
+    if (count == 0)
+    {
+        code = ctx.Fail(kUsage, NoEntriesText(path));
+        return std::nullopt;
+    }
+    if (const std::optional<long long> line = LineNumber(name))
+    {
+        if (*line >= 1 && *line <= count)
+            return static_cast<int>(*line - 1);
+        code = ctx.Fail(kUsage, NoLineText(path, name, EntryList(slots)));
+        return std::nullopt;
+    }
+    std::vector<int> found;
+    for (int k = 0; k < count; ++k)
+    {
+        if (TitleMatches(slots[static_cast<std::size_t>(k)].header, name))
+            found.push_back(k);
+    }
+    if (found.size() == 1)
+        return found.front();
+    if (found.empty())
+    {
+        code = ctx.Fail(kUsage, NoTitleText(path, ShownText(name), EntryList(slots)));
+        return std::nullopt;
+    }
+    std::string lines;
+    for (std::size_t i = 0; i < found.size(); ++i)
+    {
+        if (i > 0)
+            lines += i + 1 == found.size() ? " and " : ", ";
+        lines += std::to_string(found[i] + 1);
+    }
+    code = ctx.Fail(kUsage, AmbiguousTitleText(path, ShownText(name), lines));
+    return std::nullopt;
+}
+
+std::string ChangeLine(const Change& change, bool dryRun)
+{
+    if (dryRun)
+        return "Would " + change.verb + " " + change.rest + ".";
+    std::string done = change.verb == "copy" ? "copied" : change.verb;
+    if (change.verb != "copy")
+        done += done.back() == 'e' ? "d" : "ed";
+    return Capitalised(done) + " " + change.rest + ".";
+}
+
+void AddEntryArguments(CLI::App& sub, EntryArguments& args)
+{
+    sub.add_option("IMAGE", args.image, "The image that holds the entry")->required();
+    AddEntryArgument(sub, args.entry);
+}
+
+std::optional<NamedEntry> LoadEntry(const Context& ctx, const EntryArguments& args, int& code)
+{
+    std::optional<LoadedImage> image = LoadImage(ctx, args.image, code);
+    if (!image)
+        return std::nullopt;
+    const std::optional<int> k = FindEntry(ctx, image->slots, args.image, args.entry, code);
+    if (!k)
+        return std::nullopt;
+    return NamedEntry{std::move(*image), *k};
+}
+
+void AddEntryArgument(CLI::App& sub, std::string& entry)
+{
+    sub.add_option("ENTRY", entry, "Its line number (1 is the first) or its exact title")
+        ->required();
+}
+
+void AddWriteOptions(CLI::App& sub, WriteOptions& options)
+{
+    sub.add_flag("--dry-run", options.dryRun, "Say what would be done and write nothing");
+}
+
+int WriteDestination(const Context& ctx, const WriteOptions& options, const std::string& path,
+                     const PaneSlots& dest, const std::vector<Change>& changes)
+{
+    const std::int32_t blockBytes = WrittenBlockBytes(dest);
+    if (blockBytes > kMaxBlockBytes)
+        return ctx.Fail(kRefused, TooLargeMessage(path, blockBytes));
+
+    if (options.dryRun)
+    {
+        for (const Change& change : changes)
+            ctx.out << ChangeLine(change, true) << '\n';
+        ctx.out << DryRunText() << '\n';
+        return kDone;
+    }
+
+    SlotTable table;
+    table.pane(Pane::Destination) = dest;
+    const SaveResult saved = SaveImage(table, path, ctx.fs);
+    if (saved.status == SaveStatus::TooLarge)
+        return ctx.Fail(kRefused, TooLargeMessage(path, saved.blockBytes));
+    if (saved.status == SaveStatus::FileError)
+        return ctx.Fail(kFileError, SaveFailedMessage(path, saved.file));
+    for (const Change& change : changes)
+        ctx.out << ChangeLine(change, false) << '\n';
+    ctx.out << SavedText(path, CountSlots(dest)) << '\n';
+    return kDone;
+}
+
+} // namespace tarnwick::cli

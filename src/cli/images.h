@@ -1,0 +1,104 @@
+// What the commands share: reading images, naming entries, showing titles,
+// and the one path by which a command puts a destination on disk.
+#pragma once
+
+#include "cli/context.h"
+#include "image/slot_table.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace CLI
+{
+class App;
+}
+
+namespace tarnwick::cli
+{
+
+// 8-bit text as UTF-8 through the titles' code page, with control bytes and
+// the backslash shown as escapes, so no byte of an image reaches a terminal
+// raw.
+std::string ShownText(std::string_view bytes);
+std::string ShownTitle(const BlockHeader& header);
+
+// line 3 "Title" (1-based line, title as shown).
+std::string EntryName(const PaneSlots& slots, int k);
+
+struct LoadedImage
+{
+    PaneSlots slots{};
+    bool moreThan40 = false; // the reader left blocks behind
+    bool existed = true;
+};
+
+// Reads the image at path as the window's Load does, with its warning when
+// only the first 40 blocks are read. On failure the message is shown and
+// code holds the exit code.
+std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path, int& code);
+
+// The first limit bytes of a file that is read whole, such as a block file.
+std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& path,
+                                       std::size_t limit, int& code);
+
+// Reads a destination to be written. A missing file is an empty destination
+// when missingIsEmpty; one with more than 40 blocks is refused, since saving
+// it would drop the rest.
+std::optional<LoadedImage> LoadDestination(const Context& ctx, const std::string& path,
+                                           bool missingIsEmpty, int& code);
+
+// Every entry as `1 "A", 2 "B"`, for the messages that say which there are.
+std::string EntryList(const PaneSlots& slots);
+
+// The slot an ENTRY names: a line number from 1, or a title that exactly one
+// entry has (its bytes, their UTF-8 form, or the form list shows).
+std::optional<int> FindEntry(const Context& ctx, const PaneSlots& slots, const std::string& path,
+                             const std::string& name, int& code);
+
+// The IMAGE and ENTRY arguments of a command that reads one entry.
+struct EntryArguments
+{
+    std::string image;
+    std::string entry;
+};
+
+void AddEntryArguments(CLI::App& sub, EntryArguments& args);
+void AddEntryArgument(CLI::App& sub, std::string& entry);
+
+// The image and the slot of the entry the arguments name.
+struct NamedEntry
+{
+    LoadedImage image;
+    int k = 0;
+
+    const SlotRecord& slot() const { return image.slots[static_cast<std::size_t>(k)]; }
+};
+
+std::optional<NamedEntry> LoadEntry(const Context& ctx, const EntryArguments& args, int& code);
+
+// One thing a writing command does, said before or after it is done.
+struct Change
+{
+    std::string verb; // "copy", "import", "delete", "move", "create", "export"
+    std::string rest; // what follows the verb
+};
+
+std::string ChangeLine(const Change& change, bool dryRun);
+
+// The options every writing command takes.
+struct WriteOptions
+{
+    bool dryRun = false;
+};
+
+void AddWriteOptions(CLI::App& sub, WriteOptions& options);
+
+// The one way a command puts a destination on disk: the capacity checked,
+// then under --dry-run only the changes said, otherwise the image saved as
+// the window's Save does and the changes said.
+int WriteDestination(const Context& ctx, const WriteOptions& options, const std::string& path,
+                     const PaneSlots& dest, const std::vector<Change>& changes);
+
+} // namespace tarnwick::cli

@@ -1,0 +1,143 @@
+// list and show: what an image holds, as the window's lists show it.
+#include "cli/command.h"
+#include "cli/images.h"
+#include "cli/line_list.h"
+#include "cli/listing_json.h"
+#include "display/details.h"
+#include "display/listing.h"
+#include "display/messages.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <memory>
+
+namespace tarnwick::cli
+{
+
+namespace
+{
+
+// Characters a terminal shows for UTF-8 text: one per code point.
+std::size_t Width(const std::string& utf8)
+{
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string PadRight(std::string text, std::size_t width)
+{
+    const std::size_t w = Width(text);
+    if (w < width)
+        text.append(width - w, ' ');
+    return text;
+}
+
+std::string PadLeft(const std::string& text, std::size_t width)
+{
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// Each line of a caption broken at CR LF.
+std::vector<std::string> CaptionLines(const std::string& caption)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (;;)
+    {
+        const std::size_t at = caption.find("\r\n", from);
+        lines.push_back(caption.substr(from, at - from));
+        if (at == std::string::npos)
+            return lines;
+        from = at + 2;
+    }
+}
+
+void PrintListing(const Context& ctx, const PaneSlots& slots)
+{
+    SlotTable table;
+    table.pane(Pane::Destination) = slots;
+    LineList titles;
+    CaptionLabel stats;
+    refreshlisting(table, Pane::Destination, titles, stats);
+
+    std::vector<std::string> shown;
+    std::size_t titleWidth = 0;
+    for (const std::string& line : titles.lines)
+    {
+        shown.push_back(ShownText(line));
+        titleWidth = std::max(titleWidth, Width(shown.back()));
+    }
+    const std::size_t numberWidth = std::to_string(shown.size()).size();
+    for (std::size_t k = 0; k < shown.size(); ++k)
+    {
+        const BlockHeader& h = slots[k].header;
+        ctx.out << PadLeft(std::to_string(k + 1), numberWidth) << "  "
+                << PadRight(shown[k], titleWidth) << "  " << PadRight(TypeName(h.type), 10) << "  "
+                << PadLeft(std::to_string(h.size), 6) << "  " << PlayTime(h.frames) << '\n';
+    }
+    for (const std::string& line : CaptionLines(stats.caption))
+        ctx.out << line << '\n';
+}
+
+struct ListOptions
+{
+    std::string image;
+    bool json = false;
+};
+
+struct ShowOptions
+{
+    EntryArguments named;
+    bool json = false;
+};
+
+} // namespace
+
+Run SetupList(CLI::App& sub)
+{
+    auto o = std::make_shared<ListOptions>();
+    sub.add_option("IMAGE", o->image, "The image to list")->required();
+    sub.add_flag("--json", o->json, "Print one JSON object");
+    return [o](Context& ctx) -> int
+    {
+        int code = kDone;
+        const std::optional<LoadedImage> image = LoadImage(ctx, o->image, code);
+        if (!image)
+            return code;
+        if (o->json)
+            ctx.out << DumpJson(ListingJson(image->slots)) << '\n';
+        else
+            PrintListing(ctx, image->slots);
+        return kDone;
+    };
+}
+
+Run SetupShow(CLI::App& sub)
+{
+    auto o = std::make_shared<ShowOptions>();
+    AddEntryArguments(sub, o->named);
+    sub.add_flag("--json", o->json, "Print the entry as one JSON object");
+    return [o](Context& ctx) -> int
+    {
+        int code = kDone;
+        const std::optional<NamedEntry> named = LoadEntry(ctx, o->named, code);
+        if (!named)
+            return code;
+        if (o->json)
+        {
+            ctx.out << DumpJson(EntryJson(named->image.slots, named->k)) << '\n';
+            return kDone;
+        }
+        SlotTable table;
+        table.pane(Pane::Destination) = named->image.slots;
+        LineList details;
+        DispStats(table, Pane::Destination, named->k, details);
+        for (const std::string& line : details.lines)
+            ctx.out << ShownText(line) << '\n';
+        return kDone;
+    };
+}
+
+} // namespace tarnwick::cli

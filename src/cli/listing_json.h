@@ -1,0 +1,22 @@
+// The listing and the details as JSON, for scripts.
+#pragma once
+
+#include "image/slot_table.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tarnwick::cli
+{
+
+using Json = nlohmann::ordered_json;
+
+// Entry k of the slots, its line being k + 1.
+Json EntryJson(const PaneSlots& slots, int k);
+
+// Every entry and the destination statistics of the slots.
+Json ListingJson(const PaneSlots& slots);
+
+// Text that holds only valid UTF-8 whatever the bytes: paths may hold any.
+std::string DumpJson(const Json& json);
+
+} // namespace tarnwick::cli

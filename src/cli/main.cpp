@@ -1,0 +1,19 @@
+#include "cli/cli.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    int code = tarnwick::cli::RunCli(args, std::cout, std::cerr);
+    std::cout.flush();
+    // Results that never reached their reader are no success.
+    if (!std::cout && code == tarnwick::cli::kDone)
+    {
+        std::cerr << tarnwick::cli::kProgramName << ": could not write to standard output\n";
+        code = tarnwick::cli::kFileError;
+    }
+    return code;
+}

@@ -1,0 +1,103 @@
+#include "cli/texts.h"
+
+#include "image/slot_table.h"
+
+namespace tarnwick::cli
+{
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string Capitalised(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string NoEntriesText(const std::string& path)
+{
+    return Quoted(path) + " has no entries.";
+}
+
+std::string NoLineText(const std::string& path, const std::string& name, const std::string& entries)
+{
+    return Quoted(path) + " has no line " + name + "; its entries are " + entries + ".";
+}
+
+std::string NoTitleText(const std::string& path, const std::string& name,
+                        const std::string& entries)
+{
+    return Quoted(path) + " has no entry titled " + Quoted(name) + "; its entries are " + entries +
+           ".";
+}
+
+std::string AmbiguousTitleText(const std::string& path, const std::string& name,
+                               const std::string& lines)
+{
+    return Quoted(name) + " is the title of lines " + lines + " of " + Quoted(path) +
+           "; name one by its line number.";
+}
+
+std::string NamedTwiceText(const std::string& path, const std::string& entry)
+{
+    return Capitalised(entry) + " of " + Quoted(path) + " is named twice.";
+}
+
+std::string DestMoreThan40Text(const std::string& path)
+{
+    return "Could not save " + Quoted(path) + ": it holds more than 40 entries, and saving it " +
+           "would drop all after the 40th. Nothing was written.";
+}
+
+std::string CopyRefusedText(const std::string& what, const std::string& dest,
+                            const char* windowText)
+{
+    return "Could not put " + what + " into " + Quoted(dest) + ": " + windowText +
+           " Nothing was written.";
+}
+
+std::string ShortBlockText(const std::string& file, std::int64_t length)
+{
+    return "Could not import " + Quoted(file) + ": it is not one whole block, since it holds " +
+           std::to_string(length) + " bytes, fewer than a block's " + std::to_string(kHeaderSize) +
+           "-byte header. Nothing was written.";
+}
+
+std::string SizeMismatchText(const std::string& file, std::int64_t sizeField, std::int64_t length)
+{
+    return "Could not import " + Quoted(file) + ": it is not one whole block, since its header " +
+           "gives a size of " + std::to_string(sizeField) + " bytes but the file holds " +
+           std::to_string(length) + ". Nothing was written.";
+}
+
+std::string BlockFileTooLongText(const std::string& file, std::int64_t length)
+{
+    return "Could not import " + Quoted(file) + ": it is not one whole block, since it holds " +
+           std::to_string(length) + " bytes, more than any block can. Nothing was written.";
+}
+
+std::string DryRunText()
+{
+    return "Dry run: nothing was written.";
+}
+
+std::string SavedText(const std::string& path, int entries)
+{
+    return "Saved " + Quoted(path) + " with " + std::to_string(entries) +
+           (entries == 1 ? " entry." : " entries.");
+}
+
+std::string MoveHowText()
+{
+    return "move needs one of --up, --down or --to LINE.";
+}
+
+std::string NoMoveText(const std::string& what, const std::string& where)
+{
+    return Capitalised(what) + " is already " + where + "; nothing was changed.";
+}
+
+} // namespace tarnwick::cli

@@ -1,0 +1,38 @@
+// The command line's own texts: what only it says. The window's words that
+// it repeats come from display/messages.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarnwick::cli
+{
+
+std::string Quoted(const std::string& text);
+// The text with its first letter in upper case, to open a sentence.
+std::string Capitalised(std::string text);
+
+// Naming an ENTRY. entries lists them as `1 "A", 2 "B"`.
+std::string NoEntriesText(const std::string& path);
+std::string NoLineText(const std::string& path, const std::string& name,
+                       const std::string& entries);
+std::string NoTitleText(const std::string& path, const std::string& name,
+                        const std::string& entries);
+std::string AmbiguousTitleText(const std::string& path, const std::string& name,
+                               const std::string& lines);
+std::string NamedTwiceText(const std::string& path, const std::string& entry);
+
+// Refusals of a write. what is the thing refused, as `line 3 "CFG" of "a.sav"`.
+std::string DestMoreThan40Text(const std::string& path);
+std::string CopyRefusedText(const std::string& what, const std::string& dest,
+                            const char* windowText);
+std::string ShortBlockText(const std::string& file, std::int64_t length);
+std::string SizeMismatchText(const std::string& file, std::int64_t sizeField, std::int64_t length);
+std::string BlockFileTooLongText(const std::string& file, std::int64_t length);
+
+std::string DryRunText();
+std::string SavedText(const std::string& path, int entries);
+std::string MoveHowText();
+std::string NoMoveText(const std::string& what, const std::string& where);
+
+} // namespace tarnwick::cli

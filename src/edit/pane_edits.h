@@ -1,0 +1,43 @@
+// The destination edits as rules on a pane's slots alone, so that every front
+// end changes slots the same way.
+#pragma once
+
+#include "image/slot_table.h"
+
+#include <string_view>
+
+namespace tarnwick
+{
+
+// Why a copy is refused, in the order the checks run: a full destination
+// refuses even a CFG line.
+enum class CopyRefusal
+{
+    None,
+    Limit, // the destination holds 40 entries already
+    Cfg,   // the entry's listed title is exactly "CFG"
+};
+
+// The copy's rule for an entry listed as lineText going into a destination of
+// destCount entries. The line text, not the block's type, decides: exact
+// bytes, no trimming.
+CopyRefusal CheckCopy(int destCount, std::string_view lineText);
+
+// Appends a copy of entry after the destination's last entry unless the copy
+// is refused; the entry's listed title is its line text.
+CopyRefusal AppendCopy(PaneSlots& dest, const SlotRecord& entry);
+
+// Removes entry k: the later entries move up one slot and the old last slot
+// is emptied. False, changing nothing, when k is no entry.
+bool RemoveEntry(PaneSlots& dest, int k);
+
+// Exchanges entry k with the one above or below it. False, changing nothing,
+// when there is no such neighbour.
+bool MoveEntryUp(PaneSlots& dest, int k);
+bool MoveEntryDown(PaneSlots& dest, int k);
+
+// Takes entry from to line to by single moves up or down, so the entries in
+// between keep their order. False, changing nothing, when either is no entry.
+bool MoveEntryTo(PaneSlots& dest, int from, int to);
+
+} // namespace tarnwick

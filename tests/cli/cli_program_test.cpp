@@ -1,0 +1,637 @@
+// The built program on fixture images: what it prints, what it writes, and
+// how it ends.
+#include "cli/cli_fixture.h"
+
+#include "display/messages.h"
+#include "edit/pane_edits.h"
+#include "image/save_image.h"
+#include "support/table_cases.h"
+#include "version.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+namespace tarnwick::test::cli
+{
+namespace
+{
+
+using tarnwick::test::PrintTo;
+using Strings = std::vector<std::string>;
+
+// Words of a command line; "@name" stands for the file name in the test's
+// folder.
+class ProgramTest : public CliTest
+{
+  protected:
+    Strings Args(const Strings& words) const
+    {
+        Strings args;
+        for (const std::string& w : words)
+            args.push_back(!w.empty() && w[0] == '@' ? Path(w.substr(1)) : w);
+        return args;
+    }
+
+    CliRun Run(const Strings& words) const { return RunProgram(Args(words)); }
+};
+
+TEST_F(ProgramTest, ListShowsEveryEntryAndTheStatistics)
+{
+    Image("s.sav", EveryKind());
+    const CliRun run = Run({"list", "@s.sav"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Lines(run.out), (Strings{
+                                  "1  Quest of Ages    Save State     112  05:07:09",
+                                  "2  Café € \\\\        SRAM Save       88  -1:-1:-2",
+                                  "3  AB               Config          52  00:00:00",
+                                  "4  \\x1B[31mRed\\x07  Unknown         60  00:00:00",
+                                  "5   spaced          Unknown         50  00:00:00",
+                                  "6  Neg              Save State  -32768  00:00:00",
+                                  "Free Space=89746bytes",
+                                  "Used Space=-32406 (-36%)",
+                                  "Free Slots=34/40",
+                              }));
+}
+
+TEST_F(ProgramTest, ListOfAnEmptyImageIsTheStatisticsAlone)
+{
+    Image("e.sav", {});
+    const CliRun run = Run({"list", "@e.sav"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(Lines(run.out),
+              (Strings{"Free Space=57340bytes", "Used Space=0 (13%)", "Free Slots=40/40"}));
+}
+
+TEST_F(ProgramTest, ListJsonHoldsEveryField)
+{
+    Image("s.sav", EveryKind());
+    // The option may come before the command.
+    const CliRun run = Run({"--json", "list", "@s.sav"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json j = nlohmann::json::parse(run.out);
+    ASSERT_EQ(j["entries"].size(), 6u);
+    const nlohmann::json& quest = j["entries"][0];
+    EXPECT_EQ(quest["line"], 1);
+    EXPECT_EQ(quest["title"], "Quest of Ages");
+    EXPECT_EQ(quest["type"], 0);
+    EXPECT_EQ(quest["type_name"], "Save State");
+    EXPECT_EQ(quest["size"], 112);
+    EXPECT_EQ(quest["frames"], 1105770);
+    EXPECT_EQ(quest["play_time"], "05:07:09");
+    EXPECT_EQ(quest["checksum"], -1);
+    EXPECT_EQ(quest["extra"], 0);
+    EXPECT_EQ(quest["body_bytes"], 64);
+
+    const nlohmann::json& cafe = j["entries"][1];
+    EXPECT_EQ(cafe["title"], "Caf\xC3\xA9 \xE2\x82\xAC \\");
+    EXPECT_EQ(cafe["title_hex"], "436166e92080205c" + std::string(48, '0'));
+    EXPECT_EQ(cafe["frames"], -61);
+    EXPECT_EQ(cafe["play_time"], "-1:-1:-2");
+    EXPECT_EQ(cafe["checksum"], 123);
+    EXPECT_EQ(cafe["extra"], 7);
+    EXPECT_EQ(cafe["type_name"], "SRAM Save");
+
+    EXPECT_EQ(j["entries"][2]["title"], "AB");
+    EXPECT_EQ(j["entries"][2]["title_hex"], "4142004344" + std::string(54, '0'));
+    EXPECT_EQ(j["entries"][2]["type_name"], "Config");
+    EXPECT_EQ(j["entries"][3]["title"], "\x1B[31mRed\x07");
+    EXPECT_EQ(j["entries"][3]["type"], 7);
+    EXPECT_EQ(j["entries"][3]["type_name"], "Unknown");
+    EXPECT_EQ(j["entries"][4]["title"], " spaced ");
+    EXPECT_EQ(j["entries"][4]["type"], -8);
+    EXPECT_EQ(j["entries"][5]["size"], -32768);
+    EXPECT_EQ(j["entries"][5]["body_bytes"], 0);
+
+    EXPECT_EQ(j["free_space"], 89746);
+    EXPECT_EQ(j["used_space"], -32406);
+    EXPECT_EQ(j["used_percent"], -36);
+    EXPECT_EQ(j["free_slots"], 34);
+}
+
+struct ShowCase
+{
+    const char* name;
+    std::string entry;
+    Strings lines;
+};
+
+const Strings kCafeDetails{"Title: Café € \\\\", " Time: -1:-1:-2", " Size: 88 (88)",
+                           " Type: 1 (SRAM Save)", " CS: 123"};
+
+const ShowCase kShows[] = {
+    {"ByLine",
+     "1",
+     {"Title: Quest of Ages", " Time: 05:07:09", " Size: 112 (112)", " Type: 0 (Save State)",
+      " CS: -1"}},
+    {"ByRawTitleBytes", "Caf\xE9 \x80 \\", kCafeDetails},
+    {"ByUtf8Title", "Caf\xC3\xA9 \xE2\x82\xAC \\", kCafeDetails},
+    {"ByTitleAsListed", "Café € \\\\", kCafeDetails},
+    {"TitleUpToItsNul",
+     "AB",
+     {"Title: AB", " Time: 00:00:00", " Size: 52 (52)", " Type: 2 (Config)", " CS: 0"}},
+    {"ControlBytesEscaped",
+     "4",
+     {"Title: \\x1B[31mRed\\x07", " Time: 00:00:00", " Size: 60 (60)", " Type: 7 (Unknown)",
+      " CS: 0"}},
+    // Spaces go from the ends of all 32 bytes; those before the NUL fill stay.
+    {"SpacesBeforeTheNulFillStay",
+     " spaced ",
+     {"Title: spaced ", " Time: 00:00:00", " Size: 50 (50)", " Type: -8 (Unknown)", " CS: 0"}},
+    {"NegativeSizeHeldAsHeaderAlone",
+     "6",
+     {"Title: Neg", " Time: 00:00:00", " Size: -32768 (48)", " Type: 0 (Save State)", " CS: 0"}},
+};
+
+class ShowTest : public ProgramTest, public testing::WithParamInterface<ShowCase>
+{
+};
+
+TEST_P(ShowTest, PrintsTheFiveDetailLines)
+{
+    Image("s.sav", EveryKind());
+    const CliRun run = Run({"show", "@s.sav", GetParam().entry});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ShowTest, testing::ValuesIn(kShows), test::CaseName());
+
+TEST_F(ProgramTest, ShowJsonIsOneEntryOfTheListing)
+{
+    Image("s.sav", EveryKind());
+    const CliRun shown = Run({"show", "--json", "@s.sav", "5"});
+    const CliRun listed = Run({"list", "--json", "@s.sav"});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    EXPECT_EQ(nlohmann::json::parse(shown.out), nlohmann::json::parse(listed.out)["entries"][4]);
+}
+
+// Edits made through the program and through the core give the same image.
+struct EditCase
+{
+    const char* name;
+    Strings args;
+    const char* written; // the file the edit writes
+    std::function<void(PaneSlots& dest, const std::vector<SlotRecord>& source)> edit;
+};
+
+const EditCase kEdits[] = {
+    {"CopyInTheOrderGiven",
+     {"copy", "@s.sav", "3", "1", "--to", "@d.sav"},
+     "d.sav",
+     [](PaneSlots& d, const auto& s)
+     {
+         AppendCopy(d, s[2]);
+         AppendCopy(d, s[0]);
+     }},
+    {"CopyWithOptionsFirst",
+     {"copy", "--to", "@d.sav", "@s.sav", "Quest of Ages"},
+     "d.sav",
+     [](PaneSlots& d, const auto& s) { AppendCopy(d, s[0]); }},
+    {"CopyOneEntryTwice",
+     {"copy", "@s.sav", "2", "--to", "@d.sav", "2"},
+     "d.sav",
+     [](PaneSlots& d, const auto& s)
+     {
+         AppendCopy(d, s[1]);
+         AppendCopy(d, s[1]);
+     }},
+    {"CopyMakesAMissingDestination",
+     {"copy", "@s.sav", "6", "--to", "@new.sav"},
+     "new.sav",
+     [](PaneSlots& d, const auto& s)
+     {
+         d = PaneOf({});
+         AppendCopy(d, s[5]);
+     }},
+    {"DeleteSeveral",
+     {"delete", "@d.sav", "2", "D3"},
+     "d.sav",
+     [](PaneSlots& d, const auto&)
+     {
+         RemoveEntry(d, 3);
+         RemoveEntry(d, 1);
+     }},
+    {"DeleteTheOnlyOnesLeft",
+     {"delete", "@d.sav", "1", "2", "3", "4"},
+     "d.sav",
+     [](PaneSlots& d, const auto&) { d = PaneOf({}); }},
+    {"MoveDown",
+     {"move", "@d.sav", "1", "--down"},
+     "d.sav",
+     [](PaneSlots& d, const auto&) { MoveEntryDown(d, 0); }},
+    {"MoveUp",
+     {"move", "--up", "@d.sav", "D3"},
+     "d.sav",
+     [](PaneSlots& d, const auto&) { MoveEntryUp(d, 3); }},
+    {"MoveToALine",
+     {"move", "@d.sav", "4", "--to", "1"},
+     "d.sav",
+     [](PaneSlots& d, const auto&) { MoveEntryTo(d, 3, 0); }},
+    {"ImportInTheOrderGiven",
+     {"import", "@d.sav", "@b4.blk", "@b2.blk"},
+     "d.sav",
+     [](PaneSlots& d, const auto& s)
+     {
+         AppendCopy(d, s[3]);
+         AppendCopy(d, s[1]);
+     }},
+    {"ImportMakesAMissingDestination",
+     {"import", "@new.sav", "@b1.blk"},
+     "new.sav",
+     [](PaneSlots& d, const auto& s)
+     {
+         d = PaneOf({});
+         AppendCopy(d, s[0]);
+     }},
+};
+
+class EditTest : public ProgramTest, public testing::WithParamInterface<EditCase>
+{
+};
+
+TEST_P(EditTest, WritesWhatTheCoreEditsWrite)
+{
+    const std::vector<SlotRecord> source = EveryKind();
+    Image("s.sav", source);
+    Image("d.sav", Numbered("D", 4));
+    for (std::size_t i = 0; i < source.size(); ++i)
+        File("b" + std::to_string(i + 1) + ".blk", BlockBytes(source[i]));
+    PaneSlots want = PaneOf(Numbered("D", 4));
+    GetParam().edit(want, source);
+
+    const CliRun run = Run(GetParam().args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(run.out.empty());
+    EXPECT_EQ(ReadAll(Path(GetParam().written)), BuildImage(want));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, EditTest, testing::ValuesIn(kEdits), test::CaseName());
+
+TEST_F(ProgramTest, ExportThenImportGivesBackEachEntry)
+{
+    const std::vector<SlotRecord> source = EveryKind();
+    Image("s.sav", source);
+    // The last entry, a header whose size is negative, is no whole block.
+    for (int line = 1; line <= 5; ++line)
+    {
+        SCOPED_TRACE(line);
+        const std::string blk = Path("e" + std::to_string(line) + ".blk");
+        const std::string out = Path("o" + std::to_string(line) + ".sav");
+        ASSERT_EQ(Run({"export", "@s.sav", std::to_string(line), blk}).code, 0);
+        const SlotRecord& entry = source[static_cast<std::size_t>(line - 1)];
+        EXPECT_EQ(ReadAll(blk), BlockBytes(entry));
+        ASSERT_EQ(Run({"import", out, blk}).code, 0);
+        EXPECT_EQ(ReadPane(out)[0], entry);
+    }
+}
+
+// Refusals end with 1, say why on one line naming the file, and write nothing.
+struct RefusalCase
+{
+    const char* name;
+    std::vector<SlotRecord> dest;
+    Strings args;
+    std::string message;
+    const char* names = "d.sav"; // the file the message names
+};
+
+std::vector<RefusalCase> RefusalCases()
+{
+    const std::vector<SlotRecord> big{Block(32000, 0, "big1"), Block(32000, 0, "big2")};
+    return {
+        {"CopyOfCfg", Numbered("D", 2), {"copy", "@s.sav", "CFG", "--to", "@d.sav"}, kCfgMessage},
+        {"CopyIntoFull",
+         Numbered("D", 40),
+         {"copy", "@s.sav", "1", "--to", "@d.sav"},
+         kLimitMessage},
+        {"FullBeforeCfg",
+         Numbered("D", 40),
+         {"copy", "@s.sav", "CFG", "--to", "@d.sav"},
+         kLimitMessage},
+        {"SecondOfTwoOverTheLimit",
+         Numbered("D", 39),
+         {"copy", "@s.sav", "1", "2", "--to", "@d.sav"},
+         kLimitMessage},
+        {"CfgAfterAnAllowedOne",
+         Numbered("D", 2),
+         {"copy", "@s.sav", "1", "CFG", "--to", "@d.sav"},
+         kCfgMessage},
+        {"OverTheCapacity",
+         big,
+         {"copy", "@s.sav", "big", "--to", "@d.sav"},
+         TooLargeMessage("@d.sav", 66048)},
+        {"ImportOfCfg", Numbered("D", 2), {"import", "@d.sav", "@cfg.blk"}, kCfgMessage},
+        {"ImportIntoFull", Numbered("D", 40), {"import", "@d.sav", "@one.blk"}, kLimitMessage},
+        {"ImportShorterThanAHeader",
+         Numbered("D", 2),
+         {"import", "@d.sav", "@short.blk"},
+         "fewer than a block's 48-byte header",
+         "short.blk"},
+        {"ImportLongerThanItsSize",
+         Numbered("D", 2),
+         {"import", "@d.sav", "@one.blk", "@long.blk"},
+         "gives a size of 60 bytes but the file holds 70",
+         "long.blk"},
+        {"ImportOfAHeaderWithNegativeSize",
+         Numbered("D", 2),
+         {"import", "@d.sav", "@neg.blk"},
+         "gives a size of -32768 bytes but the file holds 48",
+         "neg.blk"},
+        {"DestinationOfMoreThan40Blocks",
+         {},
+         {"delete", "@d41.sav", "1"},
+         "holds more than 40 entries",
+         "d41.sav"},
+        {"CopyIntoMoreThan40Blocks",
+         {},
+         {"copy", "@s.sav", "1", "--to", "@d41.sav"},
+         "holds more than 40 entries",
+         "d41.sav"},
+    };
+}
+
+class RefusalTest : public ProgramTest, public testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(RefusalTest, EndsWithOneAndWritesNothing)
+{
+    const RefusalCase& c = GetParam();
+    Image("s.sav", {Block(60, 0, "A"), Block(60, 0, "CFG"), Block(2048, 0, "big")});
+    Image("d.sav", c.dest);
+    File("cfg.blk", BlockBytes(Block(60, 2, "CFG")));
+    File("one.blk", BlockBytes(Block(60, 0, "one")));
+    File("short.blk", std::vector<std::uint8_t>(30, 1));
+    std::vector<std::uint8_t> longer = BlockBytes(Block(60, 0, "long"));
+    longer.resize(70);
+    File("long.blk", longer);
+    File("neg.blk", BlockBytes(Block(static_cast<std::int16_t>(0x8000), 0, "neg")));
+    std::vector<std::uint8_t> d41(kMagic.begin(), kMagic.end());
+    for (int i = 0; i < 41; ++i)
+    {
+        const std::vector<std::uint8_t> b = BlockBytes(Block(60, 0, "X"));
+        d41.insert(d41.end(), b.begin(), b.end());
+    }
+    File("d41.sav", d41);
+    const auto before = Snapshot();
+
+    const CliRun run = Run(c.args);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    std::string message = c.message;
+    if (const std::size_t at = message.find("@d.sav"); at != std::string::npos)
+        message.replace(at, 6, Path("d.sav"));
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\"" + Path(c.names) + "\""), std::string::npos) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, RefusalTest, testing::ValuesIn(RefusalCases()), test::CaseName());
+
+// Bad command lines end with 2 and unreadable or unwritable files with 3;
+// each says so on one line, prints no result and writes nothing.
+struct BadCase
+{
+    const char* name;
+    Strings args;
+    int code;
+    std::string message;
+};
+
+const BadCase kBad[] = {
+    {"NoCommand", {}, 2, "no command given"},
+    {"UnknownCommand", {"frobnicate", "@s.sav"}, 2, "unknown command \"frobnicate\""},
+    {"UnknownOption", {"list", "--bogus", "@s.sav"}, 2, "--bogus"},
+    {"MissingArgument", {"list"}, 2, "IMAGE is required"},
+    {"ExtraArgument", {"list", "@s.sav", "more"}, 2, "more"},
+    {"CopyWithoutDestination", {"copy", "@s.sav", "1"}, 2, "--to is required"},
+    {"LineOutOfRange",
+     {"show", "@s.sav", "4"},
+     2,
+     "has no line 4; its entries are 1 \"A\", 2 \"Dup\", 3 \"Dup\""},
+    {"LineZero", {"show", "@s.sav", "0"}, 2, "has no line 0"},
+    {"HugeLine", {"show", "@s.sav", "99999999999999999999999"}, 2, "has no line"},
+    {"AbsentTitle", {"show", "@s.sav", "Nope"}, 2, "has no entry titled \"Nope\""},
+    {"AmbiguousTitle", {"delete", "@s.sav", "Dup"}, 2, "\"Dup\" is the title of lines 2 and 3"},
+    {"EntryOfAnEmptyImage", {"export", "@e.sav", "1", "@x.blk"}, 2, "has no entries"},
+    {"MoveWithoutWhere", {"move", "@s.sav", "1"}, 2, "--up, --down or --to"},
+    {"MoveUpAndDown", {"move", "@s.sav", "1", "--up", "--down"}, 2, "excludes"},
+    {"MoveToNoLine", {"move", "@s.sav", "1", "--to", "4"}, 2, "has no line 4"},
+    {"DeleteTwice", {"delete", "@s.sav", "1", "A"}, 2, "named twice"},
+    {"MissingImage", {"list", "@missing.sav"}, 3, "Could not open"},
+    {"ImageIsAFolder", {"show", "@folder", "1"}, 3, "a folder has that name"},
+    {"ImageIsAPipe", {"check", "@pipe"}, 3, "it is not an ordinary file"},
+    {"ImageBehindAFile", {"list", "@s.sav/x"}, 3, "a part of the path is not a folder"},
+    {"MissingDestination", {"delete", "@missing.sav", "1"}, 3, "the file does not exist"},
+    {"DestinationInAMissingFolder",
+     {"copy", "@s.sav", "1", "--to", "@none/d.sav"},
+     3,
+     "the folder does not exist"},
+    {"MissingBlockFile", {"import", "@s.sav", "@missing.blk"}, 3, "Could not open"},
+    {"ExportOntoAFolder", {"export", "@s.sav", "1", "@folder"}, 3, "a folder has that name"},
+};
+
+class BadLineTest : public ProgramTest, public testing::WithParamInterface<BadCase>
+{
+};
+
+TEST_P(BadLineTest, SaysWhatIsWrongAndWritesNothing)
+{
+    Image("s.sav", {Block(60, 0, "A"), Block(60, 0, "Dup"), Block(60, 1, "Dup")});
+    Image("e.sav", {});
+    std::filesystem::create_directory(Path("folder"));
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    const auto before = Snapshot();
+
+    const CliRun run = Run(GetParam().args);
+    EXPECT_EQ(run.code, GetParam().code);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("tarnwick-cli: ", 0), 0u) << run.err;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, BadLineTest, testing::ValuesIn(kBad), test::CaseName());
+
+struct DryRunCase
+{
+    const char* name;
+    Strings args;
+};
+
+const DryRunCase kDryRuns[] = {
+    {"Copy", {"copy", "--dry-run", "@s.sav", "1", "--to", "@d.sav"}},
+    {"CopyToAMissingFile", {"--dry-run", "copy", "@s.sav", "1", "--to", "@new.sav"}},
+    {"Delete", {"delete", "@d.sav", "1", "--dry-run"}},
+    {"Move", {"move", "@d.sav", "1", "--to", "2", "--dry-run"}},
+    {"Export", {"export", "@s.sav", "1", "@x.blk", "--dry-run"}},
+    {"ExportOverAFile", {"export", "@s.sav", "1", "@b.blk", "--dry-run"}},
+    {"Import", {"import", "@d.sav", "@b.blk", "--dry-run"}},
+};
+
+class DryRunTest : public ProgramTest, public testing::WithParamInterface<DryRunCase>
+{
+};
+
+TEST_P(DryRunTest, SaysWhatItWouldDoAndTouchesNoFile)
+{
+    Image("s.sav", {Block(60, 0, "A")});
+    Image("d.sav", Numbered("D", 3));
+    File("b.blk", BlockBytes(Block(60, 0, "B")));
+    const auto before = Snapshot();
+    const CliRun run = Run(GetParam().args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    const Strings lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front().rfind("Would ", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back(), "Dry run: nothing was written.");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, DryRunTest, testing::ValuesIn(kDryRuns), test::CaseName());
+
+TEST_F(ProgramTest, MoveThatChangesNothingWritesNothing)
+{
+    Image("d.sav", Numbered("D", 3));
+    const auto before = Snapshot();
+    for (const Strings& args :
+         {Strings{"move", "@d.sav", "1", "--up"}, Strings{"move", "@d.sav", "3", "--down"},
+          Strings{"move", "@d.sav", "2", "--to", "2"}})
+    {
+        const CliRun run = Run(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("nothing was changed"), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// check names each unusual thing on its own line and ends with 1.
+struct CheckCase
+{
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> image;
+    Strings found; // empty for a clean image
+};
+
+std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> bytes, std::size_t at,
+                                  std::vector<std::uint8_t> with)
+{
+    std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    return bytes;
+}
+
+std::vector<std::uint8_t> Blocks(const std::vector<SlotRecord>& blocks, std::size_t length)
+{
+    std::vector<std::uint8_t> bytes(kMagic.begin(), kMagic.end());
+    for (const SlotRecord& b : blocks)
+    {
+        const std::vector<std::uint8_t> one = BlockBytes(b);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    bytes.resize(length, 0);
+    return bytes;
+}
+
+const CheckCase kChecks[] = {
+    {"WrittenImage", [] { return ImageOf(Numbered("D", 3)); }, {}},
+    {"WrittenEmptyImage", [] { return ImageOf({}); }, {}},
+    // The filler's own 4 bytes and 28 zeros, fewer than a header's 48.
+    {"ShortFiller",
+     [] {
+         return ImageOf({Block(32750, 0, "a"), Block(32750, 1, "b")});
+     },
+     {}},
+    {"EmptyFile",
+     [] { return std::vector<std::uint8_t>{}; },
+     {"The file is 0 bytes long, not 65536."}},
+    {"OneByteLonger",
+     []
+     {
+         std::vector<std::uint8_t> b = ImageOf(Numbered("D", 1));
+         b.push_back(0);
+         return b;
+     },
+     {"The file is 65537 bytes long, not 65536.",
+      "The end filler at offset 64 gives 65468 zero bytes, but 65469 bytes follow it."}},
+    {"FillerLengthWrong",
+     [] {
+         return Patched(ImageOf(Numbered("D", 2)), 126, {0x7F, 0xFF});
+     },
+     {"The end filler at offset 124 gives 65407 zero bytes, but 65408 bytes follow it."}},
+    {"MoreThan40Blocks",
+     [] { return Blocks(Numbered("B", 41), 65536); },
+     {"The chain holds 41 blocks; the reader loads only the first 40."}},
+    {"HeaderCut",
+     []
+     {
+         std::vector<std::uint8_t> b = Blocks({Block(60, 0, "a"), Block(100, 0, "cut")}, 84);
+         return b;
+     },
+     {"The file is 84 bytes long, not 65536.",
+      "The file ends inside the header at offset 64: only 20 of its 48 bytes are there."}},
+    {"BodyCut",
+     [] {
+         return Blocks({Block(60, 0, "a"), Block(200, 1, "cut")}, 122);
+     },
+     {"The file is 122 bytes long, not 65536.",
+      "The file ends inside the body of entry 2 \"cut\": it needs 200 bytes from offset 64, "
+      "but only 58 are there."}},
+    {"BlocksAfterAChainEnd",
+     [] {
+         return ImageOf({Block(48, 0, "short"), Block(60, 0, "after")});
+     },
+     {"Entry 1 \"short\" ends the chain, so the reader never reaches the 1 block after it, "
+      "from offset 52."}},
+};
+
+class CheckTest : public ProgramTest, public testing::WithParamInterface<CheckCase>
+{
+};
+
+TEST_P(CheckTest, NamesWhatIsUnusual)
+{
+    File("i.sav", GetParam().image());
+    const CliRun run = Run({"check", "@i.sav"});
+    EXPECT_EQ(run.err, "");
+    if (GetParam().found.empty())
+    {
+        EXPECT_EQ(run.code, 0);
+        ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+        EXPECT_NE(run.out.find("is a clean image"), std::string::npos) << run.out;
+        return;
+    }
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(Lines(run.out), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CheckTest, testing::ValuesIn(kChecks), test::CaseName());
+
+TEST_F(ProgramTest, HelpAndVersion)
+{
+    const CliRun version = Run({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, std::string("tarnwick-cli ") + kVersion + "\n");
+
+    const CliRun help = Run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* command :
+         {"list", "show", "copy", "delete", "move", "export", "import", "check"})
+    {
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+        const CliRun own = Run({command, "--help"});
+        EXPECT_EQ(own.code, 0) << command;
+        EXPECT_NE(own.out.find(std::string("tarnwick-cli ") + command), std::string::npos)
+            << own.out;
+    }
+    EXPECT_NE(Run({"copy", "--help"}).out.find("--dry-run"), std::string::npos);
+}
+
+} // namespace
+} // namespace tarnwick::test::cli

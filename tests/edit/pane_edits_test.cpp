@@ -1,0 +1,156 @@
+#include "edit/pane_edits.h"
+
+#include "display/entry_builders.h"
+#include "display/listing.h"
+#include "support/table_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarnwick
+{
+namespace
+{
+
+using tarnwick::test::PrintTo;
+using test::MakeEntry;
+using Titles = std::vector<std::string>;
+
+PaneSlots Pane(const Titles& titles)
+{
+    PaneSlots slots{};
+    for (SlotRecord& slot : slots)
+        ClearSlot(slot);
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        slots[i] = MakeEntry(titles[i]);
+    return slots;
+}
+
+// The pane's entries, each checked to still carry its own body, and that
+// every slot after them is empty.
+Titles Entries(const PaneSlots& slots)
+{
+    Titles t;
+    const int count = CountSlots(slots);
+    for (int i = 0; i < count; ++i)
+    {
+        const SlotRecord& r = slots[static_cast<std::size_t>(i)];
+        t.push_back(TitleText(r.header));
+        EXPECT_EQ(std::string(r.data.begin(), r.data.end()), t.back()) << "slot " << i;
+    }
+    for (int i = count; i < kSlotsPerPane; ++i)
+        EXPECT_TRUE(IsEmptySlot(slots[static_cast<std::size_t>(i)])) << "slot " << i;
+    return t;
+}
+
+Titles Numbered(int count)
+{
+    Titles t;
+    for (int i = 0; i < count; ++i)
+        t.push_back("D" + std::to_string(i));
+    return t;
+}
+
+struct AppendCase
+{
+    const char* name;
+    int destEntries;
+    const char* title;
+    CopyRefusal refusal;
+};
+
+const AppendCase kAppends[] = {
+    {"IntoEmpty", 0, "First", CopyRefusal::None},
+    {"FillsTheFortieth", 39, "Last", CopyRefusal::None},
+    {"Full", 40, "More", CopyRefusal::Limit},
+    {"FullBeforeCfg", 40, "CFG", CopyRefusal::Limit},
+    {"Cfg", 2, "CFG", CopyRefusal::Cfg},
+    {"CfgInOtherCase", 2, "cfg", CopyRefusal::None},
+};
+
+class AppendCopyCase : public testing::TestWithParam<AppendCase>
+{
+};
+
+TEST_P(AppendCopyCase, AppendsOrChangesNothing)
+{
+    const AppendCase& c = GetParam();
+    PaneSlots dest = Pane(Numbered(c.destEntries));
+    const PaneSlots before = dest;
+    EXPECT_EQ(AppendCopy(dest, MakeEntry(c.title)), c.refusal);
+    Titles want = Numbered(c.destEntries);
+    if (c.refusal == CopyRefusal::None)
+        want.push_back(c.title);
+    else
+        EXPECT_EQ(dest, before);
+    EXPECT_EQ(Entries(dest), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(PaneEdits, AppendCopyCase, testing::ValuesIn(kAppends), test::CaseName());
+
+TEST(PaneEdits, AppendCopyJudgesTheTitleUpToItsFirstNul)
+{
+    PaneSlots dest = Pane({});
+    SlotRecord cfg = MakeEntry("CFG");
+    cfg.header.title = test::TitleBytes(std::string("CFG\0tail", 8));
+    EXPECT_EQ(AppendCopy(dest, cfg), CopyRefusal::Cfg);
+}
+
+struct EditCase
+{
+    const char* name;
+    std::function<bool(PaneSlots&)> edit;
+    bool done;
+    Titles after; // from A B C D
+};
+
+const EditCase kEdits[] = {
+    {"RemoveFirst", [](PaneSlots& p) { return RemoveEntry(p, 0); }, true, {"B", "C", "D"}},
+    {"RemoveMiddle", [](PaneSlots& p) { return RemoveEntry(p, 2); }, true, {"A", "B", "D"}},
+    {"RemoveLast", [](PaneSlots& p) { return RemoveEntry(p, 3); }, true, {"A", "B", "C"}},
+    {"RemovePastTheEnd", [](PaneSlots& p) { return RemoveEntry(p, 4); }, false, {}},
+    {"RemoveNone", [](PaneSlots& p) { return RemoveEntry(p, -1); }, false, {}},
+    {"UpSecond", [](PaneSlots& p) { return MoveEntryUp(p, 1); }, true, {"B", "A", "C", "D"}},
+    {"UpFirst", [](PaneSlots& p) { return MoveEntryUp(p, 0); }, false, {}},
+    {"UpPastTheEnd", [](PaneSlots& p) { return MoveEntryUp(p, 4); }, false, {}},
+    {"DownThird", [](PaneSlots& p) { return MoveEntryDown(p, 2); }, true, {"A", "B", "D", "C"}},
+    {"DownLast", [](PaneSlots& p) { return MoveEntryDown(p, 3); }, false, {}},
+    {"DownNone", [](PaneSlots& p) { return MoveEntryDown(p, -1); }, false, {}},
+    {"ToTop", [](PaneSlots& p) { return MoveEntryTo(p, 3, 0); }, true, {"D", "A", "B", "C"}},
+    {"ToBottom", [](PaneSlots& p) { return MoveEntryTo(p, 0, 3); }, true, {"B", "C", "D", "A"}},
+    {"ToItself", [](PaneSlots& p) { return MoveEntryTo(p, 1, 1); }, true, {"A", "B", "C", "D"}},
+    {"ToPastTheEnd", [](PaneSlots& p) { return MoveEntryTo(p, 1, 4); }, false, {}},
+    {"FromPastTheEnd", [](PaneSlots& p) { return MoveEntryTo(p, 4, 0); }, false, {}},
+};
+
+class PaneEditCase : public testing::TestWithParam<EditCase>
+{
+};
+
+TEST_P(PaneEditCase, MovesWholeEntriesOrNothing)
+{
+    const EditCase& c = GetParam();
+    PaneSlots slots = Pane({"A", "B", "C", "D"});
+    const PaneSlots before = slots;
+    EXPECT_EQ(c.edit(slots), c.done);
+    if (c.done)
+        EXPECT_EQ(Entries(slots), c.after);
+    else
+        EXPECT_EQ(slots, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(PaneEdits, PaneEditCase, testing::ValuesIn(kEdits), test::CaseName());
+
+TEST(PaneEdits, RemoveOnlyEntryLeavesAnEmptyPane)
+{
+    PaneSlots slots = Pane({"A"});
+    EXPECT_TRUE(RemoveEntry(slots, 0));
+    EXPECT_EQ(Entries(slots), Titles{});
+    EXPECT_EQ(slots[0], Pane({})[0]);
+}
+
+} // namespace
+} // namespace tarnwick
