@@ -52,6 +52,17 @@ std::string DestMoreThan40Text(const std::string& path)
            "would drop all after the 40th. Nothing was written.";
 }
 
+std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason)
+{
+    return "Could not save " + Quoted(path) + ". " + reason +
+           " Nothing was written; give --force to save anyway.";
+}
+
+std::string BackupRefusedText(const std::string& reason)
+{
+    return reason + " Nothing was written; give --no-backup to save without one.";
+}
+
 std::string CopyRefusedText(const std::string& what, const std::string& dest,
                             const char* windowText)
 {

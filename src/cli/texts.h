@@ -30,6 +30,10 @@ std::string ShortBlockText(const std::string& file, std::int64_t length);
 std::string SizeMismatchText(const std::string& file, std::int64_t sizeField, std::int64_t length);
 std::string BlockFileTooLongText(const std::string& file, std::int64_t length);
 
+// reason is the core's text of what would be hidden, or why no backup.
+std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason);
+std::string BackupRefusedText(const std::string& reason);
+
 std::string DryRunText();
 std::string SavedText(const std::string& path, int entries);
 std::string MoveHowText();
