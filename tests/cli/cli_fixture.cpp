@@ -142,12 +142,7 @@ void CliTest::TearDown()
 
 std::vector<std::string> CliTest::BackupNames() const
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(BackupFolder(), ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return NamesIn(BackupFolder());
 }
 
 std::string CliTest::Image(const std::string& name, const std::vector<SlotRecord>& entries)

@@ -193,17 +193,6 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFaultTest, ::testing::ValuesIn(kSaveFaults), CaseName());
 
-// The names in the backup folder, none when it was never made.
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(FileCommandsTest, EveryReplacingSaveKeepsTheReplacedImageOnce)
 {
     const std::string dest = dir.file("dest.sav");
@@ -211,19 +200,19 @@ TEST_F(FileCommandsTest, EveryReplacingSaveKeepsTheReplacedImageOnce)
     table.slot(Pane::Destination, 0) = MakeBlock("ONE", 0, 10);
     FileControls c = Controls();
     Save(c);
-    EXPECT_TRUE(Names(backups).empty()) << "a new file replaces nothing";
+    EXPECT_TRUE(NamesIn(backups).empty()) << "a new file replaces nothing";
     const std::vector<std::uint8_t> first = ReadAll(dest);
 
     table.slot(Pane::Destination, 1) = MakeBlock("TWO", 1, 20);
     messages.answers = {Answer::Yes, Answer::Yes, Answer::Yes};
     Save(c);
-    ASSERT_EQ(Names(backups).size(), 1u);
-    EXPECT_EQ(ReadAll(backups + Names(backups)[0]), first);
-    EXPECT_TRUE(Names(backups)[0].starts_with("dest.sav.")) << Names(backups)[0];
+    ASSERT_EQ(NamesIn(backups).size(), 1u);
+    EXPECT_EQ(ReadAll(backups + NamesIn(backups)[0]), first);
+    EXPECT_TRUE(NamesIn(backups)[0].starts_with("dest.sav.")) << NamesIn(backups)[0];
 
     Save(c);
     Save(c);
-    EXPECT_EQ(Names(backups).size(), 2u) << "the same file is not kept twice";
+    EXPECT_EQ(NamesIn(backups).size(), 2u) << "the same file is not kept twice";
     EXPECT_EQ(messages.shown.size(), 3u) << "only the overwrite questions";
     EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
 }
@@ -283,7 +272,7 @@ TEST_P(BackupFaultTest, AsksAndSavesWithoutABackupOnlyOnYes)
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"dest.sav"});
     if (f.step != FileStep::None)
     {
-        EXPECT_TRUE(Names(backups).empty());
+        EXPECT_TRUE(NamesIn(backups).empty());
     }
 }
 

@@ -119,12 +119,7 @@ std::string WindowTest::Backups() const
 
 std::vector<std::string> WindowTest::BackupNames() const
 {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(Backups(), ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return NamesIn(Backups());
 }
 
 } // namespace tarnwick::test
