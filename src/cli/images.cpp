@@ -275,8 +275,9 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const std:
     if (saved.status == SaveStatus::TooLarge)
         return ctx.Fail(kRefused, TooLargeMessage(path, saved.blockBytes));
     if (saved.status == SaveStatus::BackupFailed)
-        return ctx.Fail(kFileError, BackupRefusedText(
-                                        BackupFailedText(path, place.folder, saved.backup.error)));
+        return ctx.Fail(
+            kFileError,
+            BackupRefusedText(BackupFailedText(path, place.folder, saved.backup.error), "save"));
     if (saved.status == SaveStatus::FileError)
         return ctx.Fail(kFileError, SaveFailedMessage(path, saved.file));
     for (const Change& change : changes)

@@ -75,4 +75,22 @@ class CliTest : public testing::Test
     TempDir state;
 };
 
+// Words of a command line; "@name" stands for the file name in the test's
+// folder.
+class ProgramTest : public CliTest
+{
+  protected:
+    using Strings = std::vector<std::string>;
+
+    Strings Args(const Strings& words) const
+    {
+        Strings args;
+        for (const std::string& w : words)
+            args.push_back(!w.empty() && w[0] == '@' ? Path(w.substr(1)) : w);
+        return args;
+    }
+
+    CliRun Run(const Strings& words) const { return RunProgram(Args(words)); }
+};
+
 } // namespace tarnwick::test::cli
