@@ -52,12 +52,15 @@ uninstall:
 
 # Fuzzing: each fuzzer for FUZZ_SECONDS on a copy of the seed corpus (new
 # inputs stay in build-fuzz/corpus; the command line starts from the image
-# corpus); fuzz-ci runs a short round and then every
-# kept regression input once.
+# corpus); fuzz-ci runs a short round and then every kept regression input
+# once. The fuzzers that read images take inputs past the 65,536 bytes of a
+# whole image, so full images and longer files are tried.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_CI_SECONDS ?= 20
 FUZZERS := image settings cli
+FUZZ_MAX_LEN_IMAGE ?= 131072
+FUZZ_MAX_LEN_SETTINGS ?= 4096
 
 fuzz:
 	bash scripts/install-deps.sh --fuzz
@@ -68,7 +71,8 @@ fuzz:
 		case $$f in cli) seed=image ;; *) seed=$$f ;; esac; \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/crashes/$$f; \
 		cp -n fuzz/corpus/$$seed/* $(FUZZ_BUILD)/corpus/$$f/; \
-		$(FUZZ_BUILD)/fuzz/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		case $$f in settings) max_len=$(FUZZ_MAX_LEN_SETTINGS) ;; *) max_len=$(FUZZ_MAX_LEN_IMAGE) ;; esac; \
+		$(FUZZ_BUILD)/fuzz/$${f}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -max_len=$$max_len \
 			-artifact_prefix=$(FUZZ_BUILD)/crashes/$$f/ $(FUZZ_BUILD)/corpus/$$f; \
 	done
 

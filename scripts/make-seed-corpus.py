@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the small seed inputs of the fuzz targets into fuzz/corpus/.
+"""Writes the seed inputs of the fuzz targets into fuzz/corpus/.
 
-Image seeds are crafted save images (whole, truncated and damaged); settings
+Image seeds are crafted save images (whole, truncated and damaged), most of
+them cut short to stay small, and a few at the full 65,536 bytes that every
+image the emulator writes has; settings
 seeds are "section NUL key NUL value NUL file-text", the layout settings_fuzz
 splits its input by.
 """
@@ -21,15 +23,51 @@ def entry(type_, title, body=b"", frames=3600):
     return block(48 + len(body), type_, title, body, frames=frames)
 
 
+IMAGE_SIZE = 65536
+
+
 def filler(n_before, keep=44):
-    # The end filler as written, cut to its first bytes so seeds stay small.
+    # The end filler as written, cut to its first bytes so seeds stay small;
+    # keep=None writes all of it.
     length = 65532 - n_before
-    return struct.pack("<hH", 8, length) + bytes(min(length, keep))
+    zeros = length if keep is None else min(length, keep)
+    return struct.pack("<hH", 8, length) + bytes(zeros)
 
 
 def image(*blocks, end=True):
     chain = MAGIC + b"".join(blocks)
     return chain + (filler(len(chain)) if end else b"")
+
+
+def full_image(*blocks):
+    # Byte for byte what SaveImage writes for these entries.
+    chain = MAGIC + b"".join(blocks)
+    data = chain + filler(len(chain), keep=None)
+    assert len(data) == IMAGE_SIZE
+    return data
+
+
+def full_size_seeds():
+    # 40 entries of 1,638 bytes: 65,520 of the 65,528 bytes that fit.
+    near_full = [entry(i % 2, b"Near full %d" % i, bytes([i * 5 % 256]) * 1590) for i in range(40)]
+    saved = [
+        entry(0, b"Quest of Ages", bytes(range(256)) * 40, frames=216000),
+        entry(1, b"SRAM \xe9t\xe9", b"\xff" * 8192),
+        entry(2, b"CFG", b"\x01\x02\x03\x04" * 64),
+        entry(0, b"Second quest", b"\x5a" * 20000, frames=-1),
+    ]
+    # 41 blocks in a whole image: the reader keeps 40 and warns of the rest.
+    forty_one = [entry(0, b"Block %d" % i, bytes([i]) * 1550) for i in range(41)]
+    # A last body that runs past the end of the file: held zero-filled, so
+    # the entries no longer fit when written.
+    past_end = (MAGIC + entry(1, b"whole", b"\x11" * 30000) + entry(0, b"whole too", b"\x33" * 30000)
+                + block(32000, 0, b"cut", b"\x22" * 31952))
+    return {
+        "full-forty-entries-near-capacity": full_image(*near_full),
+        "full-saved-image": full_image(*saved),
+        "full-forty-one-blocks": full_image(*forty_one),
+        "full-last-body-past-the-end": past_end[:IMAGE_SIZE],
+    }
 
 
 def image_seeds():
@@ -55,6 +93,7 @@ def image_seeds():
         "truncated-header": MAGIC + entry(0, b"whole") + block(100, 0, b"cut")[:20],
         "truncated-body": MAGIC + entry(0, b"whole") + block(200, 1, b"cut", b"\xaa" * 10),
         "other-magic": b"ABCD" + entry(0, b"no magic check", b"\x00\x01"),
+        **full_size_seeds(),
     }
 
 

@@ -17,7 +17,7 @@ namespace tarnwick::cli
 namespace
 {
 
-constexpr std::array<Command, 8> kCommands{{
+constexpr std::array<Command, 10> kCommands{{
     {"list", "List an image's entries and the statistics", &SetupList},
     {"show", "Show the five detail lines of one entry", &SetupShow},
     {"copy", "Append entries of one image to another and save it", &SetupCopy},
@@ -26,6 +26,9 @@ constexpr std::array<Command, 8> kCommands{{
     {"export", "Write one entry as a block file", &SetupExport},
     {"import", "Append block files to an image and save it", &SetupImport},
     {"check", "Say what is unusual about an image", &SetupCheck},
+    {"backups", "List the backups kept of an image", &SetupBackups},
+    {"restore", "Put a backup of an image back, keeping the current file as a backup",
+     &SetupRestore},
 }};
 
 const Command* FindCommand(const std::string& name)

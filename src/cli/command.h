@@ -37,5 +37,7 @@ Run SetupDelete(CLI::App& sub);
 Run SetupMove(CLI::App& sub);
 Run SetupExport(CLI::App& sub);
 Run SetupCheck(CLI::App& sub);
+Run SetupBackups(CLI::App& sub);
+Run SetupRestore(CLI::App& sub);
 
 } // namespace tarnwick::cli

@@ -104,7 +104,7 @@ Run SetupCopy(CLI::App& sub)
         ->required();
     sub.add_option("--to", o->dest, "The image to append them to; made when it does not exist")
         ->required();
-    AddWriteOptions(sub, o->write);
+    AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {
         int code = kDone;
@@ -131,7 +131,7 @@ Run SetupImport(CLI::App& sub)
         ->required();
     sub.add_option("FILE", o->files, "Block files, each one whole block as export writes it")
         ->required();
-    AddWriteOptions(sub, o->write);
+    AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {
         int code = kDone;

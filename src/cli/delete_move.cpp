@@ -43,7 +43,7 @@ Run SetupDelete(CLI::App& sub)
     sub.add_option("ENTRY", o->entries,
                    "Entries to delete: line numbers (1 is the first) or titles")
         ->required();
-    AddWriteOptions(sub, o->write);
+    AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {
         int code = kDone;
@@ -83,7 +83,7 @@ Run SetupMove(CLI::App& sub)
                      ->option_text("LINE");
     up->excludes(down)->excludes(o->toGiven);
     down->excludes(o->toGiven);
-    AddWriteOptions(sub, o->write);
+    AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {
         const bool toLine = o->toGiven->count() > 0;

@@ -4,7 +4,7 @@
 #include "display/codepage.h"
 #include "display/listing.h"
 #include "display/messages.h"
-#include "image/save_image.h"
+#include "image/safe_save.h"
 
 #include <CLI/CLI.hpp>
 
@@ -234,12 +234,32 @@ void AddWriteOptions(CLI::App& sub, WriteOptions& options)
     sub.add_flag("--dry-run", options.dryRun, "Say what would be done and write nothing");
 }
 
+void AddSaveOptions(CLI::App& sub, WriteOptions& options)
+{
+    AddWriteOptions(sub, options);
+    sub.add_flag("--force", options.force,
+                 "Save even when an entry that ends the image would hide the entries after it");
+    sub.add_flag("--no-backup", options.noBackup,
+                 "Save even when the file replaced cannot be kept as a backup");
+}
+
+BackupPlace BackupsOf(const Context& ctx)
+{
+    return {BackupFolder(), ctx.fs, nullptr};
+}
+
 int WriteDestination(const Context& ctx, const WriteOptions& options, const std::string& path,
                      const PaneSlots& dest, const std::vector<Change>& changes)
 {
-    const std::int32_t blockBytes = WrittenBlockBytes(dest);
-    if (blockBytes > kMaxBlockBytes)
-        return ctx.Fail(kRefused, TooLargeMessage(path, blockBytes));
+    const SaveCheck check = CheckSave(dest);
+    if (check.refusal == SaveRefusal::TooLarge)
+        return ctx.Fail(kRefused, TooLargeMessage(path, check.blockBytes));
+    if (check.refusal == SaveRefusal::HidesEntries && !options.force)
+    {
+        const BlockHeader& header = dest[static_cast<std::size_t>(check.hidden.line)].header;
+        return ctx.Fail(kRefused, HiddenEntriesRefusedText(
+                                      path, HiddenEntriesText(check.hidden, ShownTitle(header))));
+    }
 
     if (options.dryRun)
     {
@@ -249,11 +269,15 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const std:
         return kDone;
     }
 
-    SlotTable table;
-    table.pane(Pane::Destination) = dest;
-    const SaveResult saved = SaveImage(table, path, ctx.fs);
+    const BackupPlace place = BackupsOf(ctx);
+    const SaveResult saved = SaveDestination(
+        dest, path, options.noBackup ? BackupPolicy::None : BackupPolicy::Required, place);
     if (saved.status == SaveStatus::TooLarge)
         return ctx.Fail(kRefused, TooLargeMessage(path, saved.blockBytes));
+    if (saved.status == SaveStatus::BackupFailed)
+        return ctx.Fail(
+            kFileError,
+            BackupRefusedText(BackupFailedText(path, place.folder, saved.backup.error), "save"));
     if (saved.status == SaveStatus::FileError)
         return ctx.Fail(kFileError, SaveFailedMessage(path, saved.file));
     for (const Change& change : changes)

@@ -4,6 +4,7 @@
 
 #include "cli/context.h"
 #include "image/slot_table.h"
+#include "io/backups.h"
 
 #include <optional>
 #include <string>
@@ -87,17 +88,28 @@ struct Change
 
 std::string ChangeLine(const Change& change, bool dryRun);
 
-// The options every writing command takes.
+// The options every writing command takes; the last two only those that
+// save an image.
 struct WriteOptions
 {
     bool dryRun = false;
+    bool force = false;    // save even when entries would be hidden
+    bool noBackup = false; // save even when no backup can be made
 };
 
+// --dry-run.
 void AddWriteOptions(CLI::App& sub, WriteOptions& options);
+// --dry-run, --force and --no-backup.
+void AddSaveOptions(CLI::App& sub, WriteOptions& options);
+
+// Where this run keeps and finds backups.
+BackupPlace BackupsOf(const Context& ctx);
 
 // The one way a command puts a destination on disk: the capacity checked,
-// then under --dry-run only the changes said, otherwise the image saved as
-// the window's Save does and the changes said.
+// then the entries the save would hide (refused unless --force), then under
+// --dry-run only the changes said, otherwise the image saved as the window's
+// Save does, the replaced file kept as a backup first (unless --no-backup),
+// and the changes said.
 int WriteDestination(const Context& ctx, const WriteOptions& options, const std::string& path,
                      const PaneSlots& dest, const std::vector<Change>& changes);
 

@@ -1,6 +1,9 @@
 #include "cli/texts.h"
 
+#include "display/messages.h"
 #include "image/slot_table.h"
+
+#include <ctime>
 
 namespace tarnwick::cli
 {
@@ -50,6 +53,60 @@ std::string DestMoreThan40Text(const std::string& path)
 {
     return "Could not save " + Quoted(path) + ": it holds more than 40 entries, and saving it " +
            "would drop all after the 40th. Nothing was written.";
+}
+
+std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason)
+{
+    return "Could not save " + Quoted(path) + ". " + reason +
+           " Nothing was written; give --force to save anyway.";
+}
+
+std::string BackupRefusedText(const std::string& reason, const std::string& verb)
+{
+    return reason + " Nothing was written; give --no-backup to " + verb + " without one.";
+}
+
+std::string BackupTimeText(std::int64_t time)
+{
+    const auto seconds = static_cast<std::time_t>(time);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+std::string NoBackupsText(const std::string& path, const std::string& folder)
+{
+    return Quoted(path) + " has no backups in " + Quoted(folder) + ".";
+}
+
+std::string NoSuchBackupText(const std::string& path, const std::string& number,
+                             const std::string& available)
+{
+    return Quoted(path) + " has no backup " + number + "; its backups are " + available + ".";
+}
+
+std::string BackupFolderUnreadableText(const std::string& folder, int error)
+{
+    return "Could not read the backup folder " + Quoted(folder) + ": " + ErrorReason(error) + ".";
+}
+
+std::string BackupUnreadableText(int number, const std::string& backup, int error)
+{
+    return "Could not read backup " + std::to_string(number) + ", " + Quoted(backup) + ": " +
+           ErrorReason(error) + ". Nothing was written.";
+}
+
+std::string RestoredText(const std::string& path, int number, const std::string& time)
+{
+    return "Restored backup " + std::to_string(number) + " of " + Quoted(path) + ", from " + time +
+           ".";
+}
+
+std::string KeptAsBackupText()
+{
+    return "The file it replaced is now backup 1.";
 }
 
 std::string CopyRefusedText(const std::string& what, const std::string& dest,

@@ -30,6 +30,21 @@ std::string ShortBlockText(const std::string& file, std::int64_t length);
 std::string SizeMismatchText(const std::string& file, std::int64_t sizeField, std::int64_t length);
 std::string BlockFileTooLongText(const std::string& file, std::int64_t length);
 
+// reason is the core's text of what would be hidden, or why no backup.
+std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason);
+// verb is "save" or "restore".
+std::string BackupRefusedText(const std::string& reason, const std::string& verb);
+
+// Backups. time is seconds since 1970, shown in UTC.
+std::string BackupTimeText(std::int64_t time);
+std::string NoBackupsText(const std::string& path, const std::string& folder);
+std::string NoSuchBackupText(const std::string& path, const std::string& number,
+                             const std::string& available);
+std::string BackupFolderUnreadableText(const std::string& folder, int error);
+std::string BackupUnreadableText(int number, const std::string& backup, int error);
+std::string RestoredText(const std::string& path, int number, const std::string& time);
+std::string KeptAsBackupText();
+
 std::string DryRunText();
 std::string SavedText(const std::string& path, int entries);
 std::string MoveHowText();

@@ -1,5 +1,8 @@
 #include "display/messages.h"
 
+#include "display/codepage.h"
+#include "display/listing.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -105,6 +108,34 @@ std::string SaveFailedMessage(const std::string& path, const FileResult& result)
 {
     return "Could not save " + Quoted(path) + ": " + WriteReason(result.error) +
            ". Nothing was changed.";
+}
+
+std::string HiddenEntriesText(const HiddenEntries& hidden, const std::string& title)
+{
+    const std::string entries = hidden.hidden == 1
+                                    ? "the entry after it"
+                                    : "the " + std::to_string(hidden.hidden) + " entries after it";
+    // Lines are counted from 1, as the user counts them in the list.
+    return "Entry " + std::to_string(hidden.line + 1) + ", " + Quoted(title) +
+           ", ends the image when it is read: " + entries +
+           " would not be seen the next time the image is loaded.";
+}
+
+std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& hidden)
+{
+    const BlockHeader& header = slots[static_cast<std::size_t>(hidden.line)].header;
+    return HiddenEntriesText(hidden, Cp1252ToUtf8(TitleText(header))) + " Save anyway?";
+}
+
+std::string BackupFailedText(const std::string& path, const std::string& folder, int error)
+{
+    return "Could not keep a backup of " + Quoted(path) + " in the backup folder " +
+           Quoted(folder) + ": " + WriteReason(error) + ".";
+}
+
+std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error)
+{
+    return BackupFailedText(path, folder, error) + " Save without a backup?";
 }
 
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result)

@@ -25,6 +25,15 @@ std::string LoadFailedMessage(const std::string& path, const ReadResult& result)
 std::string MoreThan40Message(const std::string& path);
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes);
 std::string SaveFailedMessage(const std::string& path, const FileResult& result);
+// Why a save would hide entries. title is the chain-ending entry's title as
+// the front end shows it; hidden.line is its slot.
+std::string HiddenEntriesText(const HiddenEntries& hidden, const std::string& title);
+// The window's question before such a save.
+std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& hidden);
+// Why the file a save replaces could not be kept.
+std::string BackupFailedText(const std::string& path, const std::string& folder, int error);
+// The window's question then.
+std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
 // Several files given for one pane: the first is taken, the others are named.
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);

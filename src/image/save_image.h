@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image/slot_table.h"
+#include "io/backups.h"
 #include "io/file_system.h"
 
 #include <cstdint>
@@ -108,7 +109,8 @@ std::vector<std::uint8_t> BuildImage(const PaneSlots& slots);
 enum class SaveStatus
 {
     Ok,
-    TooLarge, // blocks exceed kMaxBlockBytes; nothing touched
+    TooLarge,     // blocks exceed kMaxBlockBytes; nothing touched
+    BackupFailed, // the file to replace could not be kept; nothing touched
     FileError,
 };
 
@@ -116,6 +118,7 @@ struct SaveResult
 {
     SaveStatus status = SaveStatus::Ok;
     std::int32_t blockBytes = 0; // what the destination holds
+    BackupResult backup;         // what became of the replaced file
     FileResult file;             // which step failed, for FileError
 };
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,11 @@ namespace
 // Same limit the kernel puts on links followed in one lookup.
 constexpr int kMaxLinkHops = 40;
 constexpr int kTempNameTries = 100;
+constexpr std::size_t kTempTagSize = 8;
+constexpr std::string_view kTempMark = ".tarnwick-";
+constexpr std::string_view kTempEnd = ".tmp";
+// Longest file name the common file systems take.
+constexpr std::size_t kMaxName = 255;
 
 // The folder to create the new file in and to flush: "." for a bare name.
 std::string ParentDir(const std::string& path)
@@ -104,27 +112,92 @@ class PosixFile : public WritableFile
         return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
     }
 
+  protected:
+    int fd() const { return fd_; }
+
   private:
     int fd_;
+};
+
+// Stand-in for the random part of a temporary name.
+class TempTags
+{
+  public:
+    std::string Next()
+    {
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+        std::string tag;
+        for (std::size_t i = 0; i < kTempTagSize; ++i)
+            tag += kLetters[pick(random_)];
+        return tag;
+    }
+
+  private:
+    std::mt19937 random_{std::random_device{}()};
+};
+
+std::string InFolder(const std::string& dir, const std::string& name)
+{
+    return (dir.empty() || dir.back() == '/' ? dir : dir + '/') + name;
+}
+
+// A file opened with O_TMPFILE: it has no name, so a crash before Link
+// leaves nothing, and the kernel frees it.
+class UnnamedFile : public PosixFile
+{
+  public:
+    UnnamedFile(int fd, TempTags& tags) : PosixFile(fd), tags_(tags) {}
+
+    int Link(const std::string& dir, std::string_view stem, std::string& path) override
+    {
+        // Through /proc, since linking the descriptor itself needs a
+        // capability a user does not have.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd());
+        for (int attempt = 0; attempt < kTempNameTries; ++attempt)
+        {
+            const std::string name = InFolder(dir, TempFileName(stem, tags_.Next()));
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            {
+                path = name;
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+  private:
+    TempTags& tags_;
 };
 
 class PosixFileSystem : public FileSystem
 {
   public:
-    int CreateTemp(const std::string& dir, std::string& path,
+    explicit PosixFileSystem(bool unnamed) : unnamed_(unnamed && UnnamedFilesLinkable()) {}
+
+    int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
                    std::unique_ptr<WritableFile>& file) override
     {
-        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-        std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-        const std::string prefix =
-            (dir.empty() || dir.back() == '/' ? dir : dir + '/') + ".tarnwick-";
+        if (unnamed_)
+        {
+            // 0666 lets the umask decide, as for any newly made file.
+            const int fd =
+                ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd >= 0)
+            {
+                path.clear();
+                file = std::make_unique<UnnamedFile>(fd, tags_);
+                return 0;
+            }
+            // Any other failure would hit the named file as well.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                return errno;
+        }
         for (int attempt = 0; attempt < kTempNameTries; ++attempt)
         {
-            std::string name = prefix;
-            for (int i = 0; i < 8; ++i)
-                name += kLetters[pick(random_)];
-            name += ".tmp";
-            // 0666 lets the umask decide, as for any newly made file.
+            const std::string name = InFolder(dir, TempFileName(stem, tags_.Next()));
             const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0)
             {
@@ -157,7 +230,10 @@ class PosixFileSystem : public FileSystem
     }
 
   private:
-    std::mt19937 random_{std::random_device{}()};
+    static bool UnnamedFilesLinkable() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+    bool unnamed_;
+    TempTags tags_;
 };
 
 } // namespace
@@ -278,9 +354,104 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
 
 FileSystem& RealFileSystem()
 {
-    static PosixFileSystem fs;
+    static PosixFileSystem fs(true);
     return fs;
 }
+
+FileSystem& NamedTempFileSystem()
+{
+    static PosixFileSystem fs(false);
+    return fs;
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0')
+        return home;
+    const passwd* pw = getpwuid(getuid());
+    return (pw != nullptr && pw->pw_dir != nullptr) ? pw->pw_dir : "";
+}
+
+int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& names)
+{
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr)
+        return errno;
+    names.clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder))
+    {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(folder);
+    return error;
+}
+
+std::string TempFileName(std::string_view stem, std::string_view tag)
+{
+    const std::size_t room = kMaxName - 1 - kTempMark.size() - kTempTagSize - kTempEnd.size();
+    std::string name = ".";
+    name += stem.substr(0, room);
+    name += kTempMark;
+    name += tag;
+    name += kTempEnd;
+    return name;
+}
+
+std::optional<std::string_view> TempFileStem(std::string_view name)
+{
+    const std::size_t around = 1 + kTempMark.size() + kTempTagSize + kTempEnd.size();
+    if (name.size() <= around || name.front() != '.' || !name.ends_with(kTempEnd))
+        return std::nullopt;
+    const std::string_view tail = name.substr(name.size() - (around - 1));
+    const std::string_view tag = tail.substr(kTempMark.size(), kTempTagSize);
+    const bool ours =
+        tail.starts_with(kTempMark) &&
+        std::all_of(tag.begin(), tag.end(),
+                    [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'); });
+    if (!ours)
+        return std::nullopt;
+    return name.substr(1, name.size() - around);
+}
+
+bool IsTempFileOf(std::string_view name, std::string_view stem)
+{
+    const std::string full = TempFileName(stem, "");
+    const std::string_view cut =
+        std::string_view(full).substr(1, full.size() - 1 - kTempMark.size() - kTempEnd.size());
+    return TempFileStem(name) == cut;
+}
+
+namespace
+{
+
+// The last component of a path: the name the temporary files are made for.
+std::string_view BaseName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Temporary files of ours for the same target that a crash left behind.
+void RemoveStaleTemps(FileSystem& fs, const ReplaceTarget& target)
+{
+    std::vector<std::string> names;
+    if (fs.ListFolder(target.dir, names) != 0)
+        return;
+    const std::string_view stem = BaseName(target.path);
+    for (const std::string& name : names)
+    {
+        if (IsTempFileOf(name, stem))
+            fs.Remove(InFolder(target.dir, name));
+    }
+}
+
+} // namespace
 
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs)
 {
@@ -288,15 +459,17 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
     if (int error = fs.Inspect(path, target))
         return {FileStep::Inspect, error};
 
-    std::string temp;
+    const std::string_view stem = BaseName(target.path);
+    std::string temp; // empty while the new file has no name
     std::unique_ptr<WritableFile> file;
-    if (int error = fs.CreateTemp(target.dir, temp, file))
+    if (int error = fs.CreateTemp(target.dir, stem, temp, file))
         return {FileStep::Create, error};
 
     const auto fail = [&](FileStep step, int error)
     {
         file.reset();
-        fs.Remove(temp);
+        if (!temp.empty())
+            fs.Remove(temp);
         return FileResult{step, error};
     };
     if (target.exists)
@@ -308,11 +481,17 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
         return fail(FileStep::Write, error);
     if (int error = file->Flush())
         return fail(FileStep::Flush, error);
+    if (temp.empty())
+    {
+        if (int error = file->Link(target.dir, stem, temp))
+            return fail(FileStep::Link, error);
+    }
     if (int error = file->Close())
         return fail(FileStep::Close, error);
     if (int error = fs.Rename(temp, target.path))
         return fail(FileStep::Rename, error);
     fs.SyncDir(target.dir);
+    RemoveStaleTemps(fs, target);
     return {};
 }
 

@@ -2,8 +2,10 @@
 // any single step fail.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@ enum class FileStep
     Create,  // creating the new file beside the target
     Write,
     Flush,
+    Link, // giving an unnamed new file its temporary name
     Close,
     Rename,
 };
@@ -47,6 +50,16 @@ class WritableFile
         (void)mode;
         return 0;
     }
+    // Gives a file made without a name a temporary name in dir, beside the
+    // target stem names; path receives it. Only a file that CreateTemp left
+    // unnamed is linked.
+    virtual int Link(const std::string& dir, std::string_view stem, std::string& path)
+    {
+        (void)dir;
+        (void)stem;
+        (void)path;
+        return EINVAL;
+    }
 };
 
 // The file a replace acts on: the end of any chain of symbolic links.
@@ -62,8 +75,11 @@ class FileSystem
 {
   public:
     virtual ~FileSystem() = default;
-    // Creates a new, unique file in folder dir; its path is stored in path.
-    virtual int CreateTemp(const std::string& dir, std::string& path,
+    // Creates a new file in folder dir that is to replace the file named stem
+    // there. Where the file system allows, the file has no name until it is
+    // linked, and path stays empty; otherwise path receives its temporary
+    // name (TempFileName).
+    virtual int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
                            std::unique_ptr<WritableFile>& file) = 0;
     virtual int Rename(const std::string& from, const std::string& to) = 0;
     virtual int Remove(const std::string& path) = 0;
@@ -73,7 +89,17 @@ class FileSystem
     // (EISDIR for a folder, ELOOP for a link cycle). The default looks at
     // the real file system, so a double that wraps it need not override it.
     virtual int Inspect(const std::string& path, ReplaceTarget& target);
+    // The names in folder dir, "." and ".." left out; 0 or errno.
+    virtual int ListFolder(const std::string& dir, std::vector<std::string>& names);
 };
+
+// Our temporary files are named ".<stem>.tarnwick-<8 letters or digits>.tmp"
+// beside the file stem names, so that a stale one left by a crash is known to
+// be ours and that file's. A long stem is cut so the name still fits.
+std::string TempFileName(std::string_view stem, std::string_view tag);
+bool IsTempFileOf(std::string_view name, std::string_view stem);
+// The stem a temporary file of ours was made for, as cut; none for any other name.
+std::optional<std::string_view> TempFileStem(std::string_view name);
 
 // The text of a path up to and including its last '/'; "" when it has none.
 std::string FolderOf(std::string_view path);
@@ -104,14 +130,22 @@ struct FileBytes
 // Reads up to limit bytes from the start of the regular file at path.
 FileBytes ReadFileBytes(const std::string& path, std::size_t limit);
 
-// The real file system (POSIX).
+// The real file system (POSIX): new files are made unnamed where the file
+// system can, so a crash while writing leaves nothing behind.
 FileSystem& RealFileSystem();
+// The same, always with named temporary files, as on a file system that
+// cannot make unnamed ones.
+FileSystem& NamedTempFileSystem();
+
+// The user's home folder: $HOME, else the password database's entry.
+std::string HomeFolder();
 
 // Replaces the file at path by one holding exactly bytes: new file in the
-// same folder, written, flushed, closed, renamed over the target. Any failure
-// leaves an existing target as it was and removes the new file. A symbolic
-// link is followed, so the file it names is replaced; an existing file keeps
-// its permission bits.
+// same folder, written, flushed, named, closed, renamed over the target. Any
+// failure leaves an existing target as it was and removes the new file. A
+// symbolic link is followed, so the file it names is replaced; an existing
+// file keeps its permission bits. Once the replace has succeeded, temporary
+// files of ours that a crash left for the same target are removed.
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        FileSystem& fs = RealFileSystem());
 

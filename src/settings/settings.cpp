@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <cerrno>
+#include <limits>
 #include <unistd.h>
 
 namespace tarnwick
@@ -228,36 +229,18 @@ struct FileText
     std::string text;
 };
 
-FileText ReadWholeFile(const std::string& path)
+FileText ReadTextFile(const std::string& path)
 {
     FileText result;
-    const ReadableFile file = OpenRegularFile(path);
-    if (file.fd < 0)
+    const FileBytes file = ReadFileBytes(path, std::numeric_limits<std::size_t>::max());
+    if (file.error != 0)
     {
         const bool missing = !file.opened && file.error == ENOENT;
         result.outcome = missing ? ReadOutcome::Missing : ReadOutcome::Failed;
         result.error = file.error;
         return result;
     }
-    const int fd = file.fd;
-    char buffer[4096];
-    for (;;)
-    {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            result.outcome = ReadOutcome::Failed;
-            result.error = errno;
-            result.text.clear();
-            break;
-        }
-        result.text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    result.text.assign(file.bytes.begin(), file.bytes.end());
     return result;
 }
 
@@ -326,7 +309,7 @@ std::optional<std::string> WriteProfileString(std::string_view text, std::string
 
 std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key)
 {
-    const FileText read = ReadWholeFile(file);
+    const FileText read = ReadTextFile(file);
     if (read.outcome != ReadOutcome::Ok)
         return {};
     return ReadProfileString(read.text, section, key);
@@ -338,7 +321,7 @@ SettingResult WriteSetting(const std::string& file, std::string_view section, st
     const SettingStatus check = CheckSetting(section, key, value);
     if (check != SettingStatus::Ok)
         return {check, {}};
-    const FileText read = ReadWholeFile(file);
+    const FileText read = ReadTextFile(file);
     if (read.outcome == ReadOutcome::Failed)
         return {SettingStatus::CannotRead, {FileStep::Inspect, read.error}};
     const std::optional<std::string> text = WriteProfileString(read.text, section, key, value);

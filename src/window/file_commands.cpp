@@ -2,13 +2,12 @@
 
 #include "display/listing.h"
 #include "display/messages.h"
-#include "image/save_image.h"
+#include "image/safe_save.h"
 #include "settings/settings.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,15 +36,6 @@ PathBox& PathBoxOf(FileControls& c, Pane pane)
 ListBox& EntriesOf(FileControls& c, Pane pane)
 {
     return pane == Pane::Source ? c.slist1 : c.slist2;
-}
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0')
-        return home;
-    const passwd* pw = getpwuid(getuid());
-    return (pw != nullptr && pw->pw_dir != nullptr) ? pw->pw_dir : "";
 }
 
 // The settings folder may not exist on a fresh account; WriteSetting reports
@@ -176,18 +166,30 @@ void Save(FileControls& c)
     if (path.empty())
         return;
 
-    // Refused before the question, so the user is not asked to replace a
-    // file that would not be written anyway.
-    const std::int32_t blockBytes = WrittenBlockBytes(c.table.pane(Pane::Destination));
-    if (blockBytes > kMaxBlockBytes)
+    // Refused before the questions, so the user is not asked about a save
+    // that would not be written anyway.
+    const PaneSlots& dest = c.table.pane(Pane::Destination);
+    const SaveCheck check = CheckSave(dest);
+    if (check.refusal == SaveRefusal::TooLarge)
     {
-        c.messages.Show(TooLargeMessage(path, blockBytes), Buttons::Ok);
+        c.messages.Show(TooLargeMessage(path, check.blockBytes), Buttons::Ok);
         return;
     }
+    if (check.refusal == SaveRefusal::HidesEntries &&
+        c.messages.Show(HiddenEntriesQuestion(dest, check.hidden), Buttons::YesNo) != Answer::Yes)
+        return;
     if (FileExists(path) && c.messages.Show(kOverwriteQuestion, Buttons::YesNo) != Answer::Yes)
         return;
 
-    const SaveResult result = SaveImage(c.table, path, c.fs);
+    const BackupPlace place{c.backupFolder, c.fs, nullptr};
+    SaveResult result = SaveDestination(dest, path, BackupPolicy::Required, place);
+    if (result.status == SaveStatus::BackupFailed)
+    {
+        if (c.messages.Show(BackupFailedQuestion(path, c.backupFolder, result.backup.error),
+                            Buttons::YesNo) != Answer::Yes)
+            return;
+        result = SaveDestination(dest, path, BackupPolicy::None, place);
+    }
     if (result.status == SaveStatus::TooLarge)
         c.messages.Show(TooLargeMessage(path, result.blockBytes), Buttons::Ok);
     else if (result.status == SaveStatus::FileError)

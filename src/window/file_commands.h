@@ -4,6 +4,7 @@
 
 #include "display/controls.h"
 #include "image/slot_table.h"
+#include "io/backups.h"
 #include "io/file_system.h"
 
 #include <string>
@@ -42,6 +43,7 @@ struct FileControls
     OpenFileDialog& dialog;
     std::string settingsFile;
     FileSystem& fs = RealFileSystem(); // where Save and the settings write
+    std::string backupFolder = BackupFolder();
 };
 
 inline constexpr const char* kDialogFilter = "SRAM Saves (*.sav)|*.sav|All Files (*.*)|*.*";
@@ -58,7 +60,9 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path);
 // opened: the rest of files, and the names that are no file on this computer.
 void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files,
                const std::vector<std::string>& notLocal = {});
-// Writes the destination to the file named in tDest, asking before replacing.
+// Writes the destination to the file named in tDest, asking before it hides
+// entries, before it replaces a file and when the replaced file cannot be
+// kept as a backup.
 void Save(FileControls& c);
 
 } // namespace tarnwick

@@ -232,7 +232,8 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     files_ = std::make_unique<FileControls>(
         FileControls{table_, *sourcePath_, *destPath_, *slist1Box_, *slist2Box_, *statsCaption_,
                      *messages_, setup.dialog != nullptr ? *setup.dialog : *ownDialog_,
-                     std::move(settingsFile), setup.fs != nullptr ? *setup.fs : RealFileSystem()});
+                     std::move(settingsFile), setup.fs != nullptr ? *setup.fs : RealFileSystem(),
+                     setup.backupFolder.empty() ? BackupFolder() : std::move(setup.backupFolder)});
 
     ConnectWidgets();
     ConnectDrops();

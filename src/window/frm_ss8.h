@@ -44,7 +44,8 @@ QIcon EmbeddedIcon();
 
 // What the window takes from its surroundings. Empty members take the
 // real thing: the application's name, Qt's message box and dialog, the
-// settings file in the user's configuration folder, quitting the loop.
+// settings file in the user's configuration folder, the backups in the
+// user's state folder, quitting the loop.
 struct FrmSS8Setup
 {
     QString appTitle;
@@ -53,6 +54,7 @@ struct FrmSS8Setup
     std::string settingsFile;
     std::function<void()> endProgram;
     FileSystem* fs = nullptr;
+    std::string backupFolder;
 };
 
 class FrmSS8 : public QWidget

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -127,6 +128,21 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+void CliTest::SetUp()
+{
+    setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+}
+
+void CliTest::TearDown()
+{
+    unsetenv("XDG_STATE_HOME");
+}
+
+std::vector<std::string> CliTest::BackupNames() const
+{
+    return NamesIn(BackupFolder());
 }
 
 std::string CliTest::Image(const std::string& name, const std::vector<SlotRecord>& entries)

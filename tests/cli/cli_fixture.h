@@ -54,6 +54,11 @@ std::vector<std::string> Lines(const std::string& text);
 class CliTest : public testing::Test
 {
   protected:
+    // The backups go to a folder of the test's own, found as the program
+    // finds it: through XDG_STATE_HOME.
+    void SetUp() override;
+    void TearDown() override;
+
     // Writes an image of entries to name in the test's folder; its path.
     std::string Image(const std::string& name, const std::vector<SlotRecord>& entries);
     std::string File(const std::string& name, const std::vector<std::uint8_t>& bytes);
@@ -62,7 +67,30 @@ class CliTest : public testing::Test
     // Every file in the folder with its bytes.
     std::map<std::string, std::vector<std::uint8_t>> Snapshot() const;
 
+    // The backup folder, and the names in it (sorted).
+    std::string BackupFolder() const { return state.file("tarnwick/backups/"); }
+    std::vector<std::string> BackupNames() const;
+
     TempDir dir;
+    TempDir state;
+};
+
+// Words of a command line; "@name" stands for the file name in the test's
+// folder.
+class ProgramTest : public CliTest
+{
+  protected:
+    using Strings = std::vector<std::string>;
+
+    Strings Args(const Strings& words) const
+    {
+        Strings args;
+        for (const std::string& w : words)
+            args.push_back(!w.empty() && w[0] == '@' ? Path(w.substr(1)) : w);
+        return args;
+    }
+
+    CliRun Run(const Strings& words) const { return RunProgram(Args(words)); }
 };
 
 } // namespace tarnwick::test::cli

@@ -22,22 +22,6 @@ namespace
 using tarnwick::test::PrintTo;
 using Strings = std::vector<std::string>;
 
-// Words of a command line; "@name" stands for the file name in the test's
-// folder.
-class ProgramTest : public CliTest
-{
-  protected:
-    Strings Args(const Strings& words) const
-    {
-        Strings args;
-        for (const std::string& w : words)
-            args.push_back(!w.empty() && w[0] == '@' ? Path(w.substr(1)) : w);
-        return args;
-    }
-
-    CliRun Run(const Strings& words) const { return RunProgram(Args(words)); }
-};
-
 TEST_F(ProgramTest, ListShowsEveryEntryAndTheStatistics)
 {
     Image("s.sav", EveryKind());
@@ -621,8 +605,8 @@ TEST_F(ProgramTest, HelpAndVersion)
 
     const CliRun help = Run({"--help"});
     EXPECT_EQ(help.code, 0);
-    for (const char* command :
-         {"list", "show", "copy", "delete", "move", "export", "import", "check"})
+    for (const char* command : {"list", "show", "copy", "delete", "move", "export", "import",
+                                "check", "backups", "restore"})
     {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
         const CliRun own = Run({command, "--help"});
@@ -630,7 +614,9 @@ TEST_F(ProgramTest, HelpAndVersion)
         EXPECT_NE(own.out.find(std::string("tarnwick-cli ") + command), std::string::npos)
             << own.out;
     }
-    EXPECT_NE(Run({"copy", "--help"}).out.find("--dry-run"), std::string::npos);
+    for (const char* option : {"--dry-run", "--force", "--no-backup"})
+        EXPECT_NE(Run({"copy", "--help"}).out.find(option), std::string::npos) << option;
+    EXPECT_NE(Run({"restore", "--help"}).out.find("--no-backup"), std::string::npos);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
@@ -63,9 +64,19 @@ struct FaultCase
 const FaultCase kFaultCases[] = {
     {"InspectFails", FileStep::Inspect, 0},  {"CreateFails", FileStep::Create, 0},
     {"FirstWriteFails", FileStep::Write, 0}, {"LaterWriteFails", FileStep::Write, 4096},
-    {"FlushFails", FileStep::Flush, 0},      {"CloseFails", FileStep::Close, 0},
-    {"RenameFails", FileStep::Rename, 0},
+    {"FlushFails", FileStep::Flush, 0},      {"LinkFails", FileStep::Link, 0},
+    {"CloseFails", FileStep::Close, 0},      {"RenameFails", FileStep::Rename, 0},
 };
+
+// Both ways of making the new file: unnamed until it is complete, and named
+// from the start where the file system cannot do otherwise.
+struct TempKind
+{
+    const char* name;
+    FileSystem& fs;
+};
+
+const TempKind kTempKinds[] = {{"unnamed", RealFileSystem()}, {"named", NamedTempFileSystem()}};
 
 class ReplaceFault : public testing::TestWithParam<FaultCase>
 {
@@ -74,35 +85,40 @@ class ReplaceFault : public testing::TestWithParam<FaultCase>
 TEST_P(ReplaceFault, LeavesOldFileAndNoTemporary)
 {
     const FaultCase& c = GetParam();
-    for (bool existing : {true, false})
-    {
-        SCOPED_TRACE(existing ? "existing target" : "new target");
-        test::TempDir dir;
-        const std::string target = dir.file("target.sav");
-        if (existing)
+    for (const TempKind& kind : kTempKinds)
+        for (bool existing : {true, false})
         {
-            test::WriteAll(target, kOld);
-            fs::permissions(target, fs::perms(0640));
-        }
-        test::FailingFileSystem failing;
-        failing.failAt = c.step;
-        failing.error = EIO;
-        failing.failAfterBytes = c.bytesBeforeFailure;
+            // A named file is never linked.
+            if (c.step == FileStep::Link && &kind.fs == &NamedTempFileSystem())
+                continue;
+            SCOPED_TRACE(std::string(kind.name) +
+                         (existing ? ", existing target" : ", new target"));
+            test::TempDir dir;
+            const std::string target = dir.file("target.sav");
+            if (existing)
+            {
+                test::WriteAll(target, kOld);
+                fs::permissions(target, fs::perms(0640));
+            }
+            test::FailingFileSystem failing(kind.fs);
+            failing.failAt = c.step;
+            failing.error = EIO;
+            failing.failAfterBytes = c.bytesBeforeFailure;
 
-        const FileResult result = ReplaceFile(target, NewBytes(), failing);
-        EXPECT_EQ(result.failed, c.step);
-        EXPECT_EQ(result.error, EIO);
-        if (existing)
-        {
-            EXPECT_EQ(test::ReadAll(target), kOld);
-            EXPECT_EQ(ModeOf(target), 0640u);
-            EXPECT_EQ(dir.entries(), std::vector<std::string>{"target.sav"});
+            const FileResult result = ReplaceFile(target, NewBytes(), failing);
+            EXPECT_EQ(result.failed, c.step);
+            EXPECT_EQ(result.error, EIO);
+            if (existing)
+            {
+                EXPECT_EQ(test::ReadAll(target), kOld);
+                EXPECT_EQ(ModeOf(target), 0640u);
+                EXPECT_EQ(dir.entries(), std::vector<std::string>{"target.sav"});
+            }
+            else
+            {
+                EXPECT_TRUE(dir.entries().empty());
+            }
         }
-        else
-        {
-            EXPECT_TRUE(dir.entries().empty());
-        }
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystem, ReplaceFault, testing::ValuesIn(kFaultCases),
@@ -254,6 +270,59 @@ TEST_P(ReplaceOsFailure, FailsWithNothingLeftBehind)
 
 INSTANTIATE_TEST_SUITE_P(FileSystem, ReplaceOsFailure, testing::ValuesIn(kOsFailureCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A crash can leave a temporary file behind; the next good save of the same
+// target clears ours for that target and nothing else.
+TEST(FileSystem, SuccessfulReplaceRemovesOnlyOurStaleTemporariesOfThatTarget)
+{
+    const std::vector<std::string> kept = {
+        ".other.sav.tarnwick-abcd1234.tmp",  // another target's
+        ".target.sav.tarnwick-ABCD1234.tmp", // not a tag of ours
+        ".target.sav.tarnwick-abc.tmp",
+        ".target.sav.tarnwick-abcd1234.tmp.keep",
+        "target.sav.bak",
+    };
+    for (const TempKind& kind : kTempKinds)
+    {
+        SCOPED_TRACE(kind.name);
+        test::TempDir dir;
+        for (const std::string& name : kept)
+            test::WriteAll(dir.file(name), kOld);
+        test::WriteAll(dir.file(".target.sav.tarnwick-abcd1234.tmp"), kOld);
+        test::WriteAll(dir.file(".target.sav.tarnwick-0z0z0z0z.tmp"), kOld);
+
+        ASSERT_TRUE(ReplaceFile(dir.file("target.sav"), NewBytes(), kind.fs).ok());
+        std::vector<std::string> expected = kept;
+        expected.push_back("target.sav");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(dir.entries(), expected);
+    }
+}
+
+TEST(FileSystem, FailedReplaceLeavesStaleTemporariesForTheNextOne)
+{
+    test::TempDir dir;
+    test::WriteAll(dir.file(".target.sav.tarnwick-abcd1234.tmp"), kOld);
+    test::FailingFileSystem failing;
+    failing.failAt = FileStep::Rename;
+    EXPECT_FALSE(ReplaceFile(dir.file("target.sav"), NewBytes(), failing).ok());
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{".target.sav.tarnwick-abcd1234.tmp"});
+}
+
+TEST(FileSystem, TemporaryNameOfALongFileNameStillFits)
+{
+    const std::string name = std::string(250, 'n') + ".sav";
+    for (const TempKind& kind : kTempKinds)
+    {
+        SCOPED_TRACE(kind.name);
+        test::TempDir dir;
+        test::WriteAll(dir.file(name), kOld);
+        const FileResult result = ReplaceFile(dir.file(name), NewBytes(), kind.fs);
+        EXPECT_TRUE(result.ok()) << result.error;
+        EXPECT_EQ(test::ReadAll(dir.file(name)), NewBytes());
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
+    }
+}
 
 } // namespace
 } // namespace tarnwick

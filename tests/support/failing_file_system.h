@@ -20,50 +20,64 @@ class FailingFileSystem : public FileSystem
     int error = EIO;
     // For a failing Write: how many bytes still reach the file first.
     std::size_t failAfterBytes = 0;
+    // When set, only replaces in this folder fail; the others go through.
+    std::string onlyIn;
     std::vector<std::string> tempFolders; // every folder CreateTemp was given
+
+    explicit FailingFileSystem(FileSystem& real = RealFileSystem()) : real_(real) {}
 
     int Inspect(const std::string& path, ReplaceTarget& target) override
     {
-        if (failAt == FileStep::Inspect)
+        if (Fails(FileStep::Inspect, path))
             return error;
         return real_.Inspect(path, target);
     }
 
-    int CreateTemp(const std::string& dir, std::string& path,
+    int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
                    std::unique_ptr<WritableFile>& file) override
     {
         tempFolders.push_back(dir);
-        if (failAt == FileStep::Create)
+        if (Fails(FileStep::Create, dir + "/"))
             return error;
         std::unique_ptr<WritableFile> inner;
-        if (int e = real_.CreateTemp(dir, path, inner))
+        if (int e = real_.CreateTemp(dir, stem, path, inner))
             return e;
-        file = std::make_unique<File>(*this, std::move(inner));
+        const bool failing = Fails(failAt, dir + "/");
+        file = std::make_unique<File>(*this, std::move(inner), failing ? failAt : FileStep::None);
         return 0;
     }
 
     int Rename(const std::string& from, const std::string& to) override
     {
-        if (failAt == FileStep::Rename)
+        if (Fails(FileStep::Rename, to))
             return error;
         return real_.Rename(from, to);
     }
 
     int Remove(const std::string& path) override { return real_.Remove(path); }
     void SyncDir(const std::string& dir) override { real_.SyncDir(dir); }
+    int ListFolder(const std::string& dir, std::vector<std::string>& names) override
+    {
+        return real_.ListFolder(dir, names);
+    }
 
   private:
+    bool Fails(FileStep step, const std::string& path) const
+    {
+        return failAt == step && (onlyIn.empty() || path.starts_with(onlyIn));
+    }
+
     class File : public WritableFile
     {
       public:
-        File(FailingFileSystem& owner, std::unique_ptr<WritableFile> inner)
-            : owner_(owner), inner_(std::move(inner))
+        File(FailingFileSystem& owner, std::unique_ptr<WritableFile> inner, FileStep failAt)
+            : owner_(owner), inner_(std::move(inner)), failAt_(failAt)
         {
         }
 
         int Write(std::span<const std::uint8_t> bytes) override
         {
-            if (owner_.failAt != FileStep::Write)
+            if (failAt_ != FileStep::Write)
                 return inner_->Write(bytes);
             const std::size_t room =
                 owner_.failAfterBytes > written_ ? owner_.failAfterBytes - written_ : 0;
@@ -74,15 +88,17 @@ class FailingFileSystem : public FileSystem
             return passed < bytes.size() ? owner_.error : 0;
         }
 
-        int Flush() override
+        int Flush() override { return failAt_ == FileStep::Flush ? owner_.error : inner_->Flush(); }
+
+        int Link(const std::string& dir, std::string_view stem, std::string& path) override
         {
-            return owner_.failAt == FileStep::Flush ? owner_.error : inner_->Flush();
+            return failAt_ == FileStep::Link ? owner_.error : inner_->Link(dir, stem, path);
         }
 
         int Close() override
         {
             const int e = inner_->Close();
-            return owner_.failAt == FileStep::Close ? owner_.error : e;
+            return failAt_ == FileStep::Close ? owner_.error : e;
         }
 
         int SetMode(std::uint32_t mode) override { return inner_->SetMode(mode); }
@@ -90,10 +106,11 @@ class FailingFileSystem : public FileSystem
       private:
         FailingFileSystem& owner_;
         std::unique_ptr<WritableFile> inner_;
+        FileStep failAt_;
         std::size_t written_ = 0;
     };
 
-    FileSystem& real_ = RealFileSystem();
+    FileSystem& real_;
 };
 
 } // namespace tarnwick::test

@@ -27,8 +27,14 @@ TempDir::~TempDir()
 
 std::vector<std::string> TempDir::entries() const
 {
+    return NamesIn(path_.string());
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_))
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

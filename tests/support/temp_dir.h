@@ -26,6 +26,9 @@ class TempDir
     std::filesystem::path path_;
 };
 
+// Names of everything in a folder, sorted; none when it is not there.
+std::vector<std::string> NamesIn(const std::string& folder);
+
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);

@@ -1,17 +1,19 @@
 #include "window/file_commands.h"
 
+#include "display/messages.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
 #include "support/doubles.h"
+#include "support/env_guard.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"
-#include "display/messages.h"
 #include "window/sample_images.h"
 
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -38,7 +40,8 @@ class FileCommandsTest : public ::testing::Test
   protected:
     FileControls Controls(FileSystem& fs = RealFileSystem())
     {
-        return {table, tSource, tDest, slist1, slist2, ldeststats, messages, dialog, settings, fs};
+        return {table,    tSource, tDest,    slist1, slist2, ldeststats,
+                messages, dialog,  settings, fs,     backups};
     }
     std::string Setting(const char* section, const char* key) const
     {
@@ -47,6 +50,8 @@ class FileCommandsTest : public ::testing::Test
 
     TempDir dir;
     std::string settings = dir.file("config/MRLXTOOL.ini");
+    TempDir state;
+    std::string backups = state.file("backups/");
     SlotTable table;
     FakePathBox tSource, tDest;
     FakeListBox slist1, slist2;
@@ -175,6 +180,7 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndSaysWhy)
     FailingFileSystem failing;
     failing.failAt = f.step;
     failing.error = f.error;
+    failing.onlyIn = dir.path().string() + "/"; // the backup is made
     FileControls c = Controls(failing);
     messages.answers = {Answer::Yes};
     Save(c);
@@ -186,6 +192,142 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFaultTest, ::testing::ValuesIn(kSaveFaults), CaseName());
+
+TEST_F(FileCommandsTest, EveryReplacingSaveKeepsTheReplacedImageOnce)
+{
+    const std::string dest = dir.file("dest.sav");
+    tDest.text = dest;
+    table.slot(Pane::Destination, 0) = MakeBlock("ONE", 0, 10);
+    FileControls c = Controls();
+    Save(c);
+    EXPECT_TRUE(NamesIn(backups).empty()) << "a new file replaces nothing";
+    const std::vector<std::uint8_t> first = ReadAll(dest);
+
+    table.slot(Pane::Destination, 1) = MakeBlock("TWO", 1, 20);
+    messages.answers = {Answer::Yes, Answer::Yes, Answer::Yes};
+    Save(c);
+    ASSERT_EQ(NamesIn(backups).size(), 1u);
+    EXPECT_EQ(ReadAll(backups + NamesIn(backups)[0]), first);
+    EXPECT_TRUE(NamesIn(backups)[0].starts_with("dest.sav.")) << NamesIn(backups)[0];
+
+    Save(c);
+    Save(c);
+    EXPECT_EQ(NamesIn(backups).size(), 2u) << "the same file is not kept twice";
+    EXPECT_EQ(messages.shown.size(), 3u) << "only the overwrite questions";
+    EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
+}
+
+// A backup that cannot be made: the seam stands in for what root is not
+// refused, a real file stands where the folder should be.
+struct BackupFaultCase
+{
+    const char* name;
+    FileStep step; // None: the folder's place is taken by a file
+    int error;
+    const char* reason;
+};
+
+const BackupFaultCase kBackupFaults[] = {
+    {"DiskFull", FileStep::Write, ENOSPC, "the disk is full"},
+    {"NotWritable", FileStep::Create, EACCES, "permission denied"},
+    {"FolderIsAFile", FileStep::None, 0, "a part of the path is not a folder"},
+};
+
+class BackupFaultTest : public FileCommandsTest,
+                        public ::testing::WithParamInterface<BackupFaultCase>
+{
+};
+
+TEST_P(BackupFaultTest, AsksAndSavesWithoutABackupOnlyOnYes)
+{
+    const BackupFaultCase& f = GetParam();
+    const std::string dest = dir.file("dest.sav");
+    WriteText(dest, "old image");
+    tDest.text = dest;
+    table.slot(Pane::Destination, 0) = MakeBlock("NEW", 0, 10);
+    FailingFileSystem failing;
+    failing.failAt = f.step;
+    failing.error = f.error;
+    failing.onlyIn = backups;
+    if (f.step == FileStep::None)
+    {
+        backups = state.file("backups");
+        WriteText(backups, "in the way");
+    }
+    FileControls c = Controls(failing);
+
+    messages.answers = {Answer::Yes, Answer::No};
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "Could not keep a backup of \"" + dest +
+                                          "\" in the backup folder \"" + backups +
+                                          "\": " + f.reason + ". Save without a backup?");
+    EXPECT_EQ(messages.shown[1].buttons, Buttons::YesNo);
+    EXPECT_EQ(ReadText(dest), "old image") << "No changes nothing";
+
+    messages.answers = {Answer::Yes, Answer::Yes};
+    Save(c);
+    EXPECT_EQ(messages.shown.size(), 4u) << "the save itself succeeds quietly";
+    EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"dest.sav"});
+    if (f.step != FileStep::None)
+    {
+        EXPECT_TRUE(NamesIn(backups).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BackupFaultTest, ::testing::ValuesIn(kBackupFaults), CaseName());
+
+TEST_F(FileCommandsTest, SaveThatHidesEntriesAsksFirst)
+{
+    const std::string dest = dir.file("dest.sav");
+    WriteText(dest, "old image");
+    tDest.text = dest;
+    // A save state of 48 bytes ends the chain: the two after it are lost.
+    table.pane(Pane::Destination) = PaneOf({MakeBlock("ONE", 0, 10), MakeBlock("STOP", 0, 0),
+                                            MakeBlock("TWO", 1, 10), MakeBlock("THREE", 2, 0)});
+    FileControls c = Controls();
+
+    messages.answers = {Answer::No};
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 1u) << "asked before the overwrite question";
+    EXPECT_EQ(messages.shown[0].text,
+              "Entry 2, \"STOP\", ends the image when it is read: the 2 entries after it would "
+              "not be seen the next time the image is loaded. Save anyway?");
+    EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(ReadText(dest), "old image");
+
+    messages.answers = {Answer::Yes, Answer::Yes};
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[2].text, kOverwriteQuestion);
+    EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
+}
+
+TEST_F(FileCommandsTest, HiddenEntriesQuestionNamesOneEntryAndShowsTheTitleAsListed)
+{
+    tDest.text = dir.file("dest.sav");
+    SlotRecord shortSram = MakeBlock("Caf\xe9", 1, 0);
+    shortSram.header.size = 30;
+    table.pane(Pane::Destination) = PaneOf({shortSram, MakeBlock("AFTER", 0, 10)});
+    FileControls c = Controls();
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Entry 1, \"Caf\u00e9\", ends the image when it is read: the entry after it "
+              "would not be seen the next time the image is loaded. Save anyway?");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("dest.sav")));
+}
+
+TEST_F(FileCommandsTest, EntryThatEndsTheChainLastIsSavedWithoutAQuestion)
+{
+    tDest.text = dir.file("dest.sav");
+    table.pane(Pane::Destination) = PaneOf({MakeBlock("ONE", 0, 10), MakeBlock("STOP", 0, 0)});
+    FileControls c = Controls();
+    Save(c);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(ReadAll(dir.file("dest.sav")), BuildImage(table.pane(Pane::Destination)));
+}
 
 TEST_F(FileCommandsTest, BrowseMakesTheSettingsFolderOnAFreshAccount)
 {
@@ -279,32 +421,6 @@ TEST_P(FolderOfTest, KeepsTheTextUpToTheLastSlash)
 
 INSTANTIATE_TEST_SUITE_P(Paths, FolderOfTest, ::testing::ValuesIn(kFolders),
                          tarnwick::test::CaseName());
-
-// Sets or clears one environment variable for the life of the object.
-class EnvGuard
-{
-  public:
-    EnvGuard(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 struct SettingsPathCase
 {

@@ -1,10 +1,10 @@
 #include "window/window_fixture.h"
 
+#include "display/messages.h"
 #include "edit/edits.h"
 #include "image/save_image.h"
 #include "support/table_cases.h"
 #include "window/about_config.h"
-#include "display/messages.h"
 #include "window/sample_images.h"
 
 #include <QAbstractButton>
@@ -357,6 +357,8 @@ TEST_F(WindowTest, TypicalRoadFromLoadToSave)
     Click("Command7");
     EXPECT_EQ(messages.shown.size(), 2u) << "a successful save says nothing";
     EXPECT_EQ(ReadAll(dest), BuildImage(PaneOf({kDestEntries[0], kSourceEntries[2]})));
+    ASSERT_EQ(BackupNames().size(), 1u) << "the replaced image is kept";
+    EXPECT_EQ(ReadAll(Backups() + BackupNames()[0]), destBefore);
     EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "BETA"})) << "Save leaves the lists as they were";
     EXPECT_EQ(Selected("slist2"), 1);
     EXPECT_EQ(Stats(), stats);
@@ -741,7 +743,8 @@ TEST_F(WindowTest, SaveThatCannotWriteTheWholeImageKeepsTheOldFile)
     const std::vector<std::uint8_t> before = ReadAll(dest);
     PresetPaths("", dest);
     Open();
-    messages.answers = {Answer::Yes};
+    // The limit stops the backup too: the user saves without one.
+    messages.answers = {Answer::Yes, Answer::Yes};
 
     // A file size limit below the image's size fails the write, also for root.
     rlimit saved{};
@@ -754,12 +757,17 @@ TEST_F(WindowTest, SaveThatCannotWriteTheWholeImageKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text, "Could not save \"" + dest +
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[1].text, "Could not keep a backup of \"" + dest +
+                                          "\" in the backup folder \"" + Backups() +
+                                          "\": the file would grow larger than allowed. "
+                                          "Save without a backup?");
+    EXPECT_EQ(messages.shown[2].text, "Could not save \"" + dest +
                                           "\": the file would grow larger than allowed. "
                                           "Nothing was changed.");
     EXPECT_EQ(ReadAll(dest), before);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"config", "dest.sav"}));
+    EXPECT_EQ(BackupNames(), std::vector<std::string>{});
 }
 
 TEST_F(WindowTest, SaveWithACancelledBrowseEndsQuietly)

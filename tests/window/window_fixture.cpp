@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tarnwick::test
 {
@@ -16,12 +18,14 @@ void WindowTest::SetUp()
 {
     // The window finds its settings through the environment, as it does for a user.
     setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    setenv("XDG_STATE_HOME", state.path().c_str(), 1);
 }
 
 void WindowTest::TearDown()
 {
     window.reset();
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_STATE_HOME");
 }
 
 FrmSS8& WindowTest::Show(FrmSS8Setup setup)
@@ -38,12 +42,12 @@ FrmSS8& WindowTest::Show(FrmSS8Setup setup)
 
 FrmSS8& WindowTest::Open(const QString& appTitle)
 {
-    return Show({appTitle, &messages, &dialog, {}, {}, nullptr});
+    return Show({appTitle, &messages, &dialog, {}, {}, nullptr, {}});
 }
 
 FrmSS8& WindowTest::OpenWithRealMessageBox()
 {
-    return Show({QStringLiteral("Tarnwick"), nullptr, &dialog, {}, {}, nullptr});
+    return Show({QStringLiteral("Tarnwick"), nullptr, &dialog, {}, {}, nullptr, {}});
 }
 
 void WindowTest::Click(const char* button)
@@ -106,6 +110,16 @@ void WindowTest::PresetPaths(const std::string& src, const std::string& dest)
 {
     std::filesystem::create_directories(dir.file("config"));
     WriteText(SettingsFile(), "[sram8]\nsrc=" + src + "\ndest=" + dest + "\n");
+}
+
+std::string WindowTest::Backups() const
+{
+    return state.file("tarnwick/backups/");
+}
+
+std::vector<std::string> WindowTest::BackupNames() const
+{
+    return NamesIn(Backups());
 }
 
 } // namespace tarnwick::test

@@ -48,8 +48,12 @@ class WindowTest : public ::testing::Test
     std::string SettingsFile() const;
     std::string Setting(const char* section, const char* key) const;
     void PresetPaths(const std::string& src, const std::string& dest);
+    // The backup folder the window uses, and the names in it.
+    std::string Backups() const;
+    std::vector<std::string> BackupNames() const;
 
     TempDir dir;
+    TempDir state; // XDG_STATE_HOME, where the backups go
     ScriptedMessageBox messages;
     ScriptedFileDialog dialog;
     FileSystem* fs = nullptr;

@@ -1,0 +1,122 @@
+// backups and restore: the copies that saves keep of the files they replace.
+#include "cli/command.h"
+#include "cli/images.h"
+#include "cli/texts.h"
+#include "display/messages.h"
+#include "image/safe_save.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+namespace tarnwick::cli
+{
+
+namespace
+{
+
+struct BackupsOptions
+{
+    std::string image;
+};
+
+struct RestoreOptions
+{
+    std::string image;
+    int number = 0;
+    CLI::Option* numberGiven = nullptr;
+    bool noBackup = false;
+};
+
+std::string EntriesText(const std::optional<int>& entries)
+{
+    if (!entries)
+        return "unreadable";
+    return std::to_string(*entries) + (*entries == 1 ? " entry" : " entries");
+}
+
+// The backups there are, for the line that says a number is not one of them.
+std::string AvailableText(const BackupList& list)
+{
+    std::string text;
+    for (const Backup& b : list.backups)
+        text += (text.empty() ? "" : ", ") + std::to_string(b.number) + " (" +
+                BackupTimeText(b.time) + ")";
+    return text;
+}
+
+} // namespace
+
+Run SetupBackups(CLI::App& sub)
+{
+    auto o = std::make_shared<BackupsOptions>();
+    sub.add_option("IMAGE", o->image, "The image whose backups to list")->required();
+    return [o](Context& ctx) -> int
+    {
+        const BackupPlace place = BackupsOf(ctx);
+        const ImageBackupList list = ListImageBackups(o->image, place);
+        if (list.error != 0)
+            return ctx.Fail(kFileError, BackupFolderUnreadableText(place.folder, list.error));
+        if (list.backups.empty())
+        {
+            ctx.out << NoBackupsText(o->image, place.folder) << '\n';
+            return kDone;
+        }
+        const std::size_t numberWidth = std::to_string(list.backups.size()).size();
+        for (const ImageBackup& b : list.backups)
+        {
+            const std::string number = std::to_string(b.backup.number);
+            ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
+                    << BackupTimeText(b.backup.time) << "  " << EntriesText(b.entries) << "  "
+                    << b.backup.path << '\n';
+        }
+        return kDone;
+    };
+}
+
+Run SetupRestore(CLI::App& sub)
+{
+    auto o = std::make_shared<RestoreOptions>();
+    sub.add_option("IMAGE", o->image, "The image to put a backup back into")->required();
+    o->numberGiven = sub.add_option("NUMBER", o->number,
+                                    "Which backup, as backups numbers them (1, the "
+                                    "newest, when none is given)");
+    sub.add_flag("--no-backup", o->noBackup,
+                 "Restore even when the file replaced cannot be kept as a backup");
+    return [o](Context& ctx) -> int
+    {
+        const BackupPlace place = BackupsOf(ctx);
+        // The core takes 0 as the newest; a 0 the user gives names none.
+        const int number = o->numberGiven->count() == 0 ? 0 : (o->number < 1 ? -1 : o->number);
+        const RestoreResult r = RestoreBackup(
+            o->image, number, o->noBackup ? BackupPolicy::None : BackupPolicy::Required, place);
+        switch (r.status)
+        {
+        case RestoreStatus::Ok:
+            break;
+        case RestoreStatus::NoSuchBackup:
+            if (r.available.backups.empty())
+                return ctx.Fail(kUsage, NoBackupsText(o->image, place.folder));
+            return ctx.Fail(kUsage, NoSuchBackupText(o->image, std::to_string(o->number),
+                                                     AvailableText(r.available)));
+        case RestoreStatus::CannotList:
+            return ctx.Fail(kFileError, BackupFolderUnreadableText(place.folder, r.error));
+        case RestoreStatus::CannotRead:
+            return ctx.Fail(kFileError,
+                            BackupUnreadableText(r.restored.number, r.restored.path, r.error));
+        case RestoreStatus::BackupFailed:
+            return ctx.Fail(kFileError, BackupRefusedText(BackupFailedText(o->image, place.folder,
+                                                                           r.backup.error),
+                                                          "restore"));
+        case RestoreStatus::FileError:
+            return ctx.Fail(kFileError, SaveFailedMessage(o->image, r.file));
+        }
+        ctx.out << RestoredText(o->image, r.restored.number, BackupTimeText(r.restored.time))
+                << '\n';
+        if (r.backup.status == BackupStatus::Made)
+            ctx.out << KeptAsBackupText() << '\n';
+        return kDone;
+    };
+}
+
+} // namespace tarnwick::cli

@@ -1,0 +1,121 @@
+#include "image/safe_save.h"
+
+namespace tarnwick
+{
+namespace
+{
+
+struct Replaced
+{
+    BackupResult backup;
+    FileResult file;
+    bool backupFailed = false;
+};
+
+// The replace every save and restore goes through.
+Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
+                              BackupPolicy policy, const BackupPlace& place)
+{
+    Replaced done;
+    if (policy == BackupPolicy::Required)
+    {
+        done.backup = BackUp(path, place);
+        if (done.backup.status == BackupStatus::Failed)
+        {
+            done.backupFailed = true;
+            return done;
+        }
+    }
+    done.file = ReplaceFile(path, bytes, place.fs);
+    return done;
+}
+
+} // namespace
+
+SaveCheck CheckSave(const PaneSlots& slots)
+{
+    SaveCheck check;
+    check.blockBytes = WrittenBlockBytes(slots);
+    check.hidden = FindHiddenEntries(slots);
+    if (check.blockBytes > kMaxBlockBytes)
+        check.refusal = SaveRefusal::TooLarge;
+    else if (check.hidden.line >= 0)
+        check.refusal = SaveRefusal::HidesEntries;
+    return check;
+}
+
+SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, BackupPolicy policy,
+                           const BackupPlace& place)
+{
+    SaveResult result;
+    result.blockBytes = WrittenBlockBytes(slots);
+    if (result.blockBytes > kMaxBlockBytes)
+    {
+        result.status = SaveStatus::TooLarge;
+        return result;
+    }
+    const Replaced done = ReplaceKeepingBackup(path, BuildImage(slots), policy, place);
+    result.backup = done.backup;
+    result.file = done.file;
+    if (done.backupFailed)
+        result.status = SaveStatus::BackupFailed;
+    else if (!done.file.ok())
+        result.status = SaveStatus::FileError;
+    return result;
+}
+
+ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace& place)
+{
+    const BackupList list = ListBackups(imagePath, place);
+    ImageBackupList out;
+    out.error = list.error;
+    for (const Backup& backup : list.backups)
+    {
+        ImageBackup item{backup, std::nullopt};
+        const FileBytes file = ReadWholeImage(backup.path);
+        if (file.error == 0)
+            item.entries = CountSlots(ParseImage(file.bytes).slots);
+        out.backups.push_back(std::move(item));
+    }
+    return out;
+}
+
+RestoreResult RestoreBackup(const std::string& imagePath, int number, BackupPolicy policy,
+                            const BackupPlace& place)
+{
+    RestoreResult result;
+    result.available = ListBackups(imagePath, place);
+    if (result.available.error != 0)
+    {
+        result.status = RestoreStatus::CannotList;
+        result.error = result.available.error;
+        return result;
+    }
+    const int wanted = number == 0 ? 1 : number;
+    if (wanted < 1 || wanted > static_cast<int>(result.available.backups.size()))
+    {
+        result.status = RestoreStatus::NoSuchBackup;
+        return result;
+    }
+    result.restored = result.available.backups[static_cast<std::size_t>(wanted - 1)];
+
+    // Read before the current file is kept: keeping it may remove the oldest
+    // backup, which may be the one asked for.
+    const FileBytes chosen = ReadWholeImage(result.restored.path);
+    if (chosen.error != 0)
+    {
+        result.status = RestoreStatus::CannotRead;
+        result.error = chosen.error;
+        return result;
+    }
+    const Replaced done = ReplaceKeepingBackup(imagePath, chosen.bytes, policy, place);
+    result.backup = done.backup;
+    result.file = done.file;
+    if (done.backupFailed)
+        result.status = RestoreStatus::BackupFailed;
+    else if (!done.file.ok())
+        result.status = RestoreStatus::FileError;
+    return result;
+}
+
+} // namespace tarnwick

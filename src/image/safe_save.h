@@ -1,0 +1,86 @@
+// The one way both front ends write an image: the checks before a save, the
+// backup of the file it replaces, then the replace. Restoring a backup goes
+// the same way.
+#pragma once
+
+#include "image/save_image.h"
+#include "io/backups.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick
+{
+
+// Why a save of the destination should not go ahead as it stands, first
+// refusal first: too large is final, hidden entries are the user's call.
+enum class SaveRefusal
+{
+    None,
+    TooLarge,     // the entries do not fit in an image
+    HidesEntries, // an entry before others ends the chain the next load reads
+};
+
+struct SaveCheck
+{
+    SaveRefusal refusal = SaveRefusal::None;
+    std::int32_t blockBytes = 0;
+    HiddenEntries hidden;
+};
+
+SaveCheck CheckSave(const PaneSlots& slots);
+
+enum class BackupPolicy
+{
+    Required, // no backup, no save
+    None,     // the user chose to save without one
+};
+
+// Writes the pane as a complete image at path. With BackupPolicy::Required
+// the file it replaces is kept as a backup first, and when that cannot be
+// done nothing is written (SaveStatus::BackupFailed).
+SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, BackupPolicy policy,
+                           const BackupPlace& place);
+
+struct ImageBackup
+{
+    Backup backup;
+    std::optional<int> entries; // none when the backup could not be read
+};
+
+struct ImageBackupList
+{
+    int error = 0;
+    std::vector<ImageBackup> backups; // newest first, numbered from 1
+};
+
+ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace& place);
+
+enum class RestoreStatus
+{
+    Ok,
+    NoSuchBackup, // number names no backup; available lists those there are
+    CannotList,   // the backup folder could not be read
+    CannotRead,   // the chosen backup could not be read
+    BackupFailed, // the current file could not be kept; nothing written
+    FileError,    // the replace failed; the image is as it was
+};
+
+struct RestoreResult
+{
+    RestoreStatus status = RestoreStatus::Ok;
+    int error = 0;        // errno, for CannotList and CannotRead
+    Backup restored;      // the backup put back
+    BackupList available; // every backup of the image, newest first
+    BackupResult backup;  // what became of the current file
+    FileResult file;      // for FileError
+};
+
+// Puts backup number (1 the newest; 0 also the newest) back at imagePath
+// through the same replace as a save, the current file kept first.
+RestoreResult RestoreBackup(const std::string& imagePath, int number, BackupPolicy policy,
+                            const BackupPlace& place);
+
+} // namespace tarnwick

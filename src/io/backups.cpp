@@ -1,0 +1,300 @@
+#include "io/backups.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace tarnwick
+{
+namespace
+{
+
+// Short enough that a temporary file's name holds the whole backup name.
+constexpr std::size_t kMaxImageName = 190;
+constexpr std::size_t kKeySize = 8;
+constexpr std::string_view kEnd = ".sav";
+constexpr int kMaxSequence = 999;
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int Number(std::string_view digits)
+{
+    int n = 0;
+    for (char c : digits)
+        n = n * 10 + (c - '0');
+    return n;
+}
+
+std::int64_t Now()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// FNV-1a, folded to 32 bits: short, and the same on every machine.
+std::string KeyOf(std::string_view path)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : path)
+    {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[kKeySize + 1];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
+    return text;
+}
+
+// Which backups belong to an image: its file name and the key of the file
+// the path leads to, so a link and its file share their backups.
+struct ImageId
+{
+    std::string name;
+    std::string key;
+};
+
+ImageId IdOf(const std::string& path, const ReplaceTarget& target)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(target.path.empty() ? path : target.path, ec);
+    fs::path resolved = fs::weakly_canonical(absolute, ec);
+    if (ec)
+        resolved = absolute.lexically_normal();
+    return {resolved.filename().string().substr(0, kMaxImageName), KeyOf(resolved.string())};
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct Listed
+{
+    BackupName name;
+    std::string path;
+};
+
+// Newest first; errno of reading the folder, ENOENT counting as empty.
+int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& found)
+{
+    const std::string folder = WithSlash(place.folder);
+    std::vector<std::string> names;
+    if (int error = place.fs.ListFolder(folder, names))
+        return error == ENOENT ? 0 : error;
+    for (const std::string& entry : names)
+    {
+        std::optional<BackupName> name = ParseBackupName(entry);
+        if (!name || name->image != id.name || name->key != id.key)
+            continue;
+        std::string path = folder + entry;
+        if (IsRegularFile(path))
+            found.push_back({std::move(*name), std::move(path)});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Listed& a, const Listed& b)
+              {
+                  if (a.name.time != b.name.time)
+                      return a.name.time > b.name.time;
+                  return a.name.sequence > b.name.sequence;
+              });
+    return 0;
+}
+
+// Every backup has a name of its own, so the replace that wrote it finds no
+// stale temporary file of the same name: those of this image's backups that
+// a crash left are cleared here.
+void RemoveStaleTemps(const ImageId& id, const BackupPlace& place)
+{
+    const std::string folder = WithSlash(place.folder);
+    std::vector<std::string> names;
+    if (place.fs.ListFolder(folder, names) != 0)
+        return;
+    for (const std::string& entry : names)
+    {
+        const std::optional<std::string_view> stem = TempFileStem(entry);
+        if (!stem)
+            continue;
+        const std::optional<BackupName> name = ParseBackupName(*stem);
+        if (name && name->image == id.name && name->key == id.key)
+            place.fs.Remove(folder + entry);
+    }
+}
+
+// Makes the folder and those above it, private to the user.
+int MakeFolders(const std::string& folder)
+{
+    std::string partial;
+    std::size_t from = 0;
+    while (from < folder.size())
+    {
+        const std::size_t slash = folder.find('/', from);
+        const std::size_t end = slash == std::string::npos ? folder.size() : slash;
+        partial = folder.substr(0, end);
+        from = end + 1;
+        if (partial.empty())
+            continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    }
+    struct stat st
+    {
+    };
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+} // namespace
+
+std::string BackupFolder()
+{
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    std::string folder = (xdg != nullptr && xdg[0] == '/') ? xdg : HomeFolder() + "/.local/state";
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + "tarnwick/backups/";
+}
+
+std::string FormatBackupName(const BackupName& name)
+{
+    const auto seconds = static_cast<std::time_t>(name.time);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ.%03d", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, name.sequence);
+    return name.image + "." + name.key + "." + stamp + std::string(kEnd);
+}
+
+std::optional<BackupName> ParseBackupName(std::string_view text)
+{
+    // <image>.<key 8>.<date 8>T<time 6>Z.<seq 3>.sav, read from the right.
+    constexpr std::size_t kTail = 1 + kKeySize + 1 + 8 + 1 + 6 + 1 + 1 + 3;
+    if (!text.ends_with(kEnd))
+        return std::nullopt;
+    text.remove_suffix(kEnd.size());
+    if (text.size() <= kTail)
+        return std::nullopt;
+    const std::string_view image = text.substr(0, text.size() - kTail);
+    const std::string_view tail = text.substr(image.size());
+    const std::string_view key = tail.substr(1, kKeySize);
+    const std::string_view date = tail.substr(10, 8);
+    const std::string_view clock = tail.substr(19, 6);
+    const std::string_view sequence = tail.substr(27, 3);
+    const bool shaped =
+        tail[0] == '.' && tail[9] == '.' && tail[18] == 'T' && tail[25] == 'Z' && tail[26] == '.' &&
+        AllDigits(date) && AllDigits(clock) && AllDigits(sequence) &&
+        std::all_of(key.begin(), key.end(),
+                    [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    if (!shaped)
+        return std::nullopt;
+
+    std::tm utc{};
+    utc.tm_year = Number(date.substr(0, 4)) - 1900;
+    utc.tm_mon = Number(date.substr(4, 2)) - 1;
+    utc.tm_mday = Number(date.substr(6, 2));
+    utc.tm_hour = Number(clock.substr(0, 2));
+    utc.tm_min = Number(clock.substr(2, 2));
+    utc.tm_sec = Number(clock.substr(4, 2));
+    const std::tm asRead = utc;
+    const std::time_t seconds = timegm(&utc);
+    // A date that timegm had to move (month 13, second 61) was not ours.
+    if (seconds == static_cast<std::time_t>(-1) || utc.tm_mday != asRead.tm_mday ||
+        utc.tm_mon != asRead.tm_mon || utc.tm_hour != asRead.tm_hour ||
+        utc.tm_min != asRead.tm_min || utc.tm_sec != asRead.tm_sec)
+        return std::nullopt;
+    return BackupName{std::string(image), std::string(key), static_cast<std::int64_t>(seconds),
+                      Number(sequence)};
+}
+
+FileBytes ReadWholeImage(const std::string& path)
+{
+    FileBytes file = ReadFileBytes(path, kMaxBackupBytes);
+    if (file.ok() && file.length > static_cast<std::int64_t>(kMaxBackupBytes))
+    {
+        file.error = EFBIG;
+        file.bytes.clear();
+    }
+    return file;
+}
+
+BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
+{
+    ReplaceTarget target;
+    place.fs.Inspect(imagePath, target);
+    std::vector<Listed> found;
+    BackupList list;
+    list.error = ListOf(IdOf(imagePath, target), place, found);
+    for (const Listed& item : found)
+        list.backups.push_back(
+            {static_cast<int>(list.backups.size()) + 1, item.path, item.name.time});
+    return list;
+}
+
+BackupResult BackUp(const std::string& imagePath, const BackupPlace& place)
+{
+    // Anything a save would refuse to replace has nothing to keep; the save
+    // itself says why.
+    ReplaceTarget target;
+    if (place.fs.Inspect(imagePath, target) != 0 || !target.exists)
+        return {};
+
+    const FileBytes current = ReadWholeImage(target.path);
+    if (current.error != 0)
+        return {BackupStatus::Failed, current.error, {}};
+    if (int error = MakeFolders(place.folder))
+        return {BackupStatus::Failed, error, {}};
+
+    const ImageId id = IdOf(imagePath, target);
+    std::vector<Listed> found;
+    if (int error = ListOf(id, place, found))
+        return {BackupStatus::Failed, error, {}};
+
+    BackupName name{id.name, id.key, place.clock != nullptr ? place.clock() : Now(), 0};
+    if (!found.empty())
+    {
+        const Listed& newest = found.front();
+        const FileBytes kept = ReadWholeImage(newest.path);
+        if (kept.error == 0 && kept.bytes == current.bytes)
+            return {BackupStatus::Unchanged, 0, newest.path};
+        // A clock set back must not sort the new backup below older ones.
+        if (newest.name.time >= name.time)
+        {
+            name.time = newest.name.time;
+            name.sequence = newest.name.sequence + 1;
+        }
+    }
+    if (name.sequence > kMaxSequence)
+        return {BackupStatus::Failed, EEXIST, {}};
+
+    const std::string path = WithSlash(place.folder) + FormatBackupName(name);
+    const FileResult written = ReplaceFile(path, current.bytes, place.fs);
+    if (!written.ok())
+        return {BackupStatus::Failed, written.error, {}};
+
+    // The new one is the newest: keep it and the kBackupsKept - 1 before it.
+    for (std::size_t i = kBackupsKept - 1; i < found.size(); ++i)
+        place.fs.Remove(found[i].path);
+    RemoveStaleTemps(id, place);
+    return {BackupStatus::Made, 0, path};
+}
+
+} // namespace tarnwick

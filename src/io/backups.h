@@ -1,0 +1,94 @@
+// Copies of the files that saves replace, so that a wrong Yes can be undone.
+//
+// All backups live in one folder. A backup is named
+//     <file name>.<key>.<YYYYMMDD>T<HHMMSS>Z.<NNN>.sav
+// for example "game.sav.3f2a9c1e.20261222T061555Z.000.sav": the image's own
+// file name (cut to 190 bytes), eight hex digits of a hash of its absolute
+// path (so two images of the same name in different folders keep apart), the
+// UTC time of the backup and a sequence number for more backups in the same
+// second. The names of one image's backups sort by time. Anything else in the
+// folder is not ours: it is never listed and never removed.
+#pragma once
+
+#include "io/file_system.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick
+{
+
+// Backups kept for each image; older ones go when a new one is made.
+inline constexpr int kBackupsKept = 20;
+// A file larger than this is no image; copying it is refused.
+inline constexpr std::size_t kMaxBackupBytes = 16 * 1024 * 1024;
+
+// $XDG_STATE_HOME/tarnwick/backups/, or ~/.local/state/tarnwick/backups/
+// when the variable is unset or not absolute; ends in '/'.
+std::string BackupFolder();
+
+// What a backup's name says.
+struct BackupName
+{
+    std::string image;     // the image's file name
+    std::string key;       // 8 lower-case hex digits
+    std::int64_t time = 0; // seconds since 1970, UTC
+    int sequence = 0;      // 0 to 999 within one second
+};
+
+std::string FormatBackupName(const BackupName& name);
+std::optional<BackupName> ParseBackupName(std::string_view name);
+
+// A file to keep or to put back, read whole; EFBIG when it is larger than
+// kMaxBackupBytes.
+FileBytes ReadWholeImage(const std::string& path);
+
+// Where backups go, and what makes them.
+struct BackupPlace
+{
+    std::string folder = BackupFolder();
+    FileSystem& fs = RealFileSystem();
+    // Seconds since 1970, UTC; nullptr takes the system clock.
+    std::int64_t (*clock)() = nullptr;
+};
+
+struct Backup
+{
+    int number = 0; // 1 is the newest
+    std::string path;
+    std::int64_t time = 0;
+};
+
+struct BackupList
+{
+    int error = 0;               // errno of listing the folder; ENOENT is no error
+    std::vector<Backup> backups; // newest first
+};
+
+// The backups of the image at imagePath (a link is followed to its file).
+BackupList ListBackups(const std::string& imagePath, const BackupPlace& place);
+
+enum class BackupStatus
+{
+    Made,
+    Unchanged,     // the newest backup holds the same bytes already
+    NothingToKeep, // no file there yet, or nothing that a save could replace
+    Failed,
+};
+
+struct BackupResult
+{
+    BackupStatus status = BackupStatus::NothingToKeep;
+    int error = 0;    // errno, for Failed
+    std::string path; // the backup made, for Made
+};
+
+// Keeps a copy of the file at imagePath before it is replaced, durably,
+// through the same replace as every save; then removes that image's
+// backups beyond the newest kBackupsKept.
+BackupResult BackUp(const std::string& imagePath, const BackupPlace& place);
+
+} // namespace tarnwick

@@ -1,0 +1,233 @@
+// The backups the command line keeps, lists and restores, and the saves it
+// refuses because they would hide entries.
+#include "cli/cli_fixture.h"
+
+#include "image/save_image.h"
+#include "io/backups.h"
+#include "support/failing_file_system.h"
+#include "support/table_cases.h"
+
+#include <filesystem>
+#include <regex>
+
+namespace tarnwick::test::cli
+{
+namespace
+{
+
+using tarnwick::test::PrintTo;
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+using Images = std::vector<std::vector<std::uint8_t>>;
+
+const SlotRecord kA = Block(60, 0, "A");
+const SlotRecord kB = Block(70, 1, "B");
+// A save state with no body: the reader stops at it.
+const SlotRecord kStop = Block(48, 0, "STOP");
+
+class BackupsTest : public ProgramTest
+{
+  protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        Image("src.sav", {Block(80, 0, "SRC")});
+        File("in.blk", BlockBytes(Block(64, 1, "IN")));
+    }
+
+    // The images the backups hold, newest first.
+    Images Kept() const
+    {
+        Images images;
+        const std::vector<std::string> names = BackupNames();
+        for (auto it = names.rbegin(); it != names.rend(); ++it)
+            images.push_back(ReadAll(BackupFolder() + *it));
+        return images;
+    }
+};
+
+struct SavingCase
+{
+    const char* name;
+    Strings args;
+};
+
+const SavingCase kSaving[] = {
+    {"Copy", {"copy", "@src.sav", "1", "--to", "@d.sav"}},
+    {"Import", {"import", "@d.sav", "@in.blk"}},
+    {"Delete", {"delete", "@d.sav", "1"}},
+    {"Move", {"move", "@d.sav", "1", "--down"}},
+};
+
+class SavingCommand : public BackupsTest, public testing::WithParamInterface<SavingCase>
+{
+};
+
+TEST_P(SavingCommand, KeepsTheImageItReplaces)
+{
+    const std::string dest = Image("d.sav", {kA, kB});
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    const CliRun run = Run(GetParam().args);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(ReadAll(dest), before);
+    EXPECT_EQ(Kept(), Images{before});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, SavingCommand, testing::ValuesIn(kSaving), test::CaseName());
+
+TEST_F(BackupsTest, NewImageMakesNoBackup)
+{
+    const CliRun run = Run({"copy", "@src.sav", "1", "--to", "@new.sav"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(BackupNames().empty());
+}
+
+TEST_F(BackupsTest, SaveThatWouldHideEntriesIsRefusedUnlessForced)
+{
+    const std::string dest = Image("d.sav", {kA, kStop});
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    const CliRun refused = Run({"copy", "@src.sav", "1", "--to", "@d.sav"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "tarnwick-cli: Could not save \"" + dest +
+                               "\". Entry 2, \"STOP\", ends the image when it is read: the entry "
+                               "after it would not be seen the next time the image is loaded. "
+                               "Nothing was written; give --force to save anyway.\n");
+    EXPECT_EQ(ReadAll(dest), before);
+    EXPECT_EQ(Run({"copy", "@src.sav", "1", "--to", "@d.sav", "--dry-run"}).code, 1)
+        << "a dry run says the same";
+
+    const CliRun forced = Run({"copy", "@src.sav", "1", "--to", "@d.sav", "--force"});
+    EXPECT_EQ(forced.code, 0) << forced.err;
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA, kStop, Block(80, 0, "SRC")}));
+
+    // Read back, the image ends at STOP; last in the image, it hides nothing.
+    EXPECT_EQ(Lines(Run({"list", "@d.sav"}).out).size(), 2u + 3u);
+    const CliRun last = Run({"delete", "@d.sav", "1"});
+    EXPECT_EQ(last.code, 0) << last.err;
+    EXPECT_EQ(ReadAll(dest), ImageOf({kStop}));
+}
+
+TEST_F(BackupsTest, BackupThatCannotBeMadeEndsWithThreeUnlessNoBackupIsGiven)
+{
+    const std::string dest = Image("d.sav", {kA});
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    WriteText(state.file("tarnwick"), "a file where the folder would go");
+    const CliRun refused = Run({"delete", "@d.sav", "1"});
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.err, "tarnwick-cli: Could not keep a backup of \"" + dest +
+                               "\" in the backup folder \"" + BackupFolder() +
+                               "\": a part of the path is not a folder. Nothing was written; "
+                               "give --no-backup to save without one.\n");
+    EXPECT_EQ(ReadAll(dest), before);
+
+    const CliRun saved = Run({"delete", "@d.sav", "1", "--no-backup"});
+    EXPECT_EQ(saved.code, 0) << saved.err;
+    EXPECT_EQ(ReadAll(dest), ImageOf({}));
+}
+
+TEST_F(BackupsTest, FullDiskForTheBackupEndsWithThree)
+{
+    const std::string dest = Image("d.sav", {kA});
+    FailingFileSystem full;
+    full.failAt = FileStep::Write;
+    full.error = ENOSPC;
+    full.onlyIn = BackupFolder();
+    fs::create_directories(BackupFolder());
+    const CliRun run = RunInProcess({"delete", dest, "1"}, full);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_NE(run.err.find(": the disk is full. Nothing was written"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA}));
+    EXPECT_TRUE(BackupNames().empty());
+}
+
+TEST_F(BackupsTest, BackupsListsNumberTimeAndEntriesNewestFirst)
+{
+    Image("d.sav", {kA, kB});
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0);
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0);
+    WriteText(BackupFolder() + "notes.txt", "not a backup");
+
+    const CliRun run = Run({"backups", "@d.sav"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    const std::regex line(R"(([12])  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC  (\d) entr(y|ies)  (.*))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, line)) << lines[0];
+    EXPECT_EQ(m[1], "1");
+    EXPECT_EQ(m[2], "1") << "the newest held one entry";
+    EXPECT_EQ(ReadAll(m[4]), ImageOf({kB}));
+    ASSERT_TRUE(std::regex_match(lines[1], m, line)) << lines[1];
+    EXPECT_EQ(m[2], "2");
+    EXPECT_EQ(ReadText(BackupFolder() + "notes.txt"), "not a backup");
+
+    const CliRun none = Run({"backups", "@src.sav"});
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.out,
+              "\"" + Path("src.sav") + "\" has no backups in \"" + BackupFolder() + "\".\n");
+}
+
+TEST_F(BackupsTest, RestorePutsABackBackAndKeepsTheFileItReplaces)
+{
+    const std::string dest = Image("d.sav", {kA, kB});
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0); // backup: A B
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0); // backup: B
+
+    const CliRun newest = Run({"restore", "@d.sav"});
+    EXPECT_EQ(newest.code, 0) << newest.err;
+    EXPECT_EQ(Lines(newest.out).size(), 2u) << newest.out;
+    EXPECT_EQ(Lines(newest.out)[1], "The file it replaced is now backup 1.");
+    EXPECT_EQ(ReadAll(dest), ImageOf({kB}));
+    EXPECT_EQ(Kept().front(), ImageOf({})) << "the restore itself can be undone";
+
+    const CliRun oldest = Run({"restore", "@d.sav", "3"});
+    EXPECT_EQ(oldest.code, 0) << oldest.err;
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA, kB}));
+    EXPECT_EQ(Kept().size(), 4u);
+}
+
+TEST_F(BackupsTest, RestoreOfANumberThatIsNotThereEndsWithTwoAndSaysWhatIs)
+{
+    const std::string dest = Image("d.sav", {kA});
+    const CliRun none = Run({"restore", "@d.sav"});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_EQ(none.err,
+              "tarnwick-cli: \"" + dest + "\" has no backups in \"" + BackupFolder() + "\".\n");
+
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0);
+    for (const char* number : {"2", "0", "-1"})
+    {
+        const CliRun run = Run({"restore", "@d.sav", number});
+        EXPECT_EQ(run.code, 2) << number;
+        const std::regex line("tarnwick-cli: \"" + dest + "\" has no backup " + number +
+                              "; its backups are 1 \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                              "UTC\\)\\.\n");
+        EXPECT_TRUE(std::regex_match(run.err, line)) << run.err;
+    }
+    EXPECT_EQ(ReadAll(dest), ImageOf({}));
+    EXPECT_EQ(Run({"restore", "@d.sav", "one"}).code, 2);
+}
+
+TEST_F(BackupsTest, RestoreThatCannotKeepTheCurrentFileEndsWithThreeUnlessNoBackupIsGiven)
+{
+    const std::string dest = Image("d.sav", {kA});
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0);
+    FailingFileSystem locked;
+    locked.failAt = FileStep::Create;
+    locked.error = EACCES;
+    locked.onlyIn = BackupFolder();
+    const CliRun refused = RunInProcess({"restore", dest}, locked);
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_NE(refused.err.find("give --no-backup to restore without one."), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadAll(dest), ImageOf({}));
+
+    const CliRun restored = RunInProcess({"restore", dest, "--no-backup"}, locked);
+    EXPECT_EQ(restored.code, 0) << restored.err;
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA}));
+    EXPECT_EQ(Lines(restored.out).size(), 1u) << "no backup was made";
+}
+
+} // namespace
+} // namespace tarnwick::test::cli

@@ -1,0 +1,309 @@
+#include "io/backups.h"
+
+#include "support/env_guard.h"
+#include "support/failing_file_system.h"
+#include "support/table_cases.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace tarnwick
+{
+namespace
+{
+
+using tarnwick::test::PrintTo;
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+// 2026-12-22 06:15:55 UTC.
+constexpr std::int64_t kMoment = 1797920155;
+std::int64_t gNow = kMoment;
+std::int64_t TestClock()
+{
+    return gNow;
+}
+
+class BackupsTest : public testing::Test
+{
+  protected:
+    void SetUp() override { gNow = kMoment; }
+
+    // Replaces the image as a save does: backup first, then the new bytes.
+    BackupResult Save(const std::string& text, const std::string& path)
+    {
+        const BackupResult result = BackUp(path, place);
+        EXPECT_TRUE(ReplaceFile(path, Bytes(text)).ok());
+        return result;
+    }
+    BackupResult Save(const std::string& text) { return Save(text, image); }
+
+    // The contents of the image's backups, newest first.
+    std::vector<std::string> Kept(const std::string& path)
+    {
+        std::vector<std::string> texts;
+        for (const Backup& b : ListBackups(path, place).backups)
+            texts.push_back(test::ReadText(b.path));
+        return texts;
+    }
+    std::vector<std::string> Kept() { return Kept(image); }
+
+    test::TempDir dir;
+    std::string image = dir.file("game.sav");
+    std::string folder = dir.file("state/tarnwick/backups/");
+    BackupPlace place{folder, RealFileSystem(), &TestClock};
+};
+
+TEST(BackupName, ReadsBackWhatItWrites)
+{
+    const BackupName name{"my.game.sav", "3f2a9c1e", kMoment, 7};
+    const std::string text = FormatBackupName(name);
+    EXPECT_EQ(text, "my.game.sav.3f2a9c1e.20261222T061555Z.007.sav");
+    const std::optional<BackupName> back = ParseBackupName(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->image, name.image);
+    EXPECT_EQ(back->key, name.key);
+    EXPECT_EQ(back->time, name.time);
+    EXPECT_EQ(back->sequence, name.sequence);
+}
+
+struct ForeignCase
+{
+    const char* name;
+    const char* file;
+};
+
+const ForeignCase kForeign[] = {
+    {"NoImageName", ".3f2a9c1e.20261222T061555Z.000.sav"},
+    {"ShortKey", "a.sav.3f2a9c1.20261222T061555Z.000.sav"},
+    {"UpperCaseKey", "a.sav.3F2A9C1E.20261222T061555Z.000.sav"},
+    {"MonthThirteen", "a.sav.3f2a9c1e.20261322T061555Z.000.sav"},
+    {"SecondSixtyOne", "a.sav.3f2a9c1e.20261222T061561Z.000.sav"},
+    {"NoZone", "a.sav.3f2a9c1e.20261222T061555.000.sav"},
+    {"TwoDigitSequence", "a.sav.3f2a9c1e.20261222T061555Z.00.sav"},
+    {"OtherEnding", "a.sav.3f2a9c1e.20261222T061555Z.000.bak"},
+    {"PlainImage", "a.sav"},
+};
+
+class ForeignNameTest : public testing::TestWithParam<ForeignCase>
+{
+};
+
+TEST_P(ForeignNameTest, IsNotOurs)
+{
+    EXPECT_FALSE(ParseBackupName(GetParam().file));
+}
+
+INSTANTIATE_TEST_SUITE_P(BackupName, ForeignNameTest, testing::ValuesIn(kForeign),
+                         test::CaseName());
+
+struct FolderCase
+{
+    const char* name;
+    const char* xdg; // nullptr: unset
+    const char* expected;
+};
+
+const FolderCase kFolders[] = {
+    {"XdgSet", "/st", "/st/tarnwick/backups/"},
+    {"XdgWithSlash", "/st/", "/st/tarnwick/backups/"},
+    {"XdgUnset", nullptr, "/home/u/.local/state/tarnwick/backups/"},
+    {"XdgRelative", "st", "/home/u/.local/state/tarnwick/backups/"},
+};
+
+class BackupFolderTest : public testing::TestWithParam<FolderCase>
+{
+};
+
+TEST_P(BackupFolderTest, FollowsTheStateFolder)
+{
+    test::EnvGuard home("HOME", "/home/u");
+    test::EnvGuard xdg("XDG_STATE_HOME", GetParam().xdg);
+    EXPECT_EQ(BackupFolder(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, BackupFolderTest, testing::ValuesIn(kFolders),
+                         test::CaseName());
+
+TEST_F(BackupsTest, EveryReplacingSaveKeepsTheFileItReplaces)
+{
+    EXPECT_EQ(Save("one").status, BackupStatus::NothingToKeep) << "a new file replaces nothing";
+    EXPECT_FALSE(fs::exists(folder)) << "nor makes the folder";
+
+    const BackupResult made = Save("two");
+    EXPECT_EQ(made.status, BackupStatus::Made);
+    EXPECT_EQ(fs::path(made.path).parent_path(), fs::path(folder).parent_path());
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"one"}));
+    gNow += 60;
+    Save("three");
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"two", "one"}));
+    EXPECT_EQ(test::ReadText(image), "three");
+}
+
+TEST_F(BackupsTest, UnchangedFileIsNotKeptTwice)
+{
+    Save("one");
+    Save("one");
+    const BackupResult again = Save("one");
+    EXPECT_EQ(again.status, BackupStatus::Unchanged);
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"one"}));
+    Save("two");
+    Save("one");
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"two", "one"}))
+        << "only the newest backup is compared";
+}
+
+TEST_F(BackupsTest, SavesInOneSecondGetNamesThatStillSortByTime)
+{
+    for (const char* text : {"a", "b", "c", "d"})
+        Save(text);
+    const BackupList list = ListBackups(image, place);
+    ASSERT_EQ(list.backups.size(), 3u);
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"c", "b", "a"}));
+    std::vector<std::string> names;
+    for (const Backup& b : list.backups)
+    {
+        names.push_back(fs::path(b.path).filename().string());
+        EXPECT_EQ(b.time, kMoment);
+    }
+    EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend()));
+    EXPECT_EQ(ParseBackupName(names[0])->sequence, 2);
+
+    gNow -= 3600; // the clock was set back
+    Save("e");
+    EXPECT_EQ(Kept().front(), "d") << "a later backup never sorts below an earlier one";
+}
+
+TEST_F(BackupsTest, KeepsTheTwentyNewestAndRemovesNothingElse)
+{
+    // What shares the folder: another image of the same name elsewhere,
+    // names that are not ours, and a folder under one of our names.
+    fs::create_directories(folder);
+    const std::string other = dir.file("elsewhere/game.sav");
+    fs::create_directories(dir.file("elsewhere"));
+    test::WriteText(folder + "notes.txt", "mine");
+    test::WriteText(folder + "game.sav.zzzzzzzz.20200101T000000Z.000.sav", "not ours");
+    test::WriteText(image, "v0");
+    test::WriteText(other, "other 0");
+    Save("other 1", other);
+    const std::string oursButAFolder =
+        folder + FormatBackupName({"game.sav", "00000000", kMoment, 0});
+    fs::create_directory(oursButAFolder);
+
+    for (int i = 1; i <= 25; ++i)
+    {
+        gNow += 1;
+        Save("v" + std::to_string(i));
+    }
+    std::vector<std::string> expected;
+    for (int i = 24; i >= 5; --i)
+        expected.push_back("v" + std::to_string(i));
+    EXPECT_EQ(Kept(), expected);
+    EXPECT_EQ(Kept(other), (std::vector<std::string>{"other 0"}));
+    EXPECT_EQ(test::ReadText(folder + "notes.txt"), "mine");
+    EXPECT_TRUE(fs::exists(folder + "game.sav.zzzzzzzz.20200101T000000Z.000.sav"));
+    EXPECT_TRUE(fs::is_directory(oursButAFolder));
+}
+
+TEST_F(BackupsTest, NextBackupClearsTheTemporaryFilesACrashLeftForThisImage)
+{
+    test::WriteText(image, "one");
+    Save("two");
+    const std::string ours = FormatBackupName({"game.sav", "00000000", kMoment, 0});
+    BackupName killed =
+        *ParseBackupName(fs::path(ListBackups(image, place).backups[0].path).filename().string());
+    killed.sequence = 5;
+    const std::string stale = TempFileName(FormatBackupName(killed), "abcd1234");
+    const std::string otherImage = TempFileName(ours, "abcd1234");
+    test::WriteText(folder + stale, "cut short");
+    test::WriteText(folder + otherImage, "cut short");
+
+    Save("three");
+    EXPECT_FALSE(fs::exists(folder + stale));
+    EXPECT_TRUE(fs::exists(folder + otherImage)) << "another image's is left to it";
+}
+
+TEST_F(BackupsTest, ALinkAndItsFileShareTheirBackups)
+{
+    test::WriteText(image, "one");
+    fs::create_symlink("game.sav", dir.file("link.sav"));
+    Save("two", dir.file("link.sav"));
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"one"}));
+    EXPECT_EQ(Kept(dir.file("link.sav")), (std::vector<std::string>{"one"}));
+    EXPECT_EQ(ListBackups(dir.file("./sub/../game.sav"), place).backups.size(), 1u);
+}
+
+TEST_F(BackupsTest, FolderThatCannotBeMadeFailsAndWritesNothing)
+{
+    test::WriteText(dir.file("state"), "a file where the folder would go");
+    test::WriteText(image, "one");
+    const BackupResult result = BackUp(image, place);
+    EXPECT_EQ(result.status, BackupStatus::Failed);
+    EXPECT_EQ(result.error, ENOTDIR);
+    EXPECT_EQ(test::ReadText(dir.file("state")), "a file where the folder would go");
+}
+
+// Faults the tests cannot cause as root: the seam fails the backup's own
+// replace, and only that one.
+struct WriteFaultCase
+{
+    const char* name;
+    FileStep step;
+    int error;
+};
+
+const WriteFaultCase kWriteFaults[] = {
+    {"DiskFull", FileStep::Write, ENOSPC},
+    {"NoPermission", FileStep::Create, EACCES},
+    {"RenameFails", FileStep::Rename, EIO},
+};
+
+class BackupWriteFault : public BackupsTest, public testing::WithParamInterface<WriteFaultCase>
+{
+};
+
+TEST_P(BackupWriteFault, FailsWithNothingLeftInTheFolder)
+{
+    test::WriteText(image, "one");
+    fs::create_directories(folder);
+    test::FailingFileSystem failing;
+    failing.failAt = GetParam().step;
+    failing.error = GetParam().error;
+    failing.onlyIn = folder;
+    const BackupResult result = BackUp(image, {folder, failing, &TestClock});
+    EXPECT_EQ(result.status, BackupStatus::Failed);
+    EXPECT_EQ(result.error, GetParam().error);
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(test::ReadText(image), "one");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BackupWriteFault, testing::ValuesIn(kWriteFaults),
+                         test::CaseName());
+
+TEST_F(BackupsTest, FileTooLargeForAnImageIsNotCopied)
+{
+    test::WriteAll(image, std::vector<std::uint8_t>(kMaxBackupBytes + 1, 0x55));
+    const BackupResult result = BackUp(image, place);
+    EXPECT_EQ(result.status, BackupStatus::Failed);
+    EXPECT_EQ(result.error, EFBIG);
+}
+
+TEST_F(BackupsTest, NothingToKeepWhereASaveWouldRefuse)
+{
+    fs::create_directory(dir.file("afolder"));
+    EXPECT_EQ(BackUp(dir.file("afolder"), place).status, BackupStatus::NothingToKeep);
+    EXPECT_EQ(BackUp(dir.file("missing/x.sav"), place).status, BackupStatus::NothingToKeep);
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+} // namespace
+} // namespace tarnwick
