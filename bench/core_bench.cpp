@@ -1,7 +1,7 @@
 // Load, save and scale of the core, each against a floor measured in the
 // same run: what the operating system alone takes for the same work.
 #include "display/listing.h"
-#include "image/save_image.h"
+#include "image/safe_save.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"
 

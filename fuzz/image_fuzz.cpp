@@ -1,7 +1,7 @@
 // The image reader on arbitrary bytes: it must never crash, must keep its
 // limits, and whatever it reads must write back and read back unchanged.
 #include "fuzz_support.h"
-#include "image/save_image.h"
+#include "image/safe_save.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -112,12 +112,7 @@ Run SetupMove(CLI::App& sub)
             return kDone;
         }
         PaneSlots slots = dest->slots;
-        if (o->up)
-            MoveEntryUp(slots, *k);
-        else if (o->down)
-            MoveEntryDown(slots, *k);
-        else
-            MoveEntryTo(slots, *k, target);
+        MoveEntryTo(slots, *k, target);
         return WriteDestination(ctx, o->write, o->dest, slots,
                                 {{"move", entry + " to line " + std::to_string(target + 1)}});
     };

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <unistd.h>
 
 namespace tarnwick::cli
 {
@@ -89,10 +88,20 @@ std::string EntryName(const PaneSlots& slots, int k)
 namespace
 {
 
-std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path, int& code)
+// A file that is not there is an empty image when missingIsEmpty.
+std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path, int& code,
+                                     bool missingIsEmpty = false)
 {
     SlotTable table;
     const ReadResult read = ReadSRAM(table, path, Pane::Destination);
+    if (missingIsEmpty && read.status == ReadStatus::CannotOpen && read.error == ENOENT)
+    {
+        LoadedImage empty;
+        for (SlotRecord& slot : empty.slots)
+            ClearSlot(slot);
+        empty.existed = false;
+        return empty;
+    }
     if (read.status != ReadStatus::Ok)
     {
         code = ctx.Fail(kFileError, LoadFailedMessage(path, read));
@@ -133,21 +142,7 @@ std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& pa
 std::optional<LoadedImage> LoadDestination(const Context& ctx, const std::string& path,
                                            bool missingIsEmpty, int& code)
 {
-    if (missingIsEmpty)
-    {
-        const ReadableFile file = OpenRegularFile(path);
-        if (file.fd >= 0)
-            ::close(file.fd);
-        else if (!file.opened && file.error == ENOENT)
-        {
-            LoadedImage empty;
-            for (SlotRecord& slot : empty.slots)
-                ClearSlot(slot);
-            empty.existed = false;
-            return empty;
-        }
-    }
-    std::optional<LoadedImage> image = ReadImage(ctx, path, code);
+    std::optional<LoadedImage> image = ReadImage(ctx, path, code, missingIsEmpty);
     if (image && image->moreThan40)
     {
         code = ctx.Fail(kRefused, DestMoreThan40Text(path));
@@ -185,14 +180,10 @@ std::optional<int> FindEntry(const Context& ctx, const PaneSlots& slots, const s
         code = ctx.Fail(kUsage, NoTitleText(path, ShownText(name), EntryList(slots)));
         return std::nullopt;
     }
-    std::string lines;
-    for (std::size_t i = 0; i < found.size(); ++i)
-    {
-        if (i > 0)
-            lines += i + 1 == found.size() ? " and " : ", ";
-        lines += std::to_string(found[i] + 1);
-    }
-    code = ctx.Fail(kUsage, AmbiguousTitleText(path, ShownText(name), lines));
+    std::vector<std::string> lines;
+    for (const int k : found)
+        lines.push_back(std::to_string(k + 1));
+    code = ctx.Fail(kUsage, AmbiguousTitleText(path, ShownText(name), JoinedWithAnd(lines)));
     return std::nullopt;
 }
 

@@ -2,13 +2,14 @@
 // it repeats come from display/messages.h.
 #pragma once
 
+#include "display/messages.h"
+
 #include <cstdint>
 #include <string>
 
 namespace tarnwick::cli
 {
 
-std::string Quoted(const std::string& text);
 // The text with its first letter in upper case, to open a sentence.
 std::string Capitalised(std::string text);
 

@@ -12,11 +12,6 @@ namespace tarnwick
 namespace
 {
 
-std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
-
 // ENOENT while writing means the folder is missing: the file itself is about
 // to be made.
 std::string WriteReason(int error)
@@ -26,17 +21,30 @@ std::string WriteReason(int error)
 
 std::string QuotedList(const std::vector<std::string>& names)
 {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-    {
-        if (i > 0)
-            text += i + 1 == names.size() ? " and " : ", ";
-        text += Quoted(names[i]);
-    }
-    return text;
+    std::vector<std::string> quoted;
+    for (const std::string& name : names)
+        quoted.push_back(Quoted(name));
+    return JoinedWithAnd(quoted);
 }
 
 } // namespace
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string JoinedWithAnd(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        if (i > 0)
+            text += i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
 
 std::string ErrorReason(int error)
 {

@@ -18,6 +18,11 @@ inline constexpr const char* kLimitMessage =
     "You've gone over the limit of 40 usable slots! Delete some before adding more.";
 inline constexpr const char* kCfgMessage = "Don't port over the CFG.";
 
+// A name between double quotes, as every message shows file names and titles.
+std::string Quoted(const std::string& text);
+// "a", "a and b", "a, b and c".
+std::string JoinedWithAnd(const std::vector<std::string>& items);
+
 // What an errno value means to the user, in plain words without a full stop.
 std::string ErrorReason(int error);
 

@@ -64,6 +64,12 @@ SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, Back
     return result;
 }
 
+SaveResult SaveImage(const SlotTable& table, const std::string& path, FileSystem& fs)
+{
+    return SaveDestination(table.pane(Pane::Destination), path, BackupPolicy::None,
+                           BackupPlace{std::string(), fs, nullptr});
+}
+
 ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace& place)
 {
     const BackupList list = ListBackups(imagePath, place);

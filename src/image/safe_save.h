@@ -14,6 +14,22 @@
 namespace tarnwick
 {
 
+enum class SaveStatus
+{
+    Ok,
+    TooLarge,     // blocks exceed kMaxBlockBytes; nothing touched
+    BackupFailed, // the file to replace could not be kept; nothing touched
+    FileError,
+};
+
+struct SaveResult
+{
+    SaveStatus status = SaveStatus::Ok;
+    std::int32_t blockBytes = 0; // what the destination holds
+    BackupResult backup;         // what became of the replaced file
+    FileResult file;             // which step failed, for FileError
+};
+
 // Why a save of the destination should not go ahead as it stands, first
 // refusal first: too large is final, hidden entries are the user's call.
 enum class SaveRefusal
@@ -43,6 +59,11 @@ enum class BackupPolicy
 // done nothing is written (SaveStatus::BackupFailed).
 SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, BackupPolicy policy,
                            const BackupPlace& place);
+
+// Writes the destination pane as a complete image, replacing path whole,
+// with no backup kept.
+SaveResult SaveImage(const SlotTable& table, const std::string& path,
+                     FileSystem& fs = RealFileSystem());
 
 struct ImageBackup
 {

@@ -374,20 +374,4 @@ std::optional<std::uint16_t> FillerZerosAt(std::span<const std::uint8_t> bytes, 
     return ReadLe16(mark, 2);
 }
 
-SaveResult SaveImage(const SlotTable& table, const std::string& path, FileSystem& fs)
-{
-    SaveResult result;
-    const PaneSlots& dest = table.pane(Pane::Destination);
-    result.blockBytes = WrittenBlockBytes(dest);
-    if (result.blockBytes > kMaxBlockBytes)
-    {
-        result.status = SaveStatus::TooLarge;
-        return result;
-    }
-    result.file = ReplaceFile(path, BuildImage(dest), fs);
-    if (!result.file.ok())
-        result.status = SaveStatus::FileError;
-    return result;
-}
-
 } // namespace tarnwick

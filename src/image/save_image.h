@@ -2,7 +2,6 @@
 #pragma once
 
 #include "image/slot_table.h"
-#include "io/backups.h"
 #include "io/file_system.h"
 
 #include <cstdint>
@@ -105,25 +104,5 @@ std::int32_t WrittenBlockBytes(const PaneSlots& slots);
 
 // The full 65,536-byte image of the pane's entries; empty when they do not fit.
 std::vector<std::uint8_t> BuildImage(const PaneSlots& slots);
-
-enum class SaveStatus
-{
-    Ok,
-    TooLarge,     // blocks exceed kMaxBlockBytes; nothing touched
-    BackupFailed, // the file to replace could not be kept; nothing touched
-    FileError,
-};
-
-struct SaveResult
-{
-    SaveStatus status = SaveStatus::Ok;
-    std::int32_t blockBytes = 0; // what the destination holds
-    BackupResult backup;         // what became of the replaced file
-    FileResult file;             // which step failed, for FileError
-};
-
-// Writes the destination pane as a complete image, replacing path whole.
-SaveResult SaveImage(const SlotTable& table, const std::string& path,
-                     FileSystem& fs = RealFileSystem());
 
 } // namespace tarnwick

@@ -92,11 +92,12 @@ struct Listed
     std::string path;
 };
 
-// Newest first; errno of reading the folder, ENOENT counting as empty.
-int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& found)
+// The image's backups, newest first, from the names in the folder; errno of
+// reading the folder, ENOENT counting as empty.
+int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& found,
+           std::vector<std::string>& names)
 {
     const std::string folder = WithSlash(place.folder);
-    std::vector<std::string> names;
     if (int error = place.fs.ListFolder(folder, names))
         return error == ENOENT ? 0 : error;
     for (const std::string& entry : names)
@@ -120,13 +121,11 @@ int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& fou
 
 // Every backup has a name of its own, so the replace that wrote it finds no
 // stale temporary file of the same name: those of this image's backups that
-// a crash left are cleared here.
-void RemoveStaleTemps(const ImageId& id, const BackupPlace& place)
+// a crash left are cleared here, among the names in the folder.
+void RemoveStaleTemps(const ImageId& id, const BackupPlace& place,
+                      const std::vector<std::string>& names)
 {
     const std::string folder = WithSlash(place.folder);
-    std::vector<std::string> names;
-    if (place.fs.ListFolder(folder, names) != 0)
-        return;
     for (const std::string& entry : names)
     {
         const std::optional<std::string_view> stem = TempFileStem(entry);
@@ -241,8 +240,9 @@ BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
     ReplaceTarget target;
     place.fs.Inspect(imagePath, target);
     std::vector<Listed> found;
+    std::vector<std::string> names;
     BackupList list;
-    list.error = ListOf(IdOf(imagePath, target), place, found);
+    list.error = ListOf(IdOf(imagePath, target), place, found, names);
     for (const Listed& item : found)
         list.backups.push_back(
             {static_cast<int>(list.backups.size()) + 1, item.path, item.name.time});
@@ -265,7 +265,8 @@ BackupResult BackUp(const std::string& imagePath, const BackupPlace& place)
 
     const ImageId id = IdOf(imagePath, target);
     std::vector<Listed> found;
-    if (int error = ListOf(id, place, found))
+    std::vector<std::string> names;
+    if (int error = ListOf(id, place, found, names))
         return {BackupStatus::Failed, error, {}};
 
     BackupName name{id.name, id.key, place.clock != nullptr ? place.clock() : Now(), 0};
@@ -293,7 +294,7 @@ BackupResult BackUp(const std::string& imagePath, const BackupPlace& place)
     // The new one is the newest: keep it and the kBackupsKept - 1 before it.
     for (std::size_t i = kBackupsKept - 1; i < found.size(); ++i)
         place.fs.Remove(found[i].path);
-    RemoveStaleTemps(id, place);
+    RemoveStaleTemps(id, place, names);
     return {BackupStatus::Made, 0, path};
 }
 

@@ -25,6 +25,8 @@ constexpr std::string_view kTempMark = ".tarnwick-";
 constexpr std::string_view kTempEnd = ".tmp";
 // Longest file name the common file systems take.
 constexpr std::size_t kMaxName = 255;
+// How much of the target's name a temporary file's name holds.
+constexpr std::size_t kStemRoom = kMaxName - 1 - kTempMark.size() - kTempTagSize - kTempEnd.size();
 
 // The folder to create the new file in and to flush: "." for a bare name.
 std::string ParentDir(const std::string& path)
@@ -394,9 +396,8 @@ int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& nam
 
 std::string TempFileName(std::string_view stem, std::string_view tag)
 {
-    const std::size_t room = kMaxName - 1 - kTempMark.size() - kTempTagSize - kTempEnd.size();
     std::string name = ".";
-    name += stem.substr(0, room);
+    name += stem.substr(0, kStemRoom);
     name += kTempMark;
     name += tag;
     name += kTempEnd;
@@ -421,10 +422,7 @@ std::optional<std::string_view> TempFileStem(std::string_view name)
 
 bool IsTempFileOf(std::string_view name, std::string_view stem)
 {
-    const std::string full = TempFileName(stem, "");
-    const std::string_view cut =
-        std::string_view(full).substr(1, full.size() - 1 - kTempMark.size() - kTempEnd.size());
-    return TempFileStem(name) == cut;
+    return TempFileStem(name) == stem.substr(0, kStemRoom);
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include "image/save_image.h"
 
 #include "image/image_bytes.h"
+#include "image/safe_save.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"
 
