@@ -25,7 +25,7 @@ struct RestoreOptions
     std::string image;
     int number = 0;
     CLI::Option* numberGiven = nullptr;
-    bool noBackup = false;
+    WriteOptions write; // --dry-run, and noBackup
 };
 
 std::string EntriesText(const std::optional<int>& entries)
@@ -81,15 +81,20 @@ Run SetupRestore(CLI::App& sub)
     o->numberGiven = sub.add_option("NUMBER", o->number,
                                     "Which backup, as backups numbers them (1, the "
                                     "newest, when none is given)");
-    sub.add_flag("--no-backup", o->noBackup,
+    AddWriteOptions(sub, o->write);
+    sub.add_flag("--no-backup", o->write.noBackup,
                  "Restore even when the file replaced cannot be kept as a backup");
     return [o](Context& ctx) -> int
     {
         const BackupPlace place = BackupsOf(ctx);
         // The core takes 0 as the newest; a 0 the user gives names none.
         const int number = o->numberGiven->count() == 0 ? 0 : (o->number < 1 ? -1 : o->number);
-        const RestoreResult r = RestoreBackup(
-            o->image, number, o->noBackup ? BackupPolicy::None : BackupPolicy::Required, place);
+        const RestoreResult r =
+            o->write.dryRun
+                ? ChooseBackup(o->image, number, place)
+                : RestoreBackup(o->image, number,
+                                o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required,
+                                place);
         switch (r.status)
         {
         case RestoreStatus::Ok:
@@ -111,9 +116,13 @@ Run SetupRestore(CLI::App& sub)
         case RestoreStatus::FileError:
             return ctx.Fail(kFileError, SaveFailedMessage(o->image, r.file));
         }
-        ctx.out << RestoredText(o->image, r.restored.number, BackupTimeText(r.restored.time))
-                << '\n';
-        if (r.backup.status == BackupStatus::Made)
+        const Change change{"restore", "backup " + std::to_string(r.restored.number) + " of " +
+                                           Quoted(o->image) + ", from " +
+                                           BackupTimeText(r.restored.time)};
+        ctx.out << ChangeLine(change, o->write.dryRun) << '\n';
+        if (o->write.dryRun)
+            ctx.out << DryRunText() << '\n';
+        else if (r.backup.status == BackupStatus::Made)
             ctx.out << KeptAsBackupText() << '\n';
         return kDone;
     };

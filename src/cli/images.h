@@ -82,7 +82,7 @@ std::optional<NamedEntry> LoadEntry(const Context& ctx, const EntryArguments& ar
 // One thing a writing command does, said before or after it is done.
 struct Change
 {
-    std::string verb; // "copy", "import", "delete", "move", "create", "export"
+    std::string verb; // "copy", "import", "delete", "move", "create", "export", "restore"
     std::string rest; // what follows the verb
 };
 

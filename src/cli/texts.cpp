@@ -93,12 +93,6 @@ std::string BackupUnreadableText(int number, const std::string& backup, int erro
            ErrorReason(error) + ". Nothing was written.";
 }
 
-std::string RestoredText(const std::string& path, int number, const std::string& time)
-{
-    return "Restored backup " + std::to_string(number) + " of " + Quoted(path) + ", from " + time +
-           ".";
-}
-
 std::string KeptAsBackupText()
 {
     return "The file it replaced is now backup 1.";

@@ -43,7 +43,6 @@ std::string NoSuchBackupText(const std::string& path, const std::string& number,
                              const std::string& available);
 std::string BackupFolderUnreadableText(const std::string& folder, int error);
 std::string BackupUnreadableText(int number, const std::string& backup, int error);
-std::string RestoredText(const std::string& path, int number, const std::string& time);
 std::string KeptAsBackupText();
 
 std::string DryRunText();

@@ -86,8 +86,7 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
     return out;
 }
 
-RestoreResult RestoreBackup(const std::string& imagePath, int number, BackupPolicy policy,
-                            const BackupPlace& place)
+RestoreResult ChooseBackup(const std::string& imagePath, int number, const BackupPlace& place)
 {
     RestoreResult result;
     result.available = ListBackups(imagePath, place);
@@ -104,6 +103,15 @@ RestoreResult RestoreBackup(const std::string& imagePath, int number, BackupPoli
         return result;
     }
     result.restored = result.available.backups[static_cast<std::size_t>(wanted - 1)];
+    return result;
+}
+
+RestoreResult RestoreBackup(const std::string& imagePath, int number, BackupPolicy policy,
+                            const BackupPlace& place)
+{
+    RestoreResult result = ChooseBackup(imagePath, number, place);
+    if (result.status != RestoreStatus::Ok)
+        return result;
 
     // Read before the current file is kept: keeping it may remove the oldest
     // backup, which may be the one asked for.

@@ -99,6 +99,11 @@ struct RestoreResult
     FileResult file;      // for FileError
 };
 
+// Which backup a restore of imagePath would put back (number as below):
+// status Ok with restored set, NoSuchBackup or CannotList. Nothing is read
+// or written.
+RestoreResult ChooseBackup(const std::string& imagePath, int number, const BackupPlace& place);
+
 // Puts backup number (1 the newest; 0 also the newest) back at imagePath
 // through the same replace as a save, the current file kept first.
 RestoreResult RestoreBackup(const std::string& imagePath, int number, BackupPolicy policy,

@@ -187,6 +187,22 @@ TEST_F(BackupsTest, RestorePutsABackBackAndKeepsTheFileItReplaces)
     EXPECT_EQ(Kept().size(), 4u);
 }
 
+TEST_F(BackupsTest, RestoreDryRunNamesTheBackupAndWritesNothing)
+{
+    const std::string dest = Image("d.sav", {kA});
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0);
+
+    const CliRun run = Run({"restore", "@d.sav", "--dry-run"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::regex would("Would restore backup 1 of \"" + dest +
+                           "\", from \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC\\.\n"
+                           "Dry run: nothing was written\\.\n");
+    EXPECT_TRUE(std::regex_match(run.out, would)) << run.out;
+    EXPECT_EQ(ReadAll(dest), ImageOf({}));
+    EXPECT_EQ(Kept().size(), 1u);
+    EXPECT_EQ(Run({"restore", "@d.sav", "2", "--dry-run"}).code, 2);
+}
+
 TEST_F(BackupsTest, RestoreOfANumberThatIsNotThereEndsWithTwoAndSaysWhatIs)
 {
     const std::string dest = Image("d.sav", {kA});
