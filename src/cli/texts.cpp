@@ -2,8 +2,9 @@
 
 #include "display/messages.h"
 #include "image/slot_table.h"
+#include "io/file_system.h"
 
-#include <ctime>
+#include <cstdio>
 
 namespace tarnwick::cli
 {
@@ -63,11 +64,10 @@ std::string BackupRefusedText(const std::string& reason, const std::string& verb
 
 std::string BackupTimeText(std::int64_t time)
 {
-    const auto seconds = static_cast<std::time_t>(time);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    const UtcTime utc = UtcOf(time);
     char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", utc.year, utc.month,
+                  utc.day, utc.hour, utc.minute, utc.second);
     return text;
 }
 

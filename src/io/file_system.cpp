@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -491,6 +492,56 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
     fs.SyncDir(target.dir);
     RemoveStaleTemps(fs, target);
     return {};
+}
+
+} // namespace tarnwick
+
+namespace tarnwick
+{
+
+bool IsPathSeparator(char c)
+{
+    return c == '/' || c == kPathSeparator;
+}
+
+std::filesystem::path PathOf(std::string_view path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string TextOf(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+UtcTime UtcOf(std::int64_t seconds)
+{
+    using namespace std::chrono;
+    const sys_seconds moment{std::chrono::seconds(seconds)};
+    const sys_days day = floor<days>(moment);
+    const year_month_day date{day};
+    const hh_mm_ss clock{moment - day};
+    return {static_cast<int>(date.year()),
+            static_cast<int>(unsigned(date.month())),
+            static_cast<int>(unsigned(date.day())),
+            static_cast<int>(clock.hours().count()),
+            static_cast<int>(clock.minutes().count()),
+            static_cast<int>(clock.seconds().count())};
+}
+
+std::optional<std::int64_t> SecondsOf(const UtcTime& time)
+{
+    using namespace std::chrono;
+    const year_month_day date{year(time.year), month(static_cast<unsigned>(time.month)),
+                              day(static_cast<unsigned>(time.day))};
+    const bool inDay = time.hour >= 0 && time.hour < 24 && time.minute >= 0 && time.minute < 60 &&
+                       time.second >= 0 && time.second < 60;
+    if (!date.ok() || !inDay || time.month < 1 || time.day < 1)
+        return std::nullopt;
+    const sys_seconds moment = sys_days(date) + hours(time.hour) + minutes(time.minute) +
+                               std::chrono::seconds(time.second);
+    return moment.time_since_epoch().count();
 }
 
 } // namespace tarnwick
