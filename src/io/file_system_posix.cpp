@@ -96,4 +96,11 @@ void CloseFile(ReadableFile& file)
     file.fd = -1;
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
+void UseBinaryStandardOutput() {}
+
 } // namespace tarnwick
