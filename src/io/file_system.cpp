@@ -1,16 +1,12 @@
+// The file contract's parts that are the same on every system: temporary
+// names, paths, the replace and the sweep after it, whole-file reads, times.
 #include "io/file_system.h"
+
+#include "io/file_system_parts.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tarnwick
@@ -18,9 +14,6 @@ namespace tarnwick
 namespace
 {
 
-// Same limit the kernel puts on links followed in one lookup.
-constexpr int kMaxLinkHops = 40;
-constexpr int kTempNameTries = 100;
 constexpr std::size_t kTempTagSize = 8;
 constexpr std::string_view kTempMark = ".tarnwick-";
 constexpr std::string_view kTempEnd = ".tmp";
@@ -29,292 +22,96 @@ constexpr std::size_t kMaxName = 255;
 // How much of the target's name a temporary file's name holds.
 constexpr std::size_t kStemRoom = kMaxName - 1 - kTempMark.size() - kTempTagSize - kTempEnd.size();
 
-// The folder to create the new file in and to flush: "." for a bare name.
+std::size_t LastSeparator(std::string_view path)
+{
+    for (std::size_t i = path.size(); i > 0; --i)
+    {
+        if (IsPathSeparator(path[i - 1]))
+            return i - 1;
+    }
+    return std::string_view::npos;
+}
+
+// Temporary files of ours for the same target that a crash left behind.
+void RemoveStaleTemps(FileSystem& fs, const ReplaceTarget& target)
+{
+    std::vector<std::string> names;
+    if (fs.ListFolder(target.dir, names) != 0)
+        return;
+    const std::string_view stem = detail::BaseName(target.path);
+    for (const std::string& name : names)
+    {
+        if (IsTempFileOf(name, stem))
+            fs.Remove(detail::InFolder(target.dir, name));
+    }
+}
+
+} // namespace
+
+namespace detail
+{
+
 std::string ParentDir(const std::string& path)
 {
     std::string folder = FolderOf(path);
     if (folder.empty())
         return ".";
-    if (folder.size() > 1)
+    // A root ("/", "C:\") keeps its separator.
+    if (folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':'))
         folder.pop_back();
     return folder;
 }
 
-int ReadLink(const std::string& path, std::string& target)
-{
-    std::vector<char> buffer(256);
-    for (;;)
-    {
-        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (n < 0)
-            return errno;
-        if (static_cast<std::size_t>(n) < buffer.size())
-        {
-            target.assign(buffer.data(), static_cast<std::size_t>(n));
-            return 0;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-class PosixFile : public WritableFile
-{
-  public:
-    explicit PosixFile(int fd) : fd_(fd) {}
-    ~PosixFile() override
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    PosixFile(const PosixFile&) = delete;
-    PosixFile& operator=(const PosixFile&) = delete;
-
-    int Write(std::span<const std::uint8_t> bytes) override
-    {
-        std::size_t done = 0;
-        while (done < bytes.size())
-        {
-            const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, SSIZE_MAX);
-            const ssize_t n = ::write(fd_, bytes.data() + done, chunk);
-            if (n < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            if (n == 0)
-                return EIO;
-            done += static_cast<std::size_t>(n);
-        }
-        return 0;
-    }
-
-    int Flush() override
-    {
-        while (::fsync(fd_) != 0)
-        {
-            if (errno != EINTR)
-                return errno;
-        }
-        return 0;
-    }
-
-    int Close() override
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        // After EINTR the descriptor is gone all the same, and the data was
-        // already flushed.
-        if (::close(fd) != 0 && errno != EINTR)
-            return errno;
-        return 0;
-    }
-
-    int SetMode(std::uint32_t mode) override
-    {
-        return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
-    }
-
-  protected:
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Stand-in for the random part of a temporary name.
-class TempTags
-{
-  public:
-    std::string Next()
-    {
-        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-        std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-        std::string tag;
-        for (std::size_t i = 0; i < kTempTagSize; ++i)
-            tag += kLetters[pick(random_)];
-        return tag;
-    }
-
-  private:
-    std::mt19937 random_{std::random_device{}()};
-};
-
 std::string InFolder(const std::string& dir, const std::string& name)
 {
-    return (dir.empty() || dir.back() == '/' ? dir : dir + '/') + name;
+    return (dir.empty() || IsPathSeparator(dir.back()) ? dir : dir + kPathSeparator) + name;
 }
 
-// A file opened with O_TMPFILE: it has no name, so a crash before Link
-// leaves nothing, and the kernel frees it.
-class UnnamedFile : public PosixFile
+std::string_view BaseName(std::string_view path)
 {
-  public:
-    UnnamedFile(int fd, TempTags& tags) : PosixFile(fd), tags_(tags) {}
-
-    int Link(const std::string& dir, std::string_view stem, std::string& path) override
-    {
-        // Through /proc, since linking the descriptor itself needs a
-        // capability a user does not have.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd());
-        for (int attempt = 0; attempt < kTempNameTries; ++attempt)
-        {
-            const std::string name = InFolder(dir, TempFileName(stem, tags_.Next()));
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            {
-                path = name;
-                return 0;
-            }
-            if (errno != EEXIST)
-                return errno;
-        }
-        return EEXIST;
-    }
-
-  private:
-    TempTags& tags_;
-};
-
-class PosixFileSystem : public FileSystem
-{
-  public:
-    explicit PosixFileSystem(bool unnamed) : unnamed_(unnamed && UnnamedFilesLinkable()) {}
-
-    int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
-                   std::unique_ptr<WritableFile>& file) override
-    {
-        if (unnamed_)
-        {
-            // 0666 lets the umask decide, as for any newly made file.
-            const int fd =
-                ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-            if (fd >= 0)
-            {
-                path.clear();
-                file = std::make_unique<UnnamedFile>(fd, tags_);
-                return 0;
-            }
-            // Any other failure would hit the named file as well.
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-                return errno;
-        }
-        for (int attempt = 0; attempt < kTempNameTries; ++attempt)
-        {
-            const std::string name = InFolder(dir, TempFileName(stem, tags_.Next()));
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0)
-            {
-                path = name;
-                file = std::make_unique<PosixFile>(fd);
-                return 0;
-            }
-            if (errno != EEXIST)
-                return errno;
-        }
-        return EEXIST;
-    }
-
-    int Rename(const std::string& from, const std::string& to) override
-    {
-        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-    }
-
-    int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
-
-    void SyncDir(const std::string& dir) override
-    {
-        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        while (::fsync(fd) != 0 && errno == EINTR)
-        {
-        }
-        ::close(fd);
-    }
-
-  private:
-    static bool UnnamedFilesLinkable() { return ::access("/proc/self/fd", X_OK) == 0; }
-
-    bool unnamed_;
-    TempTags tags_;
-};
-
-} // namespace
-
-int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
-{
-    if (path.empty())
-        return ENOENT;
-    std::string current = path;
-    for (int hops = 0;; ++hops)
-    {
-        struct stat st
-        {
-        };
-        if (::lstat(current.c_str(), &st) != 0)
-        {
-            if (errno != ENOENT)
-                return errno;
-            target = {current, ParentDir(current), false, 0};
-            return 0;
-        }
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        // A pipe, socket or device under that name is no image to replace.
-        if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
-            return EINVAL;
-        if (!S_ISLNK(st.st_mode))
-        {
-            target = {current, ParentDir(current), true,
-                      static_cast<std::uint32_t>(st.st_mode & 07777)};
-            return 0;
-        }
-        if (hops == kMaxLinkHops)
-            return ELOOP;
-        std::string link;
-        if (int error = ReadLink(current, link))
-            return error;
-        // A relative link is relative to the folder that holds the link.
-        current = (!link.empty() && link.front() == '/') ? link : FolderOf(current) + link;
-    }
+    const std::size_t separator = LastSeparator(path);
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
+
+std::string TempTags::Next()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string tag;
+    for (std::size_t i = 0; i < kTempTagSize; ++i)
+        tag += kLetters[pick(random_)];
+    return tag;
+}
+
+} // namespace detail
 
 std::string FolderOf(std::string_view path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+    const std::size_t separator = LastSeparator(path);
+    return separator == std::string_view::npos ? std::string()
+                                               : std::string(path.substr(0, separator + 1));
 }
 
-ReadableFile OpenRegularFile(const std::string& path)
+bool IsPathSeparator(char c)
 {
-    ReadableFile file;
-    int fd = -1;
-    do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-    {
-        file.error = errno;
-        return file;
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        file.opened = true;
-        file.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return file;
-    }
-    file.fd = fd;
-    return file;
+    return c == '/' || c == kPathSeparator;
+}
+
+std::filesystem::path PathOf(std::string_view path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string TextOf(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
 {
     FileBytes result;
-    const ReadableFile file = OpenRegularFile(path);
+    ReadableFile file = OpenRegularFile(path);
     if (file.fd < 0)
     {
         result.error = file.error;
@@ -322,77 +119,18 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
         return result;
     }
     result.opened = true;
-    struct stat st
+    result.error = detail::FileLength(file, result.length);
+    if (result.error == 0)
     {
-    };
-    if (::fstat(file.fd, &st) != 0)
-    {
-        result.error = errno;
-        ::close(file.fd);
-        return result;
+        result.bytes.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(limit, result.length)));
+        std::size_t done = 0;
+        result.error = ReadAt(file, 0, result.bytes, done);
+        // A file that shrank while it was read holds only what was there.
+        result.bytes.resize(done);
     }
-    result.length = st.st_size;
-    result.bytes.resize(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)));
-    std::size_t done = 0;
-    while (done < result.bytes.size())
-    {
-        const ssize_t n = ::pread(file.fd, result.bytes.data() + done, result.bytes.size() - done,
-                                  static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            result.error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    // A file that shrank while it was read holds only what was there.
-    result.bytes.resize(done);
-    ::close(file.fd);
+    CloseFile(file);
     return result;
-}
-
-FileSystem& RealFileSystem()
-{
-    static PosixFileSystem fs(true);
-    return fs;
-}
-
-FileSystem& NamedTempFileSystem()
-{
-    static PosixFileSystem fs(false);
-    return fs;
-}
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0')
-        return home;
-    const passwd* pw = getpwuid(getuid());
-    return (pw != nullptr && pw->pw_dir != nullptr) ? pw->pw_dir : "";
-}
-
-int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& names)
-{
-    DIR* folder = ::opendir(dir.c_str());
-    if (folder == nullptr)
-        return errno;
-    names.clear();
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder))
-    {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-        errno = 0;
-    }
-    const int error = errno;
-    ::closedir(folder);
-    return error;
 }
 
 std::string TempFileName(std::string_view stem, std::string_view tag)
@@ -426,39 +164,13 @@ bool IsTempFileOf(std::string_view name, std::string_view stem)
     return TempFileStem(name) == stem.substr(0, kStemRoom);
 }
 
-namespace
-{
-
-// The last component of a path: the name the temporary files are made for.
-std::string_view BaseName(std::string_view path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// Temporary files of ours for the same target that a crash left behind.
-void RemoveStaleTemps(FileSystem& fs, const ReplaceTarget& target)
-{
-    std::vector<std::string> names;
-    if (fs.ListFolder(target.dir, names) != 0)
-        return;
-    const std::string_view stem = BaseName(target.path);
-    for (const std::string& name : names)
-    {
-        if (IsTempFileOf(name, stem))
-            fs.Remove(InFolder(target.dir, name));
-    }
-}
-
-} // namespace
-
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs)
 {
     ReplaceTarget target;
     if (int error = fs.Inspect(path, target))
         return {FileStep::Inspect, error};
 
-    const std::string_view stem = BaseName(target.path);
+    const std::string_view stem = detail::BaseName(target.path);
     std::string temp; // empty while the new file has no name
     std::unique_ptr<WritableFile> file;
     if (int error = fs.CreateTemp(target.dir, stem, temp, file))
@@ -492,27 +204,6 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
     fs.SyncDir(target.dir);
     RemoveStaleTemps(fs, target);
     return {};
-}
-
-} // namespace tarnwick
-
-namespace tarnwick
-{
-
-bool IsPathSeparator(char c)
-{
-    return c == '/' || c == kPathSeparator;
-}
-
-std::filesystem::path PathOf(std::string_view path)
-{
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-std::string TextOf(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 UtcTime UtcOf(std::int64_t seconds)

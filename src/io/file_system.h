@@ -118,6 +118,9 @@ bool IsPathSeparator(char c);
 // std::filesystem without the system's code page in between.
 std::filesystem::path PathOf(std::string_view path);
 std::string TextOf(const std::filesystem::path& path);
+// The text by which two absolute paths name the same file: the path itself,
+// or on Windows, whose file names ignore case, the path in lower case.
+std::string PathKey(std::string_view path);
 
 // What a path names.
 enum class FileKind

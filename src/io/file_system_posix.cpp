@@ -1,16 +1,203 @@
-// The file contract on POSIX systems.
+// The file contract on POSIX systems: every call this program makes to the
+// operating system.
 #include "io/file_system.h"
 
+#include "io/file_system_parts.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarnwick
 {
 namespace
 {
+
+// Same limit the kernel puts on links followed in one lookup.
+constexpr int kMaxLinkHops = 40;
+
+int ReadLink(const std::string& path, std::string& target)
+{
+    std::vector<char> buffer(256);
+    for (;;)
+    {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<std::size_t>(n) < buffer.size())
+        {
+            target.assign(buffer.data(), static_cast<std::size_t>(n));
+            return 0;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+class PosixFile : public WritableFile
+{
+  public:
+    explicit PosixFile(int fd) : fd_(fd) {}
+    ~PosixFile() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
+    int Write(std::span<const std::uint8_t> bytes) override
+    {
+        std::size_t done = 0;
+        while (done < bytes.size())
+        {
+            const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, SSIZE_MAX);
+            const ssize_t n = ::write(fd_, bytes.data() + done, chunk);
+            if (n < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (n == 0)
+                return EIO;
+            done += static_cast<std::size_t>(n);
+        }
+        return 0;
+    }
+
+    int Flush() override
+    {
+        while (::fsync(fd_) != 0)
+        {
+            if (errno != EINTR)
+                return errno;
+        }
+        return 0;
+    }
+
+    int Close() override
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        // After EINTR the descriptor is gone all the same, and the data was
+        // already flushed.
+        if (::close(fd) != 0 && errno != EINTR)
+            return errno;
+        return 0;
+    }
+
+    int SetMode(std::uint32_t mode) override
+    {
+        return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+    }
+
+  protected:
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// A file opened with O_TMPFILE: it has no name, so a crash before Link
+// leaves nothing, and the kernel frees it.
+class UnnamedFile : public PosixFile
+{
+  public:
+    UnnamedFile(int fd, detail::TempTags& tags) : PosixFile(fd), tags_(tags) {}
+
+    int Link(const std::string& dir, std::string_view stem, std::string& path) override
+    {
+        // Through /proc, since linking the descriptor itself needs a
+        // capability a user does not have.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd());
+        for (int attempt = 0; attempt < detail::kTempNameTries; ++attempt)
+        {
+            const std::string name = detail::InFolder(dir, TempFileName(stem, tags_.Next()));
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            {
+                path = name;
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+  private:
+    detail::TempTags& tags_;
+};
+
+class PosixFileSystem : public FileSystem
+{
+  public:
+    explicit PosixFileSystem(bool unnamed) : unnamed_(unnamed && UnnamedFilesLinkable()) {}
+
+    int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
+                   std::unique_ptr<WritableFile>& file) override
+    {
+        if (unnamed_)
+        {
+            // 0666 lets the umask decide, as for any newly made file.
+            const int fd =
+                ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd >= 0)
+            {
+                path.clear();
+                file = std::make_unique<UnnamedFile>(fd, tags_);
+                return 0;
+            }
+            // Any other failure would hit the named file as well.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                return errno;
+        }
+        for (int attempt = 0; attempt < detail::kTempNameTries; ++attempt)
+        {
+            const std::string name = detail::InFolder(dir, TempFileName(stem, tags_.Next()));
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0)
+            {
+                path = name;
+                file = std::make_unique<PosixFile>(fd);
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+    int Rename(const std::string& from, const std::string& to) override
+    {
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+
+    int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+    void SyncDir(const std::string& dir) override
+    {
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        while (::fsync(fd) != 0 && errno == EINTR)
+        {
+        }
+        ::close(fd);
+    }
+
+  private:
+    static bool UnnamedFilesLinkable() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+    bool unnamed_;
+    detail::TempTags tags_;
+};
 
 // An XDG base folder: the variable when it holds an absolute path (a
 // relative one is to be ignored), else the default under the home folder.
@@ -25,6 +212,131 @@ std::string XdgFolder(const char* variable, std::string_view underHome)
 }
 
 } // namespace
+
+int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
+{
+    if (path.empty())
+        return ENOENT;
+    std::string current = path;
+    for (int hops = 0;; ++hops)
+    {
+        struct stat st
+        {
+        };
+        if (::lstat(current.c_str(), &st) != 0)
+        {
+            if (errno != ENOENT)
+                return errno;
+            target = {current, detail::ParentDir(current), false, 0};
+            return 0;
+        }
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        // A pipe, socket or device under that name is no image to replace.
+        if (!S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode))
+            return EINVAL;
+        if (!S_ISLNK(st.st_mode))
+        {
+            target = {current, detail::ParentDir(current), true,
+                      static_cast<std::uint32_t>(st.st_mode & 07777)};
+            return 0;
+        }
+        if (hops == kMaxLinkHops)
+            return ELOOP;
+        std::string link;
+        if (int error = ReadLink(current, link))
+            return error;
+        // A relative link is relative to the folder that holds the link.
+        current = (!link.empty() && link.front() == '/') ? link : FolderOf(current) + link;
+    }
+}
+
+ReadableFile OpenRegularFile(const std::string& path)
+{
+    ReadableFile file;
+    int fd = -1;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        file.error = errno;
+        return file;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        file.opened = true;
+        file.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return file;
+    }
+    file.fd = fd;
+    return file;
+}
+
+namespace detail
+{
+
+int FileLength(const ReadableFile& file, std::int64_t& length)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(file.fd, &st) != 0)
+        return errno;
+    length = st.st_size;
+    return 0;
+}
+
+} // namespace detail
+
+FileSystem& RealFileSystem()
+{
+    static PosixFileSystem fs(true);
+    return fs;
+}
+
+FileSystem& NamedTempFileSystem()
+{
+    static PosixFileSystem fs(false);
+    return fs;
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0')
+        return home;
+    const passwd* pw = getpwuid(getuid());
+    return (pw != nullptr && pw->pw_dir != nullptr) ? pw->pw_dir : "";
+}
+
+int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& names)
+{
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr)
+        return errno;
+    names.clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder))
+    {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(folder);
+    return error;
+}
+
+std::string PathKey(std::string_view path)
+{
+    return std::string(path);
+}
 
 FileStatus StatusOf(const std::string& path, Links links)
 {

@@ -1,0 +1,37 @@
+// What the portable file code and each system's calls share; not for use
+// above the file layer.
+#pragma once
+
+#include "io/file_system.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::detail
+{
+
+inline constexpr int kTempNameTries = 100;
+
+// The folder to create the new file in and to flush: "." for a bare name.
+std::string ParentDir(const std::string& path);
+// name inside folder dir, with a separator between them where needed.
+std::string InFolder(const std::string& dir, const std::string& name);
+// The last component of a path.
+std::string_view BaseName(std::string_view path);
+
+// The length of an open file; 0 or errno.
+int FileLength(const ReadableFile& file, std::int64_t& length);
+
+// The random part of temporary names.
+class TempTags
+{
+  public:
+    std::string Next();
+
+  private:
+    std::mt19937 random_{std::random_device{}()};
+};
+
+} // namespace tarnwick::detail
