@@ -5,12 +5,11 @@
 #include "display/messages.h"
 #include "edit/pane_edits.h"
 #include "image/save_image.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "version.h"
 
 #include <nlohmann/json.hpp>
-
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -429,8 +428,13 @@ TEST_P(BadLineTest, SaysWhatIsWrongAndWritesNothing)
 {
     Image("s.sav", {Block(60, 0, "A"), Block(60, 0, "Dup"), Block(60, 1, "Dup")});
     Image("e.sav", {});
-    std::filesystem::create_directory(Path("folder"));
-    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(PathOf(Path("folder")));
+    if (std::string_view(GetParam().name) == "ImageIsAPipe" && test::kWindows)
+        GTEST_SKIP() << test::kNoFifos;
+    if (!test::kWindows)
+    {
+        ASSERT_EQ(test::MakeFifo(Path("pipe")), 0);
+    }
     const auto before = Snapshot();
 
     const CliRun run = Run(GetParam().args);

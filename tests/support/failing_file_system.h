@@ -20,7 +20,8 @@ class FailingFileSystem : public FileSystem
     int error = EIO;
     // For a failing Write: how many bytes still reach the file first.
     std::size_t failAfterBytes = 0;
-    // When set, only replaces in this folder fail; the others go through.
+    // When set, only replaces in this folder (ending in a separator) fail;
+    // the others go through.
     std::string onlyIn;
     std::vector<std::string> tempFolders; // every folder CreateTemp was given
 
@@ -37,12 +38,12 @@ class FailingFileSystem : public FileSystem
                    std::unique_ptr<WritableFile>& file) override
     {
         tempFolders.push_back(dir);
-        if (Fails(FileStep::Create, dir + "/"))
+        if (Fails(FileStep::Create, dir + kPathSeparator))
             return error;
         std::unique_ptr<WritableFile> inner;
         if (int e = real_.CreateTemp(dir, stem, path, inner))
             return e;
-        const bool failing = Fails(failAt, dir + "/");
+        const bool failing = Fails(failAt, dir + kPathSeparator);
         file = std::make_unique<File>(*this, std::move(inner), failing ? failAt : FileStep::None);
         return 0;
     }

@@ -73,6 +73,9 @@ HANDLE Inheritable(const std::string& path, DWORD access, DWORD disposition)
 
 } // namespace
 
+UmaskGuard::UmaskGuard(unsigned) {}
+UmaskGuard::~UmaskGuard() = default;
+
 void SetEnv(const char* name, const char* value)
 {
     // An empty value removes the variable.
@@ -121,6 +124,12 @@ ProgramRun RunWithOutput(const std::string& program, const std::vector<std::stri
 }
 
 #else
+
+UmaskGuard::UmaskGuard(unsigned mask) : old_(::umask(static_cast<mode_t>(mask))) {}
+UmaskGuard::~UmaskGuard()
+{
+    ::umask(static_cast<mode_t>(old_));
+}
 
 void SetEnv(const char* name, const char* value)
 {

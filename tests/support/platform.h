@@ -23,7 +23,8 @@ inline constexpr std::string_view kNoSymlinks =
     "MinGW's std::filesystem cannot make symbolic links, and Wine makes none";
 inline constexpr std::string_view kNoUnreadableFiles =
     "a Windows file cannot be made unreadable to its owner without access lists";
-inline constexpr std::string_view kNoFork = "Windows has no fork";
+inline constexpr std::string_view kNoFork =
+    "Windows has no fork: the saving child would have to be a program of its own";
 
 // The variables the program's configuration and state folders follow.
 #ifdef _WIN32
@@ -33,6 +34,19 @@ inline constexpr const char* kStateHomeVariable = "LOCALAPPDATA";
 inline constexpr const char* kConfigHomeVariable = "XDG_CONFIG_HOME";
 inline constexpr const char* kStateHomeVariable = "XDG_STATE_HOME";
 #endif
+
+// Sets the umask for the life of the object; Windows has none.
+class UmaskGuard
+{
+  public:
+    explicit UmaskGuard(unsigned mask);
+    ~UmaskGuard();
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+  private:
+    unsigned old_ = 0;
+};
 
 // Sets an environment variable, or removes it for nullptr.
 void SetEnv(const char* name, const char* value);
