@@ -216,7 +216,8 @@ void CloseFile(ReadableFile& file);
 // The program's arguments after its name, as UTF-8. On Windows they come
 // from the wide command line, since argv holds them in the ANSI code page.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
-// Standard output takes bytes as they are: on Windows no "\n" becomes "\r\n".
+// Standard output and error take bytes as they are: on Windows no "\n"
+// becomes "\r\n".
 void UseBinaryStandardOutput();
 
 // The real file system (POSIX): new files are made unnamed where the file

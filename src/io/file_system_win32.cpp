@@ -159,6 +159,19 @@ std::string FinalPath(HANDLE handle)
     return Utf8(path);
 }
 
+// Why path could not be found: "a\x.sav" where a is a file is ENOTDIR, as
+// on POSIX; anything else as the system said.
+int MissingReason(const std::string& path, DWORD error)
+{
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY)
+    {
+        const DWORD above = GetFileAttributesW(Wide(detail::ParentDir(path)).c_str());
+        if (above != INVALID_FILE_ATTRIBUTES && (above & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return ENOTDIR;
+    }
+    return ErrnoOf(error);
+}
+
 class Handle
 {
   public:
@@ -299,15 +312,9 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
     const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
     {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            return ErrnoOf(error);
-        // "plain\x.sav" where plain is a file.
-        const std::string parent = detail::ParentDir(path);
-        const DWORD above = GetFileAttributesW(Wide(parent).c_str());
-        if (above != INVALID_FILE_ATTRIBUTES && (above & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            return ENOTDIR;
-        target = {path, parent, false, 0};
+        if (const int error = MissingReason(path, GetLastError()); error != ENOENT)
+            return error;
+        target = {path, detail::ParentDir(path), false, 0};
         return 0;
     }
     std::string current = path;
@@ -361,7 +368,7 @@ ReadableFile OpenRegularFile(const std::string& path)
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.ok())
     {
-        file.error = LastErrno();
+        file.error = MissingReason(path, GetLastError());
         // A folder cannot be opened as a file at all.
         const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -472,7 +479,7 @@ FileStatus StatusOf(const std::string& path, Links links)
         return {FileKind::Missing, ENOENT};
     DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return {FileKind::Missing, LastErrno()};
+        return {FileKind::Missing, MissingReason(path, GetLastError())};
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     {
         if (links == Links::Keep)
@@ -512,15 +519,18 @@ int MakeFolders(const std::string& folder, FolderAccess)
         const std::string partial = folder.substr(0, i);
         if (partial.empty() || IsPathSeparator(partial.back()))
             continue;
-        if (CreateDirectoryW(Wide(partial).c_str(), nullptr) == 0 &&
-            GetLastError() != ERROR_ALREADY_EXISTS)
-            error = GetLastError();
+        if (CreateDirectoryW(Wide(partial).c_str(), nullptr) != 0)
+            continue;
+        error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS && StatusOf(partial).kind != FileKind::Folder)
+            return ENOTDIR;
     }
     const FileStatus status = StatusOf(folder);
     if (status.kind == FileKind::Folder)
         return 0;
     if (status.kind == FileKind::Missing)
-        return error != ERROR_SUCCESS ? ErrnoOf(error) : status.error;
+        return error != ERROR_SUCCESS && error != ERROR_ALREADY_EXISTS ? ErrnoOf(error)
+                                                                       : status.error;
     return ENOTDIR;
 }
 
@@ -550,8 +560,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
 
 void UseBinaryStandardOutput()
 {
-    std::fflush(stdout);
-    _setmode(_fileno(stdout), _O_BINARY);
+    for (std::FILE* stream : {stdout, stderr})
+    {
+        std::fflush(stream);
+        _setmode(_fileno(stream), _O_BINARY);
+    }
 }
 
 } // namespace tarnwick

@@ -135,6 +135,8 @@ class ShowTest : public ProgramTest, public testing::WithParamInterface<ShowCase
 
 TEST_P(ShowTest, PrintsTheFiveDetailLines)
 {
+    if (test::kWindows && std::string_view(GetParam().name) == "ByRawTitleBytes")
+        GTEST_SKIP() << "a Windows command line is UTF-16 text and carries no raw bytes";
     Image("s.sav", EveryKind());
     const CliRun run = Run({"show", "@s.sav", GetParam().entry});
     EXPECT_EQ(run.code, 0) << run.err;

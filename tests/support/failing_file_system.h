@@ -3,6 +3,7 @@
 #pragma once
 
 #include "io/file_system.h"
+#include "support/platform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,7 +66,7 @@ class FailingFileSystem : public FileSystem
   private:
     bool Fails(FileStep step, const std::string& path) const
     {
-        return failAt == step && (onlyIn.empty() || path.starts_with(onlyIn));
+        return failAt == step && (onlyIn.empty() || Native(path).starts_with(Native(onlyIn)));
     }
 
     class File : public WritableFile
