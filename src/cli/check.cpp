@@ -134,7 +134,7 @@ Run SetupCheck(CLI::App& sub)
         if (!found.empty())
             return kRefused;
         const int entries = CountSlots(ParseImage(file->bytes).slots);
-        ctx.out << Quoted(o->image) << " is a clean image with " << entries
+        ctx.out << QuotedName(o->image) << " is a clean image with " << entries
                 << (entries == 1 ? " entry." : " entries.") << '\n';
         return kDone;
     };

@@ -45,6 +45,9 @@ std::string BackupFolderUnreadableText(const std::string& folder, int error);
 std::string BackupUnreadableText(int number, const std::string& backup, int error);
 std::string KeptAsBackupText();
 
+// Where the usage is told: the program's, or the command's when one is named.
+std::string HelpText(const std::string& command);
+
 std::string DryRunText();
 std::string SavedText(const std::string& path, int entries);
 std::string MoveHowText();
