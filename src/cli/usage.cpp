@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string_view>
 
 namespace tarnwick::cli
 {
@@ -13,9 +14,17 @@ namespace tarnwick::cli
 namespace
 {
 
+bool IsWholeNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A negative number is a value, as the parser takes it.
 bool LooksLikeOption(const std::string& word)
 {
-    return word.size() > 1 && word.front() == '-' && word != "--";
+    return word.size() > 1 && word.front() == '-' && word != "--" && !IsWholeNumber(word);
 }
 
 // "--to=x" names "--to".
@@ -85,11 +94,6 @@ std::string Usages(const std::vector<const CLI::Option*>& positionals)
 std::string OptionUsage(const CLI::Option& option)
 {
     return option.get_name() + (IsFlag(option) ? "" : " " + ValueName(option));
-}
-
-bool IsWholeNumber(const std::string& text)
-{
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 struct Given
