@@ -299,6 +299,19 @@ void AddSaveOptions(CLI::App& sub, WriteOptions& options)
                  "Save even when the file replaced cannot be kept as a backup");
 }
 
+int ForEachImage(const Context& ctx, const std::vector<std::string>& images,
+                 const std::function<int(const std::string& image)>& one)
+{
+    int worst = kDone;
+    for (std::size_t i = 0; i < images.size(); ++i)
+    {
+        if (images.size() > 1)
+            ctx.out << (i > 0 ? "\n" : "") << ShownName(images[i]) << ":\n";
+        worst = std::max(worst, one(images[i]));
+    }
+    return worst;
+}
+
 BackupPlace BackupsOf(const Context& ctx)
 {
     return {BackupFolder(), ctx.fs, nullptr};

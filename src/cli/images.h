@@ -6,6 +6,7 @@
 #include "image/slot_table.h"
 #include "io/backups.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,6 +108,11 @@ struct WriteOptions
 void AddWriteOptions(CLI::App& sub, WriteOptions& options);
 // --dry-run, --force and --no-backup.
 void AddSaveOptions(CLI::App& sub, WriteOptions& options);
+
+// Runs one for each image. With several, each image's output is headed by
+// its name and set apart by a blank line; the code is the worst of them.
+int ForEachImage(const Context& ctx, const std::vector<std::string>& images,
+                 const std::function<int(const std::string& image)>& one);
 
 // Where this run keeps and finds backups.
 BackupPlace BackupsOf(const Context& ctx);

@@ -402,9 +402,9 @@ const BadCase kBad[] = {
     {"UnknownCommand", {"frobnicate", "@s.sav"}, 2, "there is no command \"frobnicate\""},
     {"CommandNotUtf8", {"li\xFFst", "@s.sav"}, 2, "there is no command \"li\\xFFst\""},
     {"UnknownOption",
-     {"list", "@s.sav", "--bogus"},
+     {"show", "@s.sav", "1", "--bogus"},
      2,
-     "list has no option \"--bogus\". See \"tarnwick-cli list --help\"."},
+     "show has no option \"--bogus\". See \"tarnwick-cli show --help\"."},
     {"OptionOfAnotherCommand",
      {"--json", "copy", "@s.sav", "1", "--to", "@d.sav"},
      2,
@@ -417,7 +417,7 @@ const BadCase kBad[] = {
     {"MissingArgument",
      {"list"},
      2,
-     "list needs IMAGE: the image to list. See \"tarnwick-cli list --help\"."},
+     "list needs IMAGE: the images to list. See \"tarnwick-cli list --help\"."},
     {"OnlyDoubleDash", {"list", "--"}, 2, "list needs IMAGE"},
     {"ExtraArgument",
      {"restore", "@s.sav", "1", "more"},
@@ -656,6 +656,45 @@ TEST_P(CheckTest, NamesWhatIsUnusual)
 
 INSTANTIATE_TEST_SUITE_P(Cli, CheckTest, testing::ValuesIn(kChecks), test::CaseName());
 
+// Several images in one call: each headed by its name, the missing one named
+// on standard error, the code the worst of them.
+TEST_F(ProgramTest, SeveralImagesInOneCall)
+{
+    Image("a.sav", {Block(60, 0, "A")});
+    std::vector<std::uint8_t> cut = ImageOf({Block(60, 0, "B")});
+    cut.resize(100);
+    File("cut.sav", cut);
+
+    const CliRun check = Run({"check", "@a.sav", "@missing.sav", "@cut.sav"});
+    EXPECT_EQ(check.code, 3);
+    EXPECT_EQ(Lines(check.out), (Strings{Path("a.sav") + ":",
+                                         "\"" + Path("a.sav") + "\" is a clean image with 1 entry.",
+                                         "", Path("missing.sav") + ":", "", Path("cut.sav") + ":",
+                                         "The file is 100 bytes long, not 65536."}));
+    EXPECT_EQ(Lines(check.err).size(), 1u) << check.err;
+    EXPECT_NE(check.err.find(Path("missing.sav")), std::string::npos) << check.err;
+    EXPECT_EQ(Run({"check", "@a.sav", "@cut.sav"}).code, 1);
+    EXPECT_EQ(Run({"check", "@a.sav", "@a.sav"}).code, 0);
+
+    const CliRun list = Run({"list", "@cut.sav", "@a.sav"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    const Strings lines = Lines(list.out);
+    ASSERT_EQ(lines.size(), 10u) << list.out;
+    EXPECT_EQ(lines[0], Path("cut.sav") + ":");
+    EXPECT_EQ(lines[5], Path("a.sav") + ":");
+
+    const CliRun json = Run({"list", "--json", "@a.sav", "@missing.sav", "@cut.sav"});
+    EXPECT_EQ(json.code, 3);
+    const nlohmann::json all = nlohmann::json::parse(json.out);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]["image"], Path("a.sav"));
+    EXPECT_EQ(all[0]["entries"][0]["title"], "A");
+    EXPECT_EQ(all[1]["image"], Path("missing.sav"));
+    EXPECT_NE(all[1]["error"].get<std::string>().find("Could not open"), std::string::npos);
+    EXPECT_FALSE(all[1].contains("entries"));
+    EXPECT_EQ(all[2]["entries"].size(), 1u);
+}
+
 TEST_F(ProgramTest, HelpAndVersion)
 {
     const CliRun version = Run({"--version"});
@@ -673,6 +712,15 @@ TEST_F(ProgramTest, HelpAndVersion)
         EXPECT_NE(own.out.find(std::string("tarnwick-cli ") + command), std::string::npos)
             << own.out;
     }
+    const std::pair<const char*, const char*> usages[] = {
+        {"copy", "Usage: tarnwick-cli copy [OPTIONS] SOURCE ENTRY... --to DEST"},
+        {"move", "Usage: tarnwick-cli move [OPTIONS] DEST ENTRY (--up | --down | --to LINE)"},
+        {"restore", "Usage: tarnwick-cli restore [OPTIONS] IMAGE [NUMBER]"},
+        {"check", "Usage: tarnwick-cli check [OPTIONS] IMAGE..."},
+    };
+    for (const auto& [command, usage] : usages)
+        EXPECT_NE(Run({command, "--help"}).out.find(std::string(usage) + "\n"), std::string::npos)
+            << command;
     for (const char* option : {"--dry-run", "--force", "--no-backup"})
         EXPECT_NE(Run({"copy", "--help"}).out.find(option), std::string::npos) << option;
     EXPECT_NE(Run({"restore", "--help"}).out.find("--no-backup"), std::string::npos);
