@@ -3,6 +3,7 @@
 #include "cli/images.h"
 #include "cli/texts.h"
 #include "display/messages.h"
+#include "image/block_file.h"
 #include "image/save_image.h"
 
 #include <CLI/CLI.hpp>
@@ -46,7 +47,7 @@ Run SetupExport(CLI::App& sub)
             ctx.out << ChangeLine(change, true) << '\n' << DryRunText() << '\n';
             return kDone;
         }
-        const FileResult written = ReplaceFile(o->file, bytes, ctx.fs);
+        const FileResult written = WriteBlockFile(o->file, named->slot(), ctx.fs);
         if (!written.ok())
             return ctx.Fail(kFileError, SaveFailedMessage(o->file, written));
         ctx.out << ChangeLine(change, false) << '\n';

@@ -157,6 +157,47 @@ std::string SaveFailedMessage(const std::string& path, const FileResult& result)
            ". Nothing was changed.";
 }
 
+std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
+{
+    const auto bytes = [](std::int64_t n) { return std::to_string(n) + " bytes"; };
+    std::string reason;
+    switch (read.status)
+    {
+    case BlockFileStatus::Ok:
+        break;
+    case BlockFileStatus::CannotOpen:
+    case BlockFileStatus::CannotRead:
+        return std::string("Could not ") +
+               (read.status == BlockFileStatus::CannotOpen ? "open " : "read ") + Quoted(path) +
+               ": " + ErrorReason(read.error) + ". Nothing was imported.";
+    case BlockFileStatus::Empty:
+        reason = "it is empty";
+        break;
+    case BlockFileStatus::TooShort:
+        reason = "it is not one whole block, since it holds " + bytes(read.length) +
+                 ", fewer than a block's " + std::to_string(kHeaderSize) + "-byte header";
+        break;
+    case BlockFileStatus::Image:
+        reason = "it is a whole image, not one block; open it with Load instead";
+        break;
+    case BlockFileStatus::TooLong:
+        reason = "it is not one whole block, since it holds " + bytes(read.length) +
+                 ", more than any block can";
+        break;
+    case BlockFileStatus::SizeMismatch:
+        reason = "it is not one whole block, since its header gives a size of " +
+                 bytes(read.block.header.size) + " but the file holds " +
+                 std::to_string(read.length);
+        break;
+    case BlockFileStatus::NoBody:
+        reason = "its header gives a size of " + bytes(read.block.header.size) +
+                 ", too small for a block with a body, and an image's chain of blocks would " +
+                 "end at it";
+        break;
+    }
+    return "Could not import " + Quoted(path) + ": " + reason + ". Nothing was imported.";
+}
+
 std::string HiddenEntriesText(const HiddenEntries& hidden, const std::string& title)
 {
     const std::string entries = hidden.hidden == 1

@@ -2,6 +2,7 @@
 // Error values become words here and nowhere else.
 #pragma once
 
+#include "image/block_file.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
 
@@ -48,6 +49,8 @@ std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& h
 std::string BackupFailedText(const std::string& path, const std::string& folder, int error);
 // The window's question then.
 std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error);
+// Why a file was not taken as a block file, for a read that is not ok.
+std::string BlockFileMessage(const std::string& path, const BlockFileRead& read);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
 // Several files given for one pane: the first is taken, the others are named.
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);
