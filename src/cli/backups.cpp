@@ -110,7 +110,8 @@ Run SetupRestore(CLI::App& sub)
             return ctx.Fail(kFileError,
                             BackupUnreadableText(r.restored.number, r.restored.path, r.error));
         case RestoreStatus::BackupFailed:
-            return ctx.Fail(kFileError, BackupRefusedText(BackupFailedText(ShownName(o->image), ShownName(place.folder),
+            return ctx.Fail(kFileError, BackupRefusedText(BackupFailedText(ShownName(o->image),
+                                                                           ShownName(place.folder),
                                                                            r.backup.error),
                                                           "restore"));
         case RestoreStatus::FileError:

@@ -4,6 +4,7 @@
 #include "cli/images.h"
 #include "cli/texts.h"
 #include "edit/edits.h"
+#include "image/block_file.h"
 #include "image/save_image.h"
 
 #include <CLI/CLI.hpp>
@@ -63,34 +64,16 @@ struct ImportOptions
     WriteOptions write;
 };
 
-// A block file is one whole block: its header, then as many bytes as its
-// size field says in all.
-std::optional<SlotRecord> ReadBlockFile(const Context& ctx, const std::string& path, int& code)
+// The block file at path, or its refusal said.
+std::optional<SlotRecord> ReadBlock(const Context& ctx, const std::string& path, int& code)
 {
-    // Larger than any block can be, so a longer file shows as too long.
-    constexpr std::size_t kLimit = 65536;
-    const std::optional<FileBytes> file = ReadInputFile(ctx, path, kLimit, code);
-    if (!file)
-        return std::nullopt;
-    if (file->length < kHeaderSize)
-    {
-        code = ctx.Fail(kRefused, ShortBlockText(path, file->length));
-        return std::nullopt;
-    }
-    if (file->length > INT16_MAX)
-    {
-        code = ctx.Fail(kRefused, BlockFileTooLongText(path, file->length));
-        return std::nullopt;
-    }
-    SlotRecord block;
-    block.header = DecodeHeader(std::span(file->bytes).first<kHeaderSize>());
-    if (block.header.size != file->length)
-    {
-        code = ctx.Fail(kRefused, SizeMismatchText(path, block.header.size, file->length));
-        return std::nullopt;
-    }
-    block.data.assign(file->bytes.begin() + kHeaderSize, file->bytes.end());
-    return block;
+    BlockFileRead read = ReadBlockFile(path);
+    if (read.ok())
+        return std::move(read.block);
+    const bool failed =
+        read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead;
+    code = ctx.Fail(failed ? kFileError : kRefused, BlockFileMessage(ShownName(path), read));
+    return std::nullopt;
 }
 
 } // namespace
@@ -139,7 +122,7 @@ Run SetupImport(CLI::App& sub)
         std::vector<Incoming> incoming;
         for (const std::string& path : o->files)
         {
-            std::optional<SlotRecord> block = ReadBlockFile(ctx, path, code);
+            std::optional<SlotRecord> block = ReadBlock(ctx, path, code);
             if (!block)
                 return code;
             std::string name = QuotedName(path) + " (" + Quoted(ShownTitle(block->header)) + ")";

@@ -105,7 +105,7 @@ int PrintJsonListings(const Context& ctx, const std::vector<std::string>& images
         Json one;
         one["image"] = ShownName(path);
         if (image)
-            one.update(ListingJson(image->slots));
+            one.update(ListingJson(image->slots, image->unshown));
         else
         {
             // The message's first line, without the program's name.
@@ -145,7 +145,8 @@ Run SetupList(CLI::App& sub)
                                 if (!image)
                                     return code;
                                 if (o->json)
-                                    ctx.out << DumpJson(ListingJson(image->slots)) << '\n';
+                                    ctx.out << DumpJson(ListingJson(image->slots, image->unshown))
+                                            << '\n';
                                 else
                                     PrintListing(ctx, image->slots);
                                 return static_cast<int>(kDone);

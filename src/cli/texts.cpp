@@ -109,27 +109,6 @@ std::string CopyRefusedText(const std::string& what, const std::string& dest,
            " Nothing was written.";
 }
 
-std::string ShortBlockText(const std::string& file, std::int64_t length)
-{
-    return "Could not import " + QuotedName(file) + ": it is not one whole block, since it holds " +
-           std::to_string(length) + " bytes, fewer than a block's " + std::to_string(kHeaderSize) +
-           "-byte header. Nothing was written.";
-}
-
-std::string SizeMismatchText(const std::string& file, std::int64_t sizeField, std::int64_t length)
-{
-    return "Could not import " + QuotedName(file) +
-           ": it is not one whole block, since its header " + "gives a size of " +
-           std::to_string(sizeField) + " bytes but the file holds " + std::to_string(length) +
-           ". Nothing was written.";
-}
-
-std::string BlockFileTooLongText(const std::string& file, std::int64_t length)
-{
-    return "Could not import " + QuotedName(file) + ": it is not one whole block, since it holds " +
-           std::to_string(length) + " bytes, more than any block can. Nothing was written.";
-}
-
 std::string HelpText(const std::string& command)
 {
     return "See \"" + std::string(kProgramName) + (command.empty() ? "" : " " + command) +

@@ -27,9 +27,6 @@ std::string NamedTwiceText(const std::string& path, const std::string& entry);
 std::string DestMoreThan40Text(const std::string& path);
 std::string CopyRefusedText(const std::string& what, const std::string& dest,
                             const char* windowText);
-std::string ShortBlockText(const std::string& file, std::int64_t length);
-std::string SizeMismatchText(const std::string& file, std::int64_t sizeField, std::int64_t length);
-std::string BlockFileTooLongText(const std::string& file, std::int64_t length);
 
 // reason is the core's text of what would be hidden, or why no backup.
 std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason);
