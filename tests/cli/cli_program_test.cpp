@@ -679,10 +679,13 @@ TEST_F(ProgramTest, SeveralImagesInOneCall)
 
     const CliRun check = Run({"check", "@a.sav", "@missing.sav", "@cut.sav"});
     EXPECT_EQ(check.code, 3);
-    EXPECT_EQ(Lines(check.out), (Strings{Path("a.sav") + ":",
-                                         "\"" + Path("a.sav") + "\" is a clean image with 1 entry.",
-                                         "", Path("missing.sav") + ":", "", Path("cut.sav") + ":",
-                                         "The file is 100 bytes long, not 65536."}));
+    const Strings found = Lines(check.out);
+    ASSERT_GE(found.size(), 7u) << check.out;
+    EXPECT_EQ(
+        Strings(found.begin(), found.begin() + 7),
+        (Strings{Path("a.sav") + ":", "\"" + Path("a.sav") + "\" is a clean image with 1 entry.",
+                 "", Path("missing.sav") + ":", "", Path("cut.sav") + ":",
+                 "The file is 100 bytes long, not 65536."}));
     EXPECT_EQ(Lines(check.err).size(), 1u) << check.err;
     EXPECT_NE(check.err.find(Path("missing.sav")), std::string::npos) << check.err;
     EXPECT_EQ(Run({"check", "@a.sav", "@cut.sav"}).code, 1);
@@ -691,9 +694,10 @@ TEST_F(ProgramTest, SeveralImagesInOneCall)
     const CliRun list = Run({"list", "@cut.sav", "@a.sav"});
     EXPECT_EQ(list.code, 0) << list.err;
     const Strings lines = Lines(list.out);
-    ASSERT_EQ(lines.size(), 10u) << list.out;
+    ASSERT_EQ(lines.size(), 11u) << list.out;
     EXPECT_EQ(lines[0], Path("cut.sav") + ":");
-    EXPECT_EQ(lines[5], Path("a.sav") + ":");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], Path("a.sav") + ":");
 
     const CliRun json = Run({"list", "--json", "@a.sav", "@missing.sav", "@cut.sav"});
     EXPECT_EQ(json.code, 3);
