@@ -123,7 +123,9 @@ std::string ShownName(std::string_view bytes)
     while (!bytes.empty())
     {
         const std::size_t length = Utf8Length(bytes);
-        if (bytes.front() == '\\')
+        // Escaped so that every escape reads one way; but on Windows it is
+        // the separator of every path, shown as it is.
+        if (bytes.front() == '\\' && kPathSeparator != '\\')
             shown += "\\\\";
         else if (length == 0)
             AppendEscaped(shown, static_cast<unsigned char>(bytes.front()));

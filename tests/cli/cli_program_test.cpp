@@ -136,7 +136,7 @@ class ShowTest : public ProgramTest, public testing::WithParamInterface<ShowCase
 TEST_P(ShowTest, PrintsTheFiveDetailLines)
 {
     if (test::kWindows && std::string_view(GetParam().name) == "ByRawTitleBytes")
-        GTEST_SKIP() << "a Windows command line is UTF-16 text and carries no raw bytes";
+        GTEST_SKIP() << test::kNoRawArguments;
     Image("s.sav", EveryKind());
     const CliRun run = Run({"show", "@s.sav", GetParam().entry});
     EXPECT_EQ(run.code, 0) << run.err;
@@ -497,6 +497,8 @@ TEST_P(BadLineTest, SaysWhatIsWrongAndWritesNothing)
     std::filesystem::create_directory(PathOf(Path("folder")));
     if (std::string_view(GetParam().name) == "ImageIsAPipe" && test::kWindows)
         GTEST_SKIP() << test::kNoFifos;
+    if (std::string_view(GetParam().name) == "CommandNotUtf8" && test::kWindows)
+        GTEST_SKIP() << test::kNoRawArguments;
     if (!test::kWindows)
     {
         ASSERT_EQ(test::MakeFifo(Path("pipe")), 0);

@@ -23,6 +23,8 @@ inline constexpr std::string_view kNoSymlinks =
     "MinGW's std::filesystem cannot make symbolic links, and Wine makes none";
 inline constexpr std::string_view kNoUnreadableFiles =
     "a Windows file cannot be made unreadable to its owner without access lists";
+inline constexpr std::string_view kNoRawArguments =
+    "a Windows command line is UTF-16 text and carries no bytes that are not UTF-8";
 inline constexpr std::string_view kNoFork =
     "Windows has no fork: the saving child would have to be a program of its own";
 
