@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the core, tarnwick-cli.exe and their tests for 64-bit Windows
 # with MinGW-w64 and runs the tests under Wine, in a Wine prefix of its own
-# that is removed afterwards. GoogleTest is built from Debian's sources with
+# that is removed afterwards; then compares tarnwick-cli.exe with a Linux
+# build of tarnwick-cli on the seed images. GoogleTest is built from Debian's sources with
 # the same compiler; CLI11 and nlohmann/json, which are headers only, are
 # copied into a prefix of their own so that /usr/include stays out.
 #
@@ -50,4 +51,10 @@ cmake -S . -B "$build/tarnwick" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DTARNWICK_WERROR=ON -DTARNWICK_WINDOW=OFF
 cmake --build "$build/tarnwick" -j "$jobs"
 (cd "$build/tarnwick" && ctest --output-on-failure -j "$jobs")
+
+cmake -S . -B "$build/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON \
+    -DTARNWICK_WINDOW=OFF -DTARNWICK_TESTS=OFF > "$build/linux.log"
+cmake --build "$build/linux" -j "$jobs" --target tarnwick-cli >> "$build/linux.log"
+bash tests/windows/same_as_linux.sh "$build/linux/src/cli/tarnwick-cli" \
+    "$build/tarnwick/src/cli/tarnwick-cli.exe" fuzz/corpus/image
 echo "Windows build and tests under Wine: $((SECONDS - start)) s"
