@@ -275,11 +275,28 @@ class WinFileSystem : public FileSystem
     // MOVEFILE_WRITE_THROUGH, so SyncDir has nothing left to do.
     int Rename(const std::string& from, const std::string& to) override
     {
+        const std::wstring source = Wide(from);
         const std::wstring target = Wide(to);
-        if (MoveFileExW(Wide(from).c_str(), target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+        const auto move = [&]
+        {
+            return MoveFileExW(source.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        };
+        if (move())
             return 0;
-        const DWORD error = GetLastError();
+        DWORD error = GetLastError();
+        // A read-only file is replaced as a rename replaces it on POSIX; the
+        // new file carries the attribute over. Put back if the move fails.
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+            SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0)
+        {
+            if (move())
+                return 0;
+            error = GetLastError();
+            SetFileAttributesW(target.c_str(), attributes);
+        }
         if (error != ERROR_ACCESS_DENIED)
             return ErrnoOf(error);
         // Refused: say "in use" when another program has the target open
