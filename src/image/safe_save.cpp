@@ -57,7 +57,9 @@ Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint
                             policy == BackupPolicy::Required ? &keep : nullptr);
     done.backup = keep.backup;
     done.backupFailed = keep.failed;
-    if (done.file.ok() && done.backup.status == BackupStatus::Made)
+    // Also when no backup was made now: a save killed between its backup
+    // and its rename left one more than are kept.
+    if (done.file.ok() && policy == BackupPolicy::Required)
         PruneBackups(path, place);
     return done;
 }
