@@ -4,6 +4,7 @@
 #include "cli/images.h"
 #include "cli/texts.h"
 #include "edit/edits.h"
+#include "image/block_file.h"
 #include "image/save_image.h"
 
 #include <CLI/CLI.hpp>
@@ -35,7 +36,7 @@ int AppendAll(const Context& ctx, const WriteOptions& write, const std::string& 
     PaneSlots slots = dest->slots;
     std::vector<Change> changes;
     if (!dest->existed)
-        changes.push_back({"create", Quoted(destPath) + " as an empty image"});
+        changes.push_back({"create", QuotedName(destPath) + " as an empty image"});
     for (const Incoming& in : incoming)
     {
         const int line = CountSlots(slots) + 1;
@@ -43,7 +44,7 @@ int AppendAll(const Context& ctx, const WriteOptions& write, const std::string& 
             return ctx.Fail(kRefused,
                             CopyRefusedText(in.name, destPath, CopyRefusalMessage(refusal)));
         changes.push_back(
-            {verb, in.name + " to line " + std::to_string(line) + " of " + Quoted(destPath)});
+            {verb, in.name + " to line " + std::to_string(line) + " of " + QuotedName(destPath)});
     }
     return WriteDestination(ctx, write, destPath, slots, changes);
 }
@@ -63,34 +64,16 @@ struct ImportOptions
     WriteOptions write;
 };
 
-// A block file is one whole block: its header, then as many bytes as its
-// size field says in all.
-std::optional<SlotRecord> ReadBlockFile(const Context& ctx, const std::string& path, int& code)
+// The block file at path, or its refusal said.
+std::optional<SlotRecord> ReadBlock(const Context& ctx, const std::string& path, int& code)
 {
-    // Larger than any block can be, so a longer file shows as too long.
-    constexpr std::size_t kLimit = 65536;
-    const std::optional<FileBytes> file = ReadInputFile(ctx, path, kLimit, code);
-    if (!file)
-        return std::nullopt;
-    if (file->length < kHeaderSize)
-    {
-        code = ctx.Fail(kRefused, ShortBlockText(path, file->length));
-        return std::nullopt;
-    }
-    if (file->length > INT16_MAX)
-    {
-        code = ctx.Fail(kRefused, BlockFileTooLongText(path, file->length));
-        return std::nullopt;
-    }
-    SlotRecord block;
-    block.header = DecodeHeader(std::span(file->bytes).first<kHeaderSize>());
-    if (block.header.size != file->length)
-    {
-        code = ctx.Fail(kRefused, SizeMismatchText(path, block.header.size, file->length));
-        return std::nullopt;
-    }
-    block.data.assign(file->bytes.begin() + kHeaderSize, file->bytes.end());
-    return block;
+    BlockFileRead read = ReadBlockFile(path);
+    if (read.ok())
+        return std::move(read.block);
+    const bool failed =
+        read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead;
+    code = ctx.Fail(failed ? kFileError : kRefused, BlockFileMessage(ShownName(path), read));
+    return std::nullopt;
 }
 
 } // namespace
@@ -103,6 +86,7 @@ Run SetupCopy(CLI::App& sub)
                    "Entries to copy, in this order: line numbers (1 is the first) or exact titles")
         ->required();
     sub.add_option("--to", o->dest, "The image to append them to; made when it does not exist")
+        ->type_name("DEST")
         ->required();
     AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
@@ -118,7 +102,7 @@ Run SetupCopy(CLI::App& sub)
             if (!k)
                 return code;
             incoming.push_back({source->slots[static_cast<std::size_t>(*k)],
-                                EntryName(source->slots, *k) + " of " + Quoted(o->source)});
+                                EntryName(source->slots, *k) + " of " + QuotedName(o->source)});
         }
         return AppendAll(ctx, o->write, o->dest, incoming, "copy");
     };
@@ -138,10 +122,10 @@ Run SetupImport(CLI::App& sub)
         std::vector<Incoming> incoming;
         for (const std::string& path : o->files)
         {
-            std::optional<SlotRecord> block = ReadBlockFile(ctx, path, code);
+            std::optional<SlotRecord> block = ReadBlock(ctx, path, code);
             if (!block)
                 return code;
-            std::string name = Quoted(path) + " (" + Quoted(ShownTitle(block->header)) + ")";
+            std::string name = QuotedName(path) + " (" + Quoted(ShownTitle(block->header)) + ")";
             incoming.push_back({std::move(*block), std::move(name)});
         }
         return AppendAll(ctx, o->write, o->dest, incoming, "import");

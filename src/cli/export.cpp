@@ -3,6 +3,7 @@
 #include "cli/images.h"
 #include "cli/texts.h"
 #include "display/messages.h"
+#include "image/block_file.h"
 #include "image/save_image.h"
 
 #include <CLI/CLI.hpp>
@@ -39,16 +40,17 @@ Run SetupExport(CLI::App& sub)
             return code;
         const std::vector<std::uint8_t> bytes = BlockBytes(named->slot());
         const Change change{"export", EntryName(named->image.slots, named->k) + " of " +
-                                          Quoted(o->named.image) + " to " + Quoted(o->file) + " (" +
+                                          QuotedName(o->named.image) + " to " +
+                                          QuotedName(o->file) + " (" +
                                           std::to_string(bytes.size()) + " bytes)"};
         if (o->write.dryRun)
         {
             ctx.out << ChangeLine(change, true) << '\n' << DryRunText() << '\n';
             return kDone;
         }
-        const FileResult written = ReplaceFile(o->file, bytes, ctx.fs);
+        const FileResult written = WriteBlockFile(o->file, named->slot(), ctx.fs);
         if (!written.ok())
-            return ctx.Fail(kFileError, SaveFailedMessage(o->file, written));
+            return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->file), written));
         ctx.out << ChangeLine(change, false) << '\n';
         return kDone;
     };

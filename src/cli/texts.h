@@ -27,9 +27,6 @@ std::string NamedTwiceText(const std::string& path, const std::string& entry);
 std::string DestMoreThan40Text(const std::string& path);
 std::string CopyRefusedText(const std::string& what, const std::string& dest,
                             const char* windowText);
-std::string ShortBlockText(const std::string& file, std::int64_t length);
-std::string SizeMismatchText(const std::string& file, std::int64_t sizeField, std::int64_t length);
-std::string BlockFileTooLongText(const std::string& file, std::int64_t length);
 
 // reason is the core's text of what would be hidden, or why no backup.
 std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason);
@@ -44,6 +41,9 @@ std::string NoSuchBackupText(const std::string& path, const std::string& number,
 std::string BackupFolderUnreadableText(const std::string& folder, int error);
 std::string BackupUnreadableText(int number, const std::string& backup, int error);
 std::string KeptAsBackupText();
+
+// Where the usage is told: the program's, or the command's when one is named.
+std::string HelpText(const std::string& command);
 
 std::string DryRunText();
 std::string SavedText(const std::string& path, int entries);

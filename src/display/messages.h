@@ -2,6 +2,7 @@
 // Error values become words here and nowhere else.
 #pragma once
 
+#include "image/block_file.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
 
@@ -26,8 +27,17 @@ std::string JoinedWithAnd(const std::vector<std::string>& items);
 // What an errno value means to the user, in plain words without a full stop.
 std::string ErrorReason(int error);
 
+// How a front end shows an entry's title in its messages.
+using TitleForm = std::string (*)(const BlockHeader& header);
+// The window's form: the title's bytes through the code page.
+std::string WindowTitle(const BlockHeader& header);
+
 std::string LoadFailedMessage(const std::string& path, const ReadResult& result);
 std::string MoreThan40Message(const std::string& path);
+// What a read of path into slots could not show, one sentence for each
+// thing; "" when it showed everything.
+std::string UnshownMessage(const std::string& path, const PaneSlots& slots, const Unshown& unshown,
+                           TitleForm title);
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes);
 std::string SaveFailedMessage(const std::string& path, const FileResult& result);
 // Why a save would hide entries. title is the chain-ending entry's title as
@@ -39,6 +49,8 @@ std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& h
 std::string BackupFailedText(const std::string& path, const std::string& folder, int error);
 // The window's question then.
 std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error);
+// Why a file was not taken as a block file, for a read that is not ok.
+std::string BlockFileMessage(const std::string& path, const BlockFileRead& read);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
 // Several files given for one pane: the first is taken, the others are named.
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);

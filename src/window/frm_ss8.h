@@ -79,7 +79,7 @@ class FrmSS8 : public QWidget
     void CreateWidgets();
     void ConnectWidgets();
     void ConnectDrops();
-    void RunEdit(void (*action)(SlotTable&, EditControls&));
+    void RunEdit(const std::function<void(SlotTable&, EditControls&)>& action);
     void CopyDroppedLine(int line);
     void MoveDroppedLine(int from, int gap);
     void SetTabOrder();
