@@ -71,20 +71,10 @@ std::string BackupTimeText(std::int64_t time)
     return text;
 }
 
-std::string NoBackupsText(const std::string& path, const std::string& folder)
-{
-    return Quoted(path) + " has no backups in " + Quoted(folder) + ".";
-}
-
 std::string NoSuchBackupText(const std::string& path, const std::string& number,
                              const std::string& available)
 {
     return Quoted(path) + " has no backup " + number + "; its backups are " + available + ".";
-}
-
-std::string BackupFolderUnreadableText(const std::string& folder, int error)
-{
-    return "Could not read the backup folder " + Quoted(folder) + ": " + ErrorReason(error) + ".";
 }
 
 std::string BackupUnreadableText(int number, const std::string& backup, int error)
