@@ -68,12 +68,15 @@ struct CheckOptions
 std::vector<std::string> CheckImage(std::span<const std::uint8_t> bytes, std::int64_t length)
 {
     std::vector<std::string> found;
+    if (!HasMagic(bytes))
+        found.push_back("The file does not begin with the magic D7 31 A7 57 at offset 0.");
     if (length != kImageSize)
         found.push_back("The file is " + std::to_string(length) + " bytes long, not " +
                         std::to_string(kImageSize) + ".");
 
     const ChainWalk walk = WalkChain(bytes);
     int blocks = 0;
+    std::int64_t past40At = -1;
     for (const ChainLink& link : walk.links)
     {
         if (link.link == Link::End)
@@ -85,6 +88,8 @@ std::vector<std::string> CheckImage(std::span<const std::uint8_t> bytes, std::in
                             " bytes from offset " + std::to_string(link.offset) + ", but only " +
                             std::to_string(std::max<std::int64_t>(0, length - link.offset)) +
                             " are there.");
+        if (blocks == kMaxEntries)
+            past40At = link.offset;
         ++blocks;
     }
     if (blocks > kMaxEntries)
@@ -92,26 +97,23 @@ std::vector<std::string> CheckImage(std::span<const std::uint8_t> bytes, std::in
         const bool whole = static_cast<std::int64_t>(bytes.size()) == length;
         found.push_back("The chain holds " + std::string(whole ? "" : "at least ") +
                         std::to_string(blocks) + " blocks; the reader loads only the first " +
-                        std::to_string(kMaxEntries) + ".");
+                        std::to_string(kMaxEntries) + ", and the rest begins at offset " +
+                        std::to_string(past40At) + ".");
         return found;
     }
 
     if (!walk.links.empty() && walk.links.back().link == Link::LastEntry)
     {
-        // The next block would follow its header, as the writer puts it.
         const ChainLink& last = walk.links.back();
-        const ChainWalk after = WalkChain(bytes, last.offset + kHeaderSize);
-        int unreached = 0;
-        while (unreached < static_cast<int>(after.links.size()) &&
-               after.links[static_cast<std::size_t>(unreached)].link != Link::End)
-            ++unreached;
-        if (unreached > 0)
+        const Unshown unshown = ParseImage(bytes).unshown;
+        if (unshown.afterEndAt >= 0)
             found.push_back(Capitalised(BlockName(blocks - 1, last)) +
                             " ends the chain, so the reader never reaches the " +
-                            std::to_string(unreached) + (unreached == 1 ? " block" : " blocks") +
-                            " after it, from offset " + std::to_string(after.links[0].offset) +
-                            ".");
-        CheckEnd(found, bytes, length, after);
+                            std::to_string(unshown.afterEnd) +
+                            (unshown.afterEnd == 1 ? " block" : " blocks") +
+                            " after it, from offset " + std::to_string(unshown.afterEndAt) + ".");
+        // The next block would follow its header, as the writer puts it.
+        CheckEnd(found, bytes, length, WalkChain(bytes, last.offset + kHeaderSize));
         return found;
     }
     CheckEnd(found, bytes, length, walk);

@@ -109,7 +109,7 @@ std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path
     }
     LoadedImage image;
     image.slots = table.pane(Pane::Destination);
-    image.moreThan40 = read.moreThan40;
+    image.unshown = read.unshown;
     return image;
 }
 
@@ -118,9 +118,9 @@ std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path
 std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path, int& code)
 {
     std::optional<LoadedImage> image = ReadImage(ctx, path, code);
-    // The window warns when it loads only the first 40 blocks; so does this.
-    if (image && image->moreThan40)
-        ctx.Warn(MoreThan40Message(path));
+    // The window says what it could not show of an image it loads; so does this.
+    if (image && image->unshown.any())
+        ctx.Warn(UnshownMessage(path, image->slots, image->unshown, &ShownTitle));
     return image;
 }
 
@@ -143,7 +143,7 @@ std::optional<LoadedImage> LoadDestination(const Context& ctx, const std::string
                                            bool missingIsEmpty, int& code)
 {
     std::optional<LoadedImage> image = ReadImage(ctx, path, code, missingIsEmpty);
-    if (image && image->moreThan40)
+    if (image && image->unshown.moreThan40())
     {
         code = ctx.Fail(kRefused, DestMoreThan40Text(path));
         return std::nullopt;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/context.h"
-#include "image/slot_table.h"
+#include "image/save_image.h"
 #include "io/backups.h"
 
 #include <optional>
@@ -31,7 +31,7 @@ std::string EntryName(const PaneSlots& slots, int k);
 struct LoadedImage
 {
     PaneSlots slots{};
-    bool moreThan40 = false; // the reader left blocks behind
+    Unshown unshown; // what the reader could not show
     bool existed = true;
 };
 

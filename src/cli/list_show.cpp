@@ -107,7 +107,7 @@ Run SetupList(CLI::App& sub)
         if (!image)
             return code;
         if (o->json)
-            ctx.out << DumpJson(ListingJson(image->slots)) << '\n';
+            ctx.out << DumpJson(ListingJson(image->slots, image->unshown)) << '\n';
         else
             PrintListing(ctx, image->slots);
         return kDone;

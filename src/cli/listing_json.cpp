@@ -40,7 +40,25 @@ Json EntryJson(const PaneSlots& slots, int k)
     return entry;
 }
 
-Json ListingJson(const PaneSlots& slots)
+namespace
+{
+
+Json UnshownJson(const Unshown& u)
+{
+    Json facts;
+    facts["more_than_40_from"] = u.moreThan40() ? Json(u.past40At) : Json();
+    facts["after_chain_end"] =
+        u.afterEndAt >= 0 ? Json{{"offset", u.afterEndAt}, {"blocks", u.afterEnd}} : Json();
+    facts["body_cut_short"] = u.cutEntry >= 0 ? Json{{"line", u.cutEntry + 1},
+                                                     {"offset", u.cutEntryAt},
+                                                     {"body_bytes_there", u.cutEntryHeld}}
+                                              : Json();
+    return facts;
+}
+
+} // namespace
+
+Json ListingJson(const PaneSlots& slots, const Unshown& unshown)
 {
     SlotTable table;
     table.pane(Pane::Destination) = slots;
@@ -54,6 +72,7 @@ Json ListingJson(const PaneSlots& slots)
     listing["used_space"] = stats.used;
     listing["used_percent"] = stats.percent;
     listing["free_slots"] = stats.freeSlots;
+    listing["not_loaded"] = UnshownJson(unshown);
     return listing;
 }
 

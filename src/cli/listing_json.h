@@ -1,7 +1,7 @@
 // The listing and the details as JSON, for scripts.
 #pragma once
 
-#include "image/slot_table.h"
+#include "image/save_image.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,8 +13,9 @@ using Json = nlohmann::ordered_json;
 // Entry k of the slots, its line being k + 1.
 Json EntryJson(const PaneSlots& slots, int k);
 
-// Every entry and the destination statistics of the slots.
-Json ListingJson(const PaneSlots& slots);
+// Every entry and the destination statistics of the slots, and what the read
+// could not show of the image: each fact null when there is none.
+Json ListingJson(const PaneSlots& slots, const Unshown& unshown = {});
 
 // Text that holds only valid UTF-8 whatever the bytes: paths may hold any.
 std::string DumpJson(const Json& json);

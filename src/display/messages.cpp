@@ -105,6 +105,45 @@ std::string MoreThan40Message(const std::string& path)
     return Quoted(path) + " holds more than 40 entries. Only the first 40 entries were loaded.";
 }
 
+std::string WindowTitle(const BlockHeader& header)
+{
+    return Cp1252ToUtf8(TitleText(header));
+}
+
+std::string UnshownMessage(const std::string& path, const PaneSlots& slots, const Unshown& unshown,
+                           TitleForm title)
+{
+    std::vector<std::string> said;
+    if (unshown.moreThan40())
+        said.push_back(MoreThan40Message(path));
+    if (unshown.afterEndAt >= 0)
+    {
+        const int last = CountSlots(slots) - 1;
+        const std::string blocks =
+            unshown.afterEnd == 1 ? "the block after it"
+                                  : "the " + std::to_string(unshown.afterEnd) + " blocks after it";
+        said.push_back("Entry " + std::to_string(last + 1) + ", " +
+                       Quoted(title(slots[static_cast<std::size_t>(last)].header)) +
+                       ", ends the chain of " + Quoted(path) + ": " + blocks + ", from offset " +
+                       std::to_string(unshown.afterEndAt) +
+                       (unshown.afterEnd == 1 ? ", was not loaded." : ", were not loaded."));
+    }
+    if (unshown.cutEntry >= 0)
+    {
+        const SlotRecord& slot = slots[static_cast<std::size_t>(unshown.cutEntry)];
+        said.push_back(Quoted(path) + " ends inside the body of entry " +
+                       std::to_string(unshown.cutEntry + 1) + ", " + Quoted(title(slot.header)) +
+                       ", at offset " + std::to_string(unshown.cutEntryAt) + ": only " +
+                       std::to_string(unshown.cutEntryHeld) + " of its " +
+                       std::to_string(slot.data.size()) +
+                       " body bytes are there, and the rest was loaded as zeros.");
+    }
+    std::string text;
+    for (const std::string& sentence : said)
+        text += (text.empty() ? "" : " ") + sentence;
+    return text;
+}
+
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes)
 {
     return "Could not save " + Quoted(path) + ": the destination's entries take " +
@@ -200,7 +239,7 @@ std::string HiddenEntriesText(const HiddenEntries& hidden, const std::string& ti
 std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& hidden)
 {
     const BlockHeader& header = slots[static_cast<std::size_t>(hidden.line)].header;
-    return HiddenEntriesText(hidden, Cp1252ToUtf8(TitleText(header))) + " Save anyway?";
+    return HiddenEntriesText(hidden, WindowTitle(header)) + " Save anyway?";
 }
 
 std::string BackupFailedText(const std::string& path, const std::string& folder, int error)

@@ -27,8 +27,17 @@ std::string JoinedWithAnd(const std::vector<std::string>& items);
 // What an errno value means to the user, in plain words without a full stop.
 std::string ErrorReason(int error);
 
+// How a front end shows an entry's title in its messages.
+using TitleForm = std::string (*)(const BlockHeader& header);
+// The window's form: the title's bytes through the code page.
+std::string WindowTitle(const BlockHeader& header);
+
 std::string LoadFailedMessage(const std::string& path, const ReadResult& result);
 std::string MoreThan40Message(const std::string& path);
+// What a read of path into slots could not show, one sentence for each
+// thing; "" when it showed everything.
+std::string UnshownMessage(const std::string& path, const PaneSlots& slots, const Unshown& unshown,
+                           TitleForm title);
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes);
 std::string SaveFailedMessage(const std::string& path, const FileResult& result);
 // Why a save would hide entries. title is the chain-ending entry's title as

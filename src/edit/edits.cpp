@@ -83,4 +83,14 @@ void MoveDown(SlotTable& table, EditControls& c)
     c.slist2.SetListIndex(k + 1);
 }
 
+void MoveTo(SlotTable& table, EditControls& c, int target)
+{
+    const int k = c.slist2.ListIndex();
+    if (k == target || !InStep(table, kDest, c.slist2) ||
+        !MoveEntryTo(table.pane(kDest), k, target))
+        return;
+    RefreshDestination(table, c);
+    c.slist2.SetListIndex(target);
+}
+
 } // namespace tarnwick

@@ -26,5 +26,7 @@ void CopyEntry(SlotTable& table, EditControls& c);
 void DeleteEntry(SlotTable& table, EditControls& c);
 void MoveUp(SlotTable& table, EditControls& c);
 void MoveDown(SlotTable& table, EditControls& c);
+// Takes the selected destination entry to line target, as a drag does.
+void MoveTo(SlotTable& table, EditControls& c, int target);
 
 } // namespace tarnwick

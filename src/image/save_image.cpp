@@ -225,6 +225,33 @@ FetchResult WalkLinks(Source& source, std::int64_t at, Visit&& visit, std::int64
     }
 }
 
+// Counts the blocks that stand after an entry that ends the chain, where
+// the next block would be if the entry were as long as its header, as the
+// writer puts it.
+template <class Source> void CountAfterEnd(Source& source, std::int64_t entryAt, Unshown& unshown)
+{
+    // Enough to say there are blocks, without walking a huge file.
+    constexpr int kCounted = 1000;
+    const std::int64_t from = entryAt + kHeaderSize;
+    int count = 0;
+    std::int64_t cutAt = -1;
+    WalkLinks(
+        source, from,
+        [&count](std::int64_t, const BlockHeader&, Link link)
+        {
+            if (link == Link::End)
+                return false;
+            ++count;
+            return count < kCounted;
+        },
+        cutAt);
+    if (count > 0)
+    {
+        unshown.afterEndAt = from;
+        unshown.afterEnd = count;
+    }
+}
+
 // Reads the chain into the slots. False only when the source failed.
 template <class Source> bool ParseChain(Source& source, ParsedImage& image)
 {
@@ -234,6 +261,8 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
     int count = 0;
     bool bodyFailed = false;
     std::int64_t cutAt = -1;
+    std::int64_t lastAt = -1;
+    Link lastLink = Link::End;
     const FetchResult walked = WalkLinks(
         source, kChainStart,
         [&](std::int64_t at, const BlockHeader& header, Link link)
@@ -242,7 +271,7 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
                 return false;
             if (count == kMaxEntries)
             {
-                image.moreThan40 = true;
+                image.unshown.past40At = at;
                 return false;
             }
             SlotRecord& slot = image.slots[static_cast<std::size_t>(count)];
@@ -258,15 +287,25 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
                     bodyFailed = true;
                     return false;
                 }
+                if (static_cast<std::int64_t>(body->size()) < length)
+                {
+                    image.unshown.cutEntry = count;
+                    image.unshown.cutEntryAt = at;
+                    image.unshown.cutEntryHeld = static_cast<std::int64_t>(body->size());
+                }
                 slot.data.assign(body->begin(), body->end());
                 slot.data.resize(static_cast<std::size_t>(length), 0);
             }
+            lastAt = at;
+            lastLink = link;
             ++count;
             return true;
         },
         cutAt);
     if (bodyFailed)
         return false;
+    if (lastLink == Link::LastEntry)
+        CountAfterEnd(source, lastAt, image.unshown);
     // Past the 40th block the header is only a look ahead for the caller's
     // warning: the 40 blocks are read even when it fails.
     return walked != FetchResult::Failed || count == kMaxEntries;
@@ -304,8 +343,20 @@ ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum)
         return result;
     }
     table.pane(slotnum) = std::move(image.slots);
-    result.moreThan40 = image.moreThan40;
+    result.unshown = image.unshown;
     return result;
+}
+
+std::optional<SlotRecord> ZeroFilledEntry(const PaneSlots& slots, const Unshown& unshown)
+{
+    if (unshown.cutEntry < 0 || unshown.cutEntry >= kMaxEntries)
+        return std::nullopt;
+    return slots[static_cast<std::size_t>(unshown.cutEntry)];
+}
+
+bool HasMagic(std::span<const std::uint8_t> bytes)
+{
+    return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
 }
 
 HiddenEntries FindHiddenEntries(const PaneSlots& slots)

@@ -73,14 +73,43 @@ ChainWalk WalkChain(std::span<const std::uint8_t> bytes, std::int64_t start = kC
 std::optional<std::uint16_t> FillerZerosAt(std::span<const std::uint8_t> bytes,
                                            std::int64_t offset);
 
+// What the reader could not show of an image. Each is -1 when there is none.
+struct Unshown
+{
+    // The 41st block, where the chain goes on past the slots there are.
+    std::int64_t past40At = -1;
+    // Blocks that stand after an entry that ends the chain: the first one's
+    // offset and how many the chain from there holds.
+    std::int64_t afterEndAt = -1;
+    int afterEnd = 0;
+    // The entry whose body the file ends inside: its slot and offset, and how
+    // many of its body bytes are there. The rest is zero-filled in the slot.
+    int cutEntry = -1;
+    std::int64_t cutEntryAt = -1;
+    std::int64_t cutEntryHeld = 0;
+
+    bool moreThan40() const { return past40At >= 0; }
+    bool any() const { return past40At >= 0 || afterEndAt >= 0 || cutEntry >= 0; }
+    // Blocks of the file that a save of the slots would not write.
+    bool dropsBlocks() const { return past40At >= 0 || afterEndAt >= 0; }
+    bool operator==(const Unshown&) const = default;
+};
+
 struct ParsedImage
 {
-    PaneSlots slots{};       // slot 40 always empty
-    bool moreThan40 = false; // the chain went on past the 40th block
+    PaneSlots slots{}; // slot 40 always empty
+    Unshown unshown;
 };
 
 // Decodes an image held in memory. Never fails: damage ends the chain.
 ParsedImage ParseImage(std::span<const std::uint8_t> bytes);
+
+// The entry a read zero-filled, as it stands in its slot; none when no body
+// was cut short.
+std::optional<SlotRecord> ZeroFilledEntry(const PaneSlots& slots, const Unshown& unshown);
+
+// Whether bytes begin as an image does: its four bytes of magic.
+bool HasMagic(std::span<const std::uint8_t> bytes);
 
 enum class ReadStatus
 {
@@ -92,8 +121,8 @@ enum class ReadStatus
 struct ReadResult
 {
     ReadStatus status = ReadStatus::Ok;
-    int error = 0;           // errno of the failed call
-    bool moreThan40 = false; // only the first 40 blocks were loaded
+    int error = 0; // errno of the failed call
+    Unshown unshown;
 };
 
 // Loads the image at fname into the pane. On failure the pane is untouched.

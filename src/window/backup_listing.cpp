@@ -4,7 +4,6 @@
 #include "display/messages.h"
 #include "image/save_image.h"
 
-#include <algorithm>
 #include <ctime>
 
 namespace tarnwick
@@ -16,8 +15,7 @@ namespace
 // What Save writes and the emulator keeps: 65,536 bytes from the magic on.
 bool IsWholeImage(const FileBytes& file)
 {
-    return file.length == kImageSize && file.bytes.size() == kImageSize &&
-           std::equal(kMagic.begin(), kMagic.end(), file.bytes.begin());
+    return file.length == kImageSize && file.bytes.size() == kImageSize && HasMagic(file.bytes);
 }
 
 std::string Counted(std::int64_t n, const char* one, const char* many)
@@ -43,7 +41,7 @@ BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& pl
         {
             ParsedImage parsed = ParseImage(file.bytes);
             row.table.pane(Pane::Destination) = std::move(parsed.slots);
-            row.moreThan40 = parsed.moreThan40;
+            row.unshown = parsed.unshown;
         }
         listing.rows.push_back(std::move(row));
     }
@@ -89,8 +87,10 @@ bool LoadBackupAsDestination(FileControls& c, const BackupRow& row)
         return false;
     c.table.pane(Pane::Destination) = row.table.pane(Pane::Destination);
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
-    if (row.moreThan40)
-        c.messages.Show(MoreThan40Message(row.backup.path), Buttons::Ok);
+    if (row.unshown.any())
+        c.messages.Show(UnshownMessage(row.backup.path, c.table.pane(Pane::Destination),
+                                       row.unshown, &WindowTitle),
+                        Buttons::Ok);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // in-memory controls.
 #pragma once
 
+#include "image/save_image.h"
 #include "image/slot_table.h"
 #include "io/backups.h"
 #include "window/file_commands.h"
@@ -21,8 +22,8 @@ struct BackupRow
     int error = 0;      // errno of reading it; 0 when read
     bool whole = false; // a whole image, which alone may be loaded
     std::int64_t length = 0;
-    SlotTable table;         // its entries, in the Destination pane
-    bool moreThan40 = false; // only its first 40 blocks are held
+    SlotTable table; // its entries, in the Destination pane
+    Unshown unshown; // what its entries do not show of it
 };
 
 struct BackupListing

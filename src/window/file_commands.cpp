@@ -128,8 +128,9 @@ void Load(FileControls& c, Pane pane)
         return;
     }
     refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
-    if (result.moreThan40)
-        c.messages.Show(MoreThan40Message(path), Buttons::Ok);
+    if (result.unshown.any())
+        c.messages.Show(UnshownMessage(path, c.table.pane(pane), result.unshown, &WindowTitle),
+                        Buttons::Ok);
 }
 
 void OpenFile(FileControls& c, Pane pane, const std::string& path)
@@ -138,7 +139,7 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path)
     // stands in for it, and the pane's remembered file stays as it was.
     if (!FileExists(path))
     {
-        const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path), false};
+        const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path), {}};
         c.messages.Show(LoadFailedMessage(path, absent), Buttons::Ok);
         return;
     }

@@ -346,7 +346,7 @@ void FrmSS8::ConnectWidgets()
     keys->Add(Qt::ControlModifier | Qt::Key_Down, edit(&MoveDown));
 }
 
-void FrmSS8::RunEdit(void (*action)(SlotTable&, EditControls&))
+void FrmSS8::RunEdit(const std::function<void(SlotTable&, EditControls&)>& action)
 {
     EditControls c{*slist1Box_, *slist2Box_, *list3Box_, *statsCaption_, *messages_};
     action(table_, c);
@@ -410,8 +410,8 @@ void FrmSS8::CopyDroppedLine(int line)
     RunEdit(&CopyEntry);
 }
 
-// A destination line dropped elsewhere in its list moves there a step at a
-// time, as up and down move it.
+// A destination line dropped elsewhere in its list moves there; the lines
+// in between keep their order.
 void FrmSS8::MoveDroppedLine(int from, int gap)
 {
     if (from >= slist2Box_->ListCount())
@@ -419,14 +419,7 @@ void FrmSS8::MoveDroppedLine(int from, int gap)
     if (slist2Box_->ListIndex() != from)
         slist2Box_->SetListIndex(from);
     const int target = MoveTarget(from, gap);
-    for (int k = from; k != target;)
-    {
-        RunEdit(k > target ? &MoveUp : &MoveDown);
-        const int now = slist2Box_->ListIndex();
-        if (now == k)
-            break; // the step was refused
-        k = now;
-    }
+    RunEdit([target](SlotTable& table, EditControls& c) { MoveTo(table, c, target); });
 }
 
 QMimeData* FrmSS8::LineDragData(Pane pane, int row)

@@ -86,7 +86,7 @@ class FrmSS8 : public QWidget
     void ConnectMenus();
     QMimeData* LineDragData(Pane pane, int row);
     void ShowBackups();
-    void RunEdit(void (*action)(SlotTable&, EditControls&));
+    void RunEdit(const std::function<void(SlotTable&, EditControls&)>& action);
     void CopyDroppedLine(int line);
     void MoveDroppedLine(int from, int gap);
     void SetTabOrder();

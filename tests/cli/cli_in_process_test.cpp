@@ -6,6 +6,8 @@
 #include "support/failing_file_system.h"
 #include "support/table_cases.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tarnwick::test::cli
 {
 namespace
@@ -88,6 +90,52 @@ TEST_F(CliTest, ReadingMoreThan40BlocksWarnsAsTheWindowDoes)
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.err, "tarnwick-cli: " + MoreThan40Message(image) + "\n");
     EXPECT_EQ(Lines(run.out).front(), "Title: X39");
+}
+
+// What the reader could not show is said, as the window's Load says it, and
+// carried in the JSON listing.
+TEST_F(CliTest, ListJsonCarriesWhatTheReadCouldNotShow)
+{
+    std::vector<std::uint8_t> stub = ImageOf({Block(60, 0, "A"), Block(48, 0, "Stub")});
+    const std::vector<std::uint8_t> after = BlockBytes(Block(60, 1, "Behind"));
+    std::copy(after.begin(), after.end(), stub.begin() + 4 + 60 + 48);
+    std::vector<std::uint8_t> cut = ImageOf({Block(60, 0, "A"), Block(100, 0, "Cut")});
+    cut.resize(4 + 60 + 48 + 10);
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* fact;
+        nlohmann::ordered_json value;
+        std::string said; // after the file's name
+    } cases[] = {
+        {"stub.sav",
+         stub,
+         "after_chain_end",
+         {{"offset", 112}, {"blocks", 1}},
+         ": the block after it, from offset 112, was not loaded."},
+        {"cut.sav",
+         cut,
+         "body_cut_short",
+         {{"line", 2}, {"offset", 64}, {"body_bytes_there", 10}},
+         " ends inside the body of entry 2, \"Cut\", at offset 64: only 10 of its 52 body bytes "
+         "are there, and the rest was loaded as zeros."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string image = File(c.name, c.bytes);
+        const CliRun run = RunInProcess({"list", "--json", image});
+        EXPECT_EQ(run.code, 0);
+        const std::string named = c.fact == std::string("after_chain_end")
+                                      ? "Entry 2, \"Stub\", ends the chain of " + Quoted(image)
+                                      : Quoted(image);
+        EXPECT_EQ(run.err, "tarnwick-cli: " + named + c.said + "\n");
+        const nlohmann::ordered_json facts = nlohmann::ordered_json::parse(run.out)["not_loaded"];
+        EXPECT_EQ(facts[c.fact], c.value);
+        EXPECT_EQ(facts["more_than_40_from"], nullptr);
+    }
 }
 
 } // namespace

@@ -539,7 +539,13 @@ const CheckCase kChecks[] = {
      {}},
     {"EmptyFile",
      [] { return std::vector<std::uint8_t>{}; },
-     {"The file is 0 bytes long, not 65536."}},
+     {"The file does not begin with the magic D7 31 A7 57 at offset 0.",
+      "The file is 0 bytes long, not 65536."}},
+    {"WrongMagic",
+     [] {
+         return Patched(ImageOf(Numbered("D", 1)), 0, {0xD7, 0x31, 0xA7, 0x58});
+     },
+     {"The file does not begin with the magic D7 31 A7 57 at offset 0."}},
     {"OneByteLonger",
      []
      {
@@ -556,7 +562,8 @@ const CheckCase kChecks[] = {
      {"The end filler at offset 124 gives 65407 zero bytes, but 65408 bytes follow it."}},
     {"MoreThan40Blocks",
      [] { return Blocks(Numbered("B", 41), 65536); },
-     {"The chain holds 41 blocks; the reader loads only the first 40."}},
+     {"The chain holds 41 blocks; the reader loads only the first 40, and the rest begins at "
+      "offset 2404."}},
     {"HeaderCut",
      []
      {

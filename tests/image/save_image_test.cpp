@@ -76,12 +76,36 @@ std::vector<std::uint8_t> CutBody()
     return body;
 }
 
+Unshown AfterEnd(std::int64_t at, int blocks)
+{
+    Unshown u;
+    u.afterEndAt = at;
+    u.afterEnd = blocks;
+    return u;
+}
+
+Unshown CutAt(int slot, std::int64_t at, std::int64_t held)
+{
+    Unshown u;
+    u.cutEntry = slot;
+    u.cutEntryAt = at;
+    u.cutEntryHeld = held;
+    return u;
+}
+
+Unshown Past40(std::int64_t at)
+{
+    Unshown u;
+    u.past40At = at;
+    return u;
+}
+
 struct ReadCase
 {
     std::string name;
     std::vector<std::uint8_t> bytes;
     std::vector<SlotRecord> entries;
-    bool moreThan40 = false;
+    Unshown unshown{};
 };
 
 std::vector<ReadCase> ReadCases()
@@ -103,13 +127,23 @@ std::vector<ReadCase> ReadCases()
          {WithFields(Entry(52, 1, high, {1, 2, 3, 4}), 0x12345678, -2, INT32_MIN)}},
         {"SizeZeroWithTypeIsLastEntry",
          ImageBytes().Header(0, 7, "Z").Block(60, 0).bytes(),
-         {Entry(0, 7, "Z")}},
+         {Entry(0, 7, "Z")},
+         AfterEnd(52, 1)},
         {"SaveStateOf48IsLastEntry",
          ImageBytes().Block(60, 0, "A").Header(48, 0, "S").Block(60, 0, "NOT").bytes(),
-         {BlockEntry(60, 0, "A"), Entry(48, 0, "S")}},
+         {BlockEntry(60, 0, "A"), Entry(48, 0, "S")},
+         AfterEnd(112, 1)},
+        {"BlocksAfterTheEndAreCounted",
+         ImageBytes().Header(48, 0, "S").Block(60, 0, "X").Block(60, 1, "Y").Zeros(48).bytes(),
+         {Entry(48, 0, "S")},
+         AfterEnd(52, 2)},
+        {"FillerAfterTheEndIsNoBlock",
+         ImageBytes().Header(48, 0, "S").Raw({0x08, 0x00, 0xF8, 0xFF}).Zeros(100).bytes(),
+         {Entry(48, 0, "S")}},
         {"SramOf48IsLastEntry",
          ImageBytes().Header(48, 1, "S").Block(60, 0, "NOT").bytes(),
-         {Entry(48, 1, "S")}},
+         {Entry(48, 1, "S")},
+         AfterEnd(52, 1)},
         {"ShortHeaderIsNoEntry",
          ImageBytes().Block(60, 0, "A").Header(30, 1, "X").Block(60, 0, "NOT").bytes(),
          {BlockEntry(60, 0, "A")}},
@@ -127,26 +161,31 @@ std::vector<ReadCase> ReadCases()
          {BlockEntry(60, 2, "CFG"), BlockEntry(60, 0, "A")}},
         {"NegativeSizeIsLastEntry",
          ImageBytes().Block(60, 0, "A").Header(-4, 2, "NEG").Block(60, 0, "NOT").bytes(),
-         {BlockEntry(60, 0, "A"), Entry(-4, 2, "NEG")}},
+         {BlockEntry(60, 0, "A"), Entry(-4, 2, "NEG")},
+         AfterEnd(112, 1)},
         {"AllBitsSetSizeIsLastEntry",
          ImageBytes().Header(-1, 0, "M").Block(60, 0).bytes(),
-         {Entry(-1, 0, "M")}},
+         {Entry(-1, 0, "M")},
+         AfterEnd(52, 1)},
         {"HeaderCutByFileEnd",
          ImageBytes().Block(60, 0, "A").Header(60, 0, "B").Cut(4 + 60 + 47).bytes(),
          {BlockEntry(60, 0, "A")}},
         {"BodyCutByFileEnd",
          ImageBytes().Block(100, 0, "A").Cut(4 + 48 + 10).bytes(),
-         {Entry(100, 0, "A", CutBody())}},
+         {Entry(100, 0, "A", CutBody())},
+         CutAt(0, 4, 10)},
         {"MagicDiffers",
          ImageBytes({0, 0, 0, 0}).Block(60, 0, "A").bytes(),
          {BlockEntry(60, 0, "A")}},
-        {"FortyBlocksThenEnd", FortyBlocks().Zeros(48).bytes(), FortyEntries(), false},
+        {"FortyBlocksThenEnd", FortyBlocks().Zeros(48).bytes(), FortyEntries()},
         {"FortyBlocksThenFiller", FortyBlocks().Raw({0x08, 0x00, 0x00, 0x10}).Zeros(4096).bytes(),
-         FortyEntries(), false},
+         FortyEntries()},
         {"FortyBlocksThenCutHeader", FortyBlocks().Header(60, 0).Cut(4 + 40 * 50 + 47).bytes(),
-         FortyEntries(), false},
-        {"FortyOneBlocks", FortyBlocks().Block(60, 0, "41").bytes(), FortyEntries(), true},
-        {"FortyBlocksThenSizeZeroEntry", FortyBlocks().Header(0, 3).bytes(), FortyEntries(), true},
+         FortyEntries()},
+        {"FortyOneBlocks", FortyBlocks().Block(60, 0, "41").bytes(), FortyEntries(),
+         Past40(4 + 40 * 50)},
+        {"FortyBlocksThenSizeZeroEntry", FortyBlocks().Header(0, 3).bytes(), FortyEntries(),
+         Past40(4 + 40 * 50)},
         // Larger than one 64 KiB read of the file reader.
         {"ChainCrossesSixtyFourKiB",
          ImageBytes()
@@ -154,8 +193,8 @@ std::vector<ReadCase> ReadCases()
              .Block(30000, 1, "B", 2)
              .Block(30000, 0, "C", 3)
              .bytes(),
-         {BlockEntry(30000, 0, "A", 1), BlockEntry(30000, 1, "B", 2), BlockEntry(30000, 0, "C", 3)},
-         false},
+         {BlockEntry(30000, 0, "A", 1), BlockEntry(30000, 1, "B", 2),
+          BlockEntry(30000, 0, "C", 3)}},
         {"BodyCutShortPastSixtyFourKiB",
          ImageBytes()
              .Block(30000, 0, "A", 1)
@@ -170,7 +209,7 @@ std::vector<ReadCase> ReadCases()
               std::fill(c.data.begin() + 7000, c.data.end(), std::uint8_t{0});
               return c;
           }()},
-         false},
+         CutAt(2, 4 + 60000, 7000)},
     };
 }
 
@@ -183,7 +222,7 @@ TEST_P(ParseImageCase, ReadsTheChain)
     const ReadCase& c = GetParam();
     const ParsedImage image = ParseImage(c.bytes);
     ExpectPane(image.slots, c.entries);
-    EXPECT_EQ(image.moreThan40, c.moreThan40);
+    EXPECT_EQ(image.unshown, c.unshown);
 }
 
 // The file reader takes the bytes in windows of its own; it must see exactly
@@ -198,7 +237,7 @@ TEST_P(ParseImageCase, ReadsTheSameFromAFile)
     const ReadResult result = ReadSRAM(table, path, Pane::Source);
     ASSERT_EQ(result.status, ReadStatus::Ok);
     ExpectPane(table.pane(Pane::Source), c.entries);
-    EXPECT_EQ(result.moreThan40, c.moreThan40);
+    EXPECT_EQ(result.unshown, c.unshown);
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveImage, ParseImageCase, testing::ValuesIn(ReadCases()),
@@ -335,7 +374,7 @@ TEST_P(RoundTripCaseTest, ReadsBackExactlyWhatWasWritten)
     const RoundTripCase& c = GetParam();
     const ParsedImage image = ParseImage(BuildImage(PaneOf(c.entries)));
     ExpectPane(image.slots, c.entries);
-    EXPECT_FALSE(image.moreThan40);
+    EXPECT_FALSE(image.unshown.any());
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveImage, RoundTripCaseTest, testing::ValuesIn(RoundTripCases()),
@@ -453,7 +492,7 @@ TEST_F(ImageFile, ReadReplacesOnlyTheChosenPane)
 
     const ReadResult result = ReadSRAM(table, path, Pane::Destination);
     EXPECT_EQ(result.status, ReadStatus::Ok);
-    EXPECT_FALSE(result.moreThan40);
+    EXPECT_FALSE(result.unshown.any());
     ExpectPane(table.pane(Pane::Destination), {BlockEntry(60, 1, "A"), Entry(48, 2, "CFG")});
     EXPECT_EQ(table.slot(Pane::Source, 0), BlockEntry(70, 1, "SRC"));
 }
@@ -463,7 +502,7 @@ TEST_F(ImageFile, ReadReportsMoreThanFortyBlocks)
     test::WriteAll(path, FortyBlocks().Block(60, 0, "41").Block(60, 0, "42").bytes());
     const ReadResult result = ReadSRAM(table, path, Pane::Source);
     EXPECT_EQ(result.status, ReadStatus::Ok);
-    EXPECT_TRUE(result.moreThan40);
+    EXPECT_TRUE(result.unshown.moreThan40());
     ExpectPane(table.pane(Pane::Source), FortyEntries());
 }
 
