@@ -68,7 +68,7 @@ Run SetupBackups(CLI::App& sub)
             const std::string number = std::to_string(b.backup.number);
             ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
                     << BackupTimeText(b.backup.time) << "  " << EntriesText(b.entries) << "  "
-                    << b.backup.path << '\n';
+                    << ShownName(b.backup.path) << '\n';
         }
         return kDone;
     };
@@ -110,14 +110,15 @@ Run SetupRestore(CLI::App& sub)
             return ctx.Fail(kFileError,
                             BackupUnreadableText(r.restored.number, r.restored.path, r.error));
         case RestoreStatus::BackupFailed:
-            return ctx.Fail(kFileError, BackupRefusedText(BackupFailedText(o->image, place.folder,
+            return ctx.Fail(kFileError, BackupRefusedText(BackupFailedText(ShownName(o->image),
+                                                                           ShownName(place.folder),
                                                                            r.backup.error),
                                                           "restore"));
         case RestoreStatus::FileError:
-            return ctx.Fail(kFileError, SaveFailedMessage(o->image, r.file));
+            return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->image), r.file));
         }
         const Change change{"restore", "backup " + std::to_string(r.restored.number) + " of " +
-                                           Quoted(o->image) + ", from " +
+                                           QuotedName(o->image) + ", from " +
                                            BackupTimeText(r.restored.time)};
         ctx.out << ChangeLine(change, o->write.dryRun) << '\n';
         if (o->write.dryRun)

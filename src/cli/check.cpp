@@ -60,7 +60,7 @@ void CheckEnd(std::vector<std::string>& found, std::span<const std::uint8_t> byt
 
 struct CheckOptions
 {
-    std::string image;
+    std::vector<std::string> images;
 };
 
 } // namespace
@@ -120,25 +120,37 @@ std::vector<std::string> CheckImage(std::span<const std::uint8_t> bytes, std::in
     return found;
 }
 
+namespace
+{
+
+// One image: what is unusual about it, or the line that says it is clean.
+int CheckOne(const Context& ctx, const std::string& image)
+{
+    int code = kDone;
+    const std::optional<FileBytes> file = ReadInputFile(ctx, image, kCheckedBytes, code);
+    if (!file)
+        return code;
+    const std::vector<std::string> found = CheckImage(file->bytes, file->length);
+    for (const std::string& line : found)
+        ctx.out << line << '\n';
+    if (!found.empty())
+        return kRefused;
+    const int entries = CountSlots(ParseImage(file->bytes).slots);
+    ctx.out << QuotedName(image) << " is a clean image with " << entries
+            << (entries == 1 ? " entry." : " entries.") << '\n';
+    return kDone;
+}
+
+} // namespace
+
 Run SetupCheck(CLI::App& sub)
 {
     auto o = std::make_shared<CheckOptions>();
-    sub.add_option("IMAGE", o->image, "The image to check")->required();
+    sub.add_option("IMAGE", o->images, "The images to check")->required();
     return [o](Context& ctx) -> int
     {
-        int code = kDone;
-        const std::optional<FileBytes> file = ReadInputFile(ctx, o->image, kCheckedBytes, code);
-        if (!file)
-            return code;
-        const std::vector<std::string> found = CheckImage(file->bytes, file->length);
-        for (const std::string& line : found)
-            ctx.out << line << '\n';
-        if (!found.empty())
-            return kRefused;
-        const int entries = CountSlots(ParseImage(file->bytes).slots);
-        ctx.out << Quoted(o->image) << " is a clean image with " << entries
-                << (entries == 1 ? " entry." : " entries.") << '\n';
-        return kDone;
+        return ForEachImage(ctx, o->images,
+                            [&](const std::string& image) { return CheckOne(ctx, image); });
     };
 }
 

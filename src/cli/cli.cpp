@@ -1,6 +1,9 @@
 #include "cli/cli.h"
 
 #include "cli/command.h"
+#include "cli/images.h"
+#include "cli/texts.h"
+#include "cli/usage.h"
 #include "version.h"
 
 #include <CLI/CLI.hpp>
@@ -22,7 +25,8 @@ constexpr std::array<Command, 10> kCommands{{
     {"show", "Show the five detail lines of one entry", &SetupShow},
     {"copy", "Append entries of one image to another and save it", &SetupCopy},
     {"delete", "Delete entries of an image and save it", &SetupDelete},
-    {"move", "Move one entry of an image up, down or to a line and save it", &SetupMove},
+    {"move", "Move one entry of an image up, down or to a line and save it", &SetupMove,
+     "(--up | --down | --to LINE)"},
     {"export", "Write one entry as a block file", &SetupExport},
     {"import", "Append block files to an image and save it", &SetupImport},
     {"check", "Say what is unusual about an image", &SetupCheck},
@@ -49,28 +53,10 @@ std::string CommandNames()
     return names;
 }
 
-// Options may come before the command's name: the first word that is no
-// option is the command, and goes first. Nothing after "--" is looked at.
-std::vector<std::string> CommandFirst(std::span<const std::string> args, std::string& word)
-{
-    std::vector<std::string> line(args.begin(), args.end());
-    for (auto it = line.begin(); it != line.end() && *it != "--"; ++it)
-    {
-        if (it->empty() || it->front() != '-')
-        {
-            word = *it;
-            std::rotate(line.begin(), it, it + 1);
-            break;
-        }
-    }
-    return line;
-}
-
 // One line: what is wrong, and where the usage is told.
 int UsageFailure(const std::string& message, const std::string& command, std::ostream& err)
 {
-    const std::string help = std::string(kProgramName) + (command.empty() ? "" : " " + command);
-    err << kProgramName << ": " << message << " See \"" << help << " --help\".\n";
+    err << kProgramName << ": " << message << " " << HelpText(command) << "\n";
     return kUsage;
 }
 
@@ -88,6 +74,7 @@ int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& er
                  kProgramName};
     app.set_version_flag("--version", std::string(kProgramName) + " " + kVersion);
     app.require_subcommand(1);
+    app.formatter(std::make_shared<UsageFormatter>());
 
     std::vector<std::pair<CLI::App*, Run>> runs;
     for (const Command& c : kCommands)
@@ -97,12 +84,20 @@ int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& er
     }
 
     std::string word;
-    std::vector<std::string> line = CommandFirst(args, word);
+    std::vector<std::string> line = CommandFirst(args, ValueOptions(app), word);
     if (!word.empty() && !FindCommand(word))
-        return UsageFailure(
-            "unknown command \"" + word + "\"; the commands are " + CommandNames() + ".", "", err);
+        return UsageFailure("there is no command " + QuotedName(word) + "; the commands are " +
+                                CommandNames() + ".",
+                            "", err);
     if (word.empty() && !AsksForHelpOrVersion(args))
         return UsageFailure("no command given; the commands are " + CommandNames() + ".", "", err);
+    if (!AsksForHelpOrVersion(args))
+    {
+        const std::optional<std::string> problem =
+            UsageProblem(*app.get_subcommand(word), std::span(line).subspan(1));
+        if (problem)
+            return UsageFailure(*problem, word, err);
+    }
     std::reverse(line.begin(), line.end());
     try
     {
@@ -114,7 +109,9 @@ int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& er
     }
     catch (const CLI::ParseError& e)
     {
-        return UsageFailure(e.what() + std::string("."), word, err);
+        // The checks above leave nothing for the parser to refuse; should it,
+        // its words are shown as a name would be.
+        return UsageFailure("the command line is wrong: " + ShownName(e.what()) + ".", word, err);
     }
 
     Context ctx{out, err, fs};

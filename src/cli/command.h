@@ -25,6 +25,8 @@ struct Command
     // Adds the command's arguments and options to its subcommand; the Run
     // it returns reads them once the line is parsed.
     Run (*setup)(CLI::App& sub);
+    // What the usage line adds after the arguments and required options.
+    const char* needs = "";
 };
 
 std::span<const Command> Commands();

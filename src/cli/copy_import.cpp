@@ -36,7 +36,7 @@ int AppendAll(const Context& ctx, const WriteOptions& write, const std::string& 
     PaneSlots slots = dest->slots;
     std::vector<Change> changes;
     if (!dest->existed)
-        changes.push_back({"create", Quoted(destPath) + " as an empty image"});
+        changes.push_back({"create", QuotedName(destPath) + " as an empty image"});
     for (const Incoming& in : incoming)
     {
         const int line = CountSlots(slots) + 1;
@@ -44,7 +44,7 @@ int AppendAll(const Context& ctx, const WriteOptions& write, const std::string& 
             return ctx.Fail(kRefused,
                             CopyRefusedText(in.name, destPath, CopyRefusalMessage(refusal)));
         changes.push_back(
-            {verb, in.name + " to line " + std::to_string(line) + " of " + Quoted(destPath)});
+            {verb, in.name + " to line " + std::to_string(line) + " of " + QuotedName(destPath)});
     }
     return WriteDestination(ctx, write, destPath, slots, changes);
 }
@@ -72,7 +72,7 @@ std::optional<SlotRecord> ReadBlock(const Context& ctx, const std::string& path,
         return std::move(read.block);
     const bool failed =
         read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead;
-    code = ctx.Fail(failed ? kFileError : kRefused, BlockFileMessage(path, read));
+    code = ctx.Fail(failed ? kFileError : kRefused, BlockFileMessage(ShownName(path), read));
     return std::nullopt;
 }
 
@@ -86,6 +86,7 @@ Run SetupCopy(CLI::App& sub)
                    "Entries to copy, in this order: line numbers (1 is the first) or exact titles")
         ->required();
     sub.add_option("--to", o->dest, "The image to append them to; made when it does not exist")
+        ->type_name("DEST")
         ->required();
     AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
@@ -101,7 +102,7 @@ Run SetupCopy(CLI::App& sub)
             if (!k)
                 return code;
             incoming.push_back({source->slots[static_cast<std::size_t>(*k)],
-                                EntryName(source->slots, *k) + " of " + Quoted(o->source)});
+                                EntryName(source->slots, *k) + " of " + QuotedName(o->source)});
         }
         return AppendAll(ctx, o->write, o->dest, incoming, "copy");
     };
@@ -124,7 +125,7 @@ Run SetupImport(CLI::App& sub)
             std::optional<SlotRecord> block = ReadBlock(ctx, path, code);
             if (!block)
                 return code;
-            std::string name = Quoted(path) + " (" + Quoted(ShownTitle(block->header)) + ")";
+            std::string name = QuotedName(path) + " (" + Quoted(ShownTitle(block->header)) + ")";
             incoming.push_back({std::move(*block), std::move(name)});
         }
         return AppendAll(ctx, o->write, o->dest, incoming, "import");

@@ -61,7 +61,7 @@ Run SetupDelete(CLI::App& sub)
             if (std::find(lines.begin(), lines.end(), *k) != lines.end())
                 return ctx.Fail(kUsage, NamedTwiceText(o->dest, entry));
             lines.push_back(*k);
-            changes.push_back({"delete", entry + " of " + Quoted(o->dest)});
+            changes.push_back({"delete", entry + " of " + QuotedName(o->dest)});
         }
         // From the bottom up, so each line still names the entry it named.
         std::sort(lines.begin(), lines.end(), std::greater<>());
@@ -98,7 +98,7 @@ Run SetupMove(CLI::App& sub)
             return code;
         const int count = CountSlots(dest->slots);
         int target = o->up ? *k - 1 : o->down ? *k + 1 : o->to - 1;
-        const std::string entry = EntryName(dest->slots, *k) + " of " + Quoted(o->dest);
+        const std::string entry = EntryName(dest->slots, *k) + " of " + QuotedName(o->dest);
         if (toLine && (target < 0 || target >= count))
             return ctx.Fail(kUsage,
                             NoLineText(o->dest, std::to_string(o->to), EntryList(dest->slots)));

@@ -40,7 +40,8 @@ Run SetupExport(CLI::App& sub)
             return code;
         const std::vector<std::uint8_t> bytes = BlockBytes(named->slot());
         const Change change{"export", EntryName(named->image.slots, named->k) + " of " +
-                                          Quoted(o->named.image) + " to " + Quoted(o->file) + " (" +
+                                          QuotedName(o->named.image) + " to " +
+                                          QuotedName(o->file) + " (" +
                                           std::to_string(bytes.size()) + " bytes)"};
         if (o->write.dryRun)
         {
@@ -49,7 +50,7 @@ Run SetupExport(CLI::App& sub)
         }
         const FileResult written = WriteBlockFile(o->file, named->slot(), ctx.fs);
         if (!written.ok())
-            return ctx.Fail(kFileError, SaveFailedMessage(o->file, written));
+            return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->file), written));
         ctx.out << ChangeLine(change, false) << '\n';
         return kDone;
     };

@@ -17,10 +17,54 @@ namespace tarnwick::cli
 namespace
 {
 
-// The code page's five undefined bytes, which it maps to C1 controls.
-bool IsControl(unsigned char b)
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendEscaped(std::string& shown, unsigned char b)
 {
-    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+    shown += {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+}
+
+// Control bytes, the code page's five undefined bytes (which it maps to C1
+// controls), and the no-break space, which would pass for a plain space.
+bool TitleByteEscaped(unsigned char b)
+{
+    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D ||
+           b == 0xA0;
+}
+
+// The length of the UTF-8 sequence at the start of bytes, 0 when it is not
+// one (overlong forms, surrogates and code points past U+10FFFF included).
+// A C0 or C1 control or DEL counts as no sequence, so it is escaped.
+std::size_t Utf8Length(std::string_view bytes)
+{
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80)
+        return lead < 0x20 || lead == 0x7F ? 0 : 1;
+    std::size_t length = 0;
+    char32_t point = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, point = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, point = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, point = lead & 0x07;
+    else
+        return 0;
+    if (bytes.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+    {
+        if ((at(i) & 0xC0) != 0x80)
+            return 0;
+        point = (point << 6) | (at(i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+    const bool c1 = point >= 0x80 && point <= 0x9F;
+    if (overlong || surrogate || c1 || point > 0x10FFFF)
+        return 0;
+    return length;
 }
 
 // A line number written with digits alone; nullopt for anything else.
@@ -59,19 +103,40 @@ std::string EntryList(const PaneSlots& slots)
 
 std::string ShownText(std::string_view bytes)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string shown;
     for (const char c : bytes)
     {
         const auto b = static_cast<unsigned char>(c);
         if (c == '\\')
             shown += "\\\\";
-        else if (IsControl(b))
-            shown += {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+        else if (TitleByteEscaped(b))
+            AppendEscaped(shown, b);
         else
             shown += Cp1252ToUtf8(std::string_view(&c, 1));
     }
     return shown;
+}
+
+std::string ShownName(std::string_view bytes)
+{
+    std::string shown;
+    while (!bytes.empty())
+    {
+        const std::size_t length = Utf8Length(bytes);
+        if (bytes.front() == '\\')
+            shown += "\\\\";
+        else if (length == 0)
+            AppendEscaped(shown, static_cast<unsigned char>(bytes.front()));
+        else
+            shown += bytes.substr(0, length);
+        bytes.remove_prefix(std::max<std::size_t>(length, 1));
+    }
+    return shown;
+}
+
+std::string QuotedName(std::string_view bytes)
+{
+    return Quoted(ShownName(bytes));
 }
 
 std::string ShownTitle(const BlockHeader& header)
@@ -104,7 +169,7 @@ std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path
     }
     if (read.status != ReadStatus::Ok)
     {
-        code = ctx.Fail(kFileError, LoadFailedMessage(path, read));
+        code = ctx.Fail(kFileError, LoadFailedMessage(ShownName(path), read));
         return std::nullopt;
     }
     LoadedImage image;
@@ -120,7 +185,7 @@ std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path
     std::optional<LoadedImage> image = ReadImage(ctx, path, code);
     // The window says what it could not show of an image it loads; so does this.
     if (image && image->unshown.any())
-        ctx.Warn(UnshownMessage(path, image->slots, image->unshown, &ShownTitle));
+        ctx.Warn(UnshownMessage(ShownName(path), image->slots, image->unshown, &ShownTitle));
     return image;
 }
 
@@ -133,7 +198,7 @@ std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& pa
         ReadResult failed;
         failed.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
         failed.error = file.error;
-        code = ctx.Fail(kFileError, LoadFailedMessage(path, failed));
+        code = ctx.Fail(kFileError, LoadFailedMessage(ShownName(path), failed));
         return std::nullopt;
     }
     return file;
@@ -177,13 +242,13 @@ std::optional<int> FindEntry(const Context& ctx, const PaneSlots& slots, const s
         return found.front();
     if (found.empty())
     {
-        code = ctx.Fail(kUsage, NoTitleText(path, ShownText(name), EntryList(slots)));
+        code = ctx.Fail(kUsage, NoTitleText(path, name, EntryList(slots)));
         return std::nullopt;
     }
     std::vector<std::string> lines;
     for (const int k : found)
         lines.push_back(std::to_string(k + 1));
-    code = ctx.Fail(kUsage, AmbiguousTitleText(path, ShownText(name), JoinedWithAnd(lines)));
+    code = ctx.Fail(kUsage, AmbiguousTitleText(path, name, JoinedWithAnd(lines)));
     return std::nullopt;
 }
 
@@ -234,6 +299,19 @@ void AddSaveOptions(CLI::App& sub, WriteOptions& options)
                  "Save even when the file replaced cannot be kept as a backup");
 }
 
+int ForEachImage(const Context& ctx, const std::vector<std::string>& images,
+                 const std::function<int(const std::string& image)>& one)
+{
+    int worst = kDone;
+    for (std::size_t i = 0; i < images.size(); ++i)
+    {
+        if (images.size() > 1)
+            ctx.out << (i > 0 ? "\n" : "") << ShownName(images[i]) << ":\n";
+        worst = std::max(worst, one(images[i]));
+    }
+    return worst;
+}
+
 BackupPlace BackupsOf(const Context& ctx)
 {
     return {BackupFolder(), ctx.fs, nullptr};
@@ -244,7 +322,7 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const std:
 {
     const SaveCheck check = CheckSave(dest);
     if (check.refusal == SaveRefusal::TooLarge)
-        return ctx.Fail(kRefused, TooLargeMessage(path, check.blockBytes));
+        return ctx.Fail(kRefused, TooLargeMessage(ShownName(path), check.blockBytes));
     if (check.refusal == SaveRefusal::HidesEntries && !options.force)
     {
         const BlockHeader& header = dest[static_cast<std::size_t>(check.hidden.line)].header;
@@ -264,13 +342,14 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const std:
     const SaveResult saved = SaveDestination(
         dest, path, options.noBackup ? BackupPolicy::None : BackupPolicy::Required, place);
     if (saved.status == SaveStatus::TooLarge)
-        return ctx.Fail(kRefused, TooLargeMessage(path, saved.blockBytes));
+        return ctx.Fail(kRefused, TooLargeMessage(ShownName(path), saved.blockBytes));
     if (saved.status == SaveStatus::BackupFailed)
-        return ctx.Fail(
-            kFileError,
-            BackupRefusedText(BackupFailedText(path, place.folder, saved.backup.error), "save"));
+        return ctx.Fail(kFileError,
+                        BackupRefusedText(BackupFailedText(ShownName(path), ShownName(place.folder),
+                                                           saved.backup.error),
+                                          "save"));
     if (saved.status == SaveStatus::FileError)
-        return ctx.Fail(kFileError, SaveFailedMessage(path, saved.file));
+        return ctx.Fail(kFileError, SaveFailedMessage(ShownName(path), saved.file));
     for (const Change& change : changes)
         ctx.out << ChangeLine(change, false) << '\n';
     ctx.out << SavedText(path, CountSlots(dest)) << '\n';

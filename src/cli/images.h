@@ -6,6 +6,7 @@
 #include "image/save_image.h"
 #include "io/backups.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +20,17 @@ class App;
 namespace tarnwick::cli
 {
 
-// 8-bit text as UTF-8 through the titles' code page, with control bytes and
-// the backslash shown as escapes, so no byte of an image reaches a terminal
-// raw.
+// 8-bit text as UTF-8 through the titles' code page, with control bytes, the
+// no-break space and the backslash shown as escapes (\xHH, \\), so no byte of
+// an image reaches a terminal raw and what list prints can be typed back.
 std::string ShownText(std::string_view bytes);
 std::string ShownTitle(const BlockHeader& header);
+
+// A file name or an argument as the user gave it: valid UTF-8 as it is, any
+// other byte, control characters and the backslash escaped as titles are.
+std::string ShownName(std::string_view bytes);
+// The name between double quotes, as messages name files.
+std::string QuotedName(std::string_view bytes);
 
 // line 3 "Title" (1-based line, title as shown).
 std::string EntryName(const PaneSlots& slots, int k);
@@ -101,6 +108,11 @@ struct WriteOptions
 void AddWriteOptions(CLI::App& sub, WriteOptions& options);
 // --dry-run, --force and --no-backup.
 void AddSaveOptions(CLI::App& sub, WriteOptions& options);
+
+// Runs one for each image. With several, each image's output is headed by
+// its name and set apart by a blank line; the code is the worst of them.
+int ForEachImage(const Context& ctx, const std::vector<std::string>& images,
+                 const std::function<int(const std::string& image)>& one);
 
 // Where this run keeps and finds backups.
 BackupPlace BackupsOf(const Context& ctx);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 
 namespace tarnwick::cli
 {
@@ -83,9 +84,40 @@ void PrintListing(const Context& ctx, const PaneSlots& slots)
 
 struct ListOptions
 {
-    std::string image;
+    std::vector<std::string> images;
     bool json = false;
 };
+
+// One object for each image, in the order given, named by "image"; one that
+// could not be read holds its message as "error".
+int PrintJsonListings(const Context& ctx, const std::vector<std::string>& images)
+{
+    int worst = kDone;
+    Json all = Json::array();
+    for (const std::string& path : images)
+    {
+        std::ostringstream message;
+        const Context quiet{ctx.out, message, ctx.fs};
+        int code = kDone;
+        const std::optional<LoadedImage> image = LoadImage(quiet, path, code);
+        ctx.err << message.str();
+        worst = std::max(worst, code);
+        Json one;
+        one["image"] = ShownName(path);
+        if (image)
+            one.update(ListingJson(image->slots, image->unshown));
+        else
+        {
+            // The message's first line, without the program's name.
+            const std::string text = message.str();
+            const std::size_t from = text.find(": ") + 2;
+            one["error"] = text.substr(from, text.find('\n') - from);
+        }
+        all.push_back(std::move(one));
+    }
+    ctx.out << DumpJson(all) << '\n';
+    return worst;
+}
 
 struct ShowOptions
 {
@@ -98,19 +130,27 @@ struct ShowOptions
 Run SetupList(CLI::App& sub)
 {
     auto o = std::make_shared<ListOptions>();
-    sub.add_option("IMAGE", o->image, "The image to list")->required();
-    sub.add_flag("--json", o->json, "Print one JSON object");
+    sub.add_option("IMAGE", o->images, "The images to list")->required();
+    sub.add_flag("--json", o->json,
+                 "Print one JSON object; for several images, an array of one object each");
     return [o](Context& ctx) -> int
     {
-        int code = kDone;
-        const std::optional<LoadedImage> image = LoadImage(ctx, o->image, code);
-        if (!image)
-            return code;
-        if (o->json)
-            ctx.out << DumpJson(ListingJson(image->slots, image->unshown)) << '\n';
-        else
-            PrintListing(ctx, image->slots);
-        return kDone;
+        if (o->json && o->images.size() > 1)
+            return PrintJsonListings(ctx, o->images);
+        return ForEachImage(ctx, o->images,
+                            [&](const std::string& path)
+                            {
+                                int code = kDone;
+                                const std::optional<LoadedImage> image = LoadImage(ctx, path, code);
+                                if (!image)
+                                    return code;
+                                if (o->json)
+                                    ctx.out << DumpJson(ListingJson(image->slots, image->unshown))
+                                            << '\n';
+                                else
+                                    PrintListing(ctx, image->slots);
+                                return static_cast<int>(kDone);
+                            });
     };
 }
 

@@ -1,5 +1,7 @@
 #include "cli/texts.h"
 
+#include "cli/cli.h"
+#include "cli/images.h"
 #include "display/messages.h"
 #include "image/slot_table.h"
 
@@ -17,42 +19,43 @@ std::string Capitalised(std::string text)
 
 std::string NoEntriesText(const std::string& path)
 {
-    return Quoted(path) + " has no entries.";
+    return QuotedName(path) + " has no entries.";
 }
 
 std::string NoLineText(const std::string& path, const std::string& name, const std::string& entries)
 {
-    return Quoted(path) + " has no line " + name + "; its entries are " + entries + ".";
+    return QuotedName(path) + " has no line " + name + "; its entries are " + entries + ".";
 }
 
 std::string NoTitleText(const std::string& path, const std::string& name,
                         const std::string& entries)
 {
-    return Quoted(path) + " has no entry titled " + Quoted(name) + "; its entries are " + entries +
-           ".";
+    return QuotedName(path) + " has no entry titled " + QuotedName(name) + "; its entries are " +
+           entries + ".";
 }
 
 std::string AmbiguousTitleText(const std::string& path, const std::string& name,
                                const std::string& lines)
 {
-    return Quoted(name) + " is the title of lines " + lines + " of " + Quoted(path) +
+    return QuotedName(name) + " is the title of lines " + lines + " of " + QuotedName(path) +
            "; name one by its line number.";
 }
 
 std::string NamedTwiceText(const std::string& path, const std::string& entry)
 {
-    return Capitalised(entry) + " of " + Quoted(path) + " is named twice.";
+    return Capitalised(entry) + " of " + QuotedName(path) + " is named twice.";
 }
 
 std::string DestMoreThan40Text(const std::string& path)
 {
-    return "Could not save " + Quoted(path) + ": it holds more than 40 entries, and saving it " +
+    return "Could not save " + QuotedName(path) +
+           ": it holds more than 40 entries, and saving it " +
            "would drop all after the 40th. Nothing was written.";
 }
 
 std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason)
 {
-    return "Could not save " + Quoted(path) + ". " + reason +
+    return "Could not save " + QuotedName(path) + ". " + reason +
            " Nothing was written; give --force to save anyway.";
 }
 
@@ -71,15 +74,26 @@ std::string BackupTimeText(std::int64_t time)
     return text;
 }
 
+std::string NoBackupsText(const std::string& path, const std::string& folder)
+{
+    return QuotedName(path) + " has no backups in " + QuotedName(folder) + ".";
+}
+
 std::string NoSuchBackupText(const std::string& path, const std::string& number,
                              const std::string& available)
 {
-    return Quoted(path) + " has no backup " + number + "; its backups are " + available + ".";
+    return QuotedName(path) + " has no backup " + number + "; its backups are " + available + ".";
+}
+
+std::string BackupFolderUnreadableText(const std::string& folder, int error)
+{
+    return "Could not read the backup folder " + QuotedName(folder) + ": " + ErrorReason(error) +
+           ".";
 }
 
 std::string BackupUnreadableText(int number, const std::string& backup, int error)
 {
-    return "Could not read backup " + std::to_string(number) + ", " + Quoted(backup) + ": " +
+    return "Could not read backup " + std::to_string(number) + ", " + QuotedName(backup) + ": " +
            ErrorReason(error) + ". Nothing was written.";
 }
 
@@ -91,8 +105,14 @@ std::string KeptAsBackupText()
 std::string CopyRefusedText(const std::string& what, const std::string& dest,
                             const char* windowText)
 {
-    return "Could not put " + what + " into " + Quoted(dest) + ": " + windowText +
+    return "Could not put " + what + " into " + QuotedName(dest) + ": " + windowText +
            " Nothing was written.";
+}
+
+std::string HelpText(const std::string& command)
+{
+    return "See \"" + std::string(kProgramName) + (command.empty() ? "" : " " + command) +
+           " --help\".";
 }
 
 std::string DryRunText()
@@ -102,13 +122,13 @@ std::string DryRunText()
 
 std::string SavedText(const std::string& path, int entries)
 {
-    return "Saved " + Quoted(path) + " with " + std::to_string(entries) +
+    return "Saved " + QuotedName(path) + " with " + std::to_string(entries) +
            (entries == 1 ? " entry." : " entries.");
 }
 
 std::string MoveHowText()
 {
-    return "move needs one of --up, --down or --to LINE.";
+    return "move needs one of --up, --down or --to LINE. " + HelpText("move");
 }
 
 std::string NoMoveText(const std::string& what, const std::string& where)

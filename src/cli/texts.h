@@ -35,10 +35,15 @@ std::string BackupRefusedText(const std::string& reason, const std::string& verb
 
 // Backups. time is seconds since 1970, shown in UTC.
 std::string BackupTimeText(std::int64_t time);
+std::string NoBackupsText(const std::string& path, const std::string& folder);
 std::string NoSuchBackupText(const std::string& path, const std::string& number,
                              const std::string& available);
+std::string BackupFolderUnreadableText(const std::string& folder, int error);
 std::string BackupUnreadableText(int number, const std::string& backup, int error);
 std::string KeptAsBackupText();
+
+// Where the usage is told: the program's, or the command's when one is named.
+std::string HelpText(const std::string& command);
 
 std::string DryRunText();
 std::string SavedText(const std::string& path, int entries);

@@ -215,12 +215,12 @@ std::string NotImportedMessage(const std::vector<std::string>& images,
            (named.size() == 1 ? " was" : " were") + " not taken.";
 }
 
-std::string NoBackupsText(const std::string& path, const std::string& folder)
+std::string NoBackupsMessage(const std::string& path, const std::string& folder)
 {
     return Quoted(path) + " has no backups in " + Quoted(folder) + ".";
 }
 
-std::string BackupFolderUnreadableText(const std::string& folder, int error)
+std::string BackupFolderUnreadableMessage(const std::string& folder, int error)
 {
     return "Could not read the backup folder " + Quoted(folder) + ": " + ErrorReason(error) + ".";
 }

@@ -57,8 +57,8 @@ std::string ImportRefusedMessage(const std::string& path, const char* windowText
 std::string NotImportedMessage(const std::vector<std::string>& images,
                                const std::vector<std::string>& others);
 // Backups of the image at path, kept in folder.
-std::string NoBackupsText(const std::string& path, const std::string& folder);
-std::string BackupFolderUnreadableText(const std::string& folder, int error);
+std::string NoBackupsMessage(const std::string& path, const std::string& folder);
+std::string BackupFolderUnreadableMessage(const std::string& folder, int error);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
 // Several files given for one pane: the first is taken, the others are named.
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);

@@ -74,9 +74,9 @@ std::string BackupRowText(const BackupRow& row)
 std::string BackupListingHeading(const BackupListing& listing)
 {
     if (listing.error != 0)
-        return BackupFolderUnreadableText(listing.folder, listing.error);
+        return BackupFolderUnreadableMessage(listing.folder, listing.error);
     if (listing.rows.empty())
-        return NoBackupsText(listing.image, listing.folder) +
+        return NoBackupsMessage(listing.image, listing.folder) +
                " Each save keeps the file it replaces there.";
     return "Backups of " + Quoted(listing.image) + ", newest first:";
 }

@@ -75,8 +75,8 @@ class CliTest : public testing::Test
     TempDir state;
 };
 
-// Words of a command line; "@name" stands for the file name in the test's
-// folder.
+// Words of a command line; "@name", also after "--option=", stands for the
+// file name in the test's folder.
 class ProgramTest : public CliTest
 {
   protected:
@@ -86,7 +86,15 @@ class ProgramTest : public CliTest
     {
         Strings args;
         for (const std::string& w : words)
-            args.push_back(!w.empty() && w[0] == '@' ? Path(w.substr(1)) : w);
+        {
+            const std::size_t at = w.find("=@");
+            if (!w.empty() && w[0] == '@')
+                args.push_back(Path(w.substr(1)));
+            else if (at != std::string::npos) // --to=@name
+                args.push_back(w.substr(0, at + 1) + Path(w.substr(at + 2)));
+            else
+                args.push_back(w);
+        }
         return args;
     }
 

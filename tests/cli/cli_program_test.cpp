@@ -175,6 +175,14 @@ const EditCase kEdits[] = {
      {"copy", "--to", "@d.sav", "@s.sav", "Quest of Ages"},
      "d.sav",
      [](PaneSlots& d, const auto& s) { AppendCopy(d, s[0]); }},
+    {"CopyWithAValuedOptionBeforeTheCommand",
+     {"--to", "@d.sav", "copy", "@s.sav", "1"},
+     "d.sav",
+     [](PaneSlots& d, const auto& s) { AppendCopy(d, s[0]); }},
+    {"CopyWithTheValueJoined",
+     {"copy", "@s.sav", "1", "--to=@d.sav"},
+     "d.sav",
+     [](PaneSlots& d, const auto& s) { AppendCopy(d, s[0]); }},
     {"CopyOneEntryTwice",
      {"copy", "@s.sav", "2", "--to", "@d.sav", "2"},
      "d.sav",
@@ -395,11 +403,56 @@ struct BadCase
 
 const BadCase kBad[] = {
     {"NoCommand", {}, 2, "no command given"},
-    {"UnknownCommand", {"frobnicate", "@s.sav"}, 2, "unknown command \"frobnicate\""},
-    {"UnknownOption", {"list", "--bogus", "@s.sav"}, 2, "--bogus"},
-    {"MissingArgument", {"list"}, 2, "IMAGE is required"},
-    {"ExtraArgument", {"list", "@s.sav", "more"}, 2, "more"},
-    {"CopyWithoutDestination", {"copy", "@s.sav", "1"}, 2, "--to is required"},
+    {"LoneDoubleDash", {"--"}, 2, "no command given"},
+    {"UnknownCommand", {"frobnicate", "@s.sav"}, 2, "there is no command \"frobnicate\""},
+    {"CommandNotUtf8", {"li\xFFst", "@s.sav"}, 2, "there is no command \"li\\xFFst\""},
+    {"UnknownOption",
+     {"show", "@s.sav", "1", "--bogus"},
+     2,
+     "show has no option \"--bogus\". See \"tarnwick-cli show --help\"."},
+    {"OptionOfAnotherCommand",
+     {"--json", "copy", "@s.sav", "1", "--to", "@d.sav"},
+     2,
+     "copy has no option \"--json\"."},
+    {"DashedEntry",
+     {"show", "@s.sav", "-Dash-"},
+     2,
+     "show has no option \"-Dash-\". To give \"-Dash-\" as ENTRY, put \"--\" before it."},
+    {"DashedImage", {"list", "-x.sav"}, 2, "To give \"-x.sav\" as IMAGE, put \"--\" before it."},
+    {"MissingArgument",
+     {"list"},
+     2,
+     "list needs IMAGE: the images to list. See \"tarnwick-cli list --help\"."},
+    {"OnlyDoubleDash", {"list", "--"}, 2, "list needs IMAGE"},
+    {"ExtraArgument",
+     {"restore", "@s.sav", "1", "more"},
+     2,
+     "restore takes IMAGE [NUMBER]; \"more\" is one argument too many."},
+    {"CopyWithoutDestination", {"copy", "@s.sav", "1"}, 2, "copy needs --to DEST: the image"},
+    {"MissingValue", {"copy", "@s.sav", "1", "--to"}, 2, "copy's --to needs a DEST after it."},
+    {"ValueThatLooksLikeAnOption",
+     {"copy", "@s.sav", "1", "--to", "-d.sav"},
+     2,
+     "copy's --to needs a DEST after it."},
+    {"RepeatedOption",
+     {"copy", "@s.sav", "1", "--to", "@a.sav", "--to", "@b.sav"},
+     2,
+     "--to is given twice; give it once."},
+    {"RepeatedFlag", {"list", "--json", "@s.sav", "--json"}, 2, "--json is given twice"},
+    {"ValueOfAFlag", {"list", "--json=yes", "@s.sav"}, 2, "--json takes no value"},
+    {"LineNotANumber",
+     {"move", "@s.sav", "1", "--to", "abc"},
+     2,
+     "move's --to is a whole number; \"abc\" is not one."},
+    {"LineInHex", {"move", "@s.sav", "1", "--to", "0x2"}, 2, "\"0x2\" is not one"},
+    {"BackupNumberNotANumber",
+     {"restore", "@s.sav", "1.5"},
+     2,
+     "restore's NUMBER is a whole number; \"1.5\" is not one."},
+    {"BackupNumberAfterDashes", {"restore", "@s.sav", "--", "-x"}, 2, "\"-x\" is not one."},
+    {"EmptyImage", {"list", ""}, 2, "list's IMAGE is empty; it names a file."},
+    {"EmptyDestination", {"copy", "@s.sav", "1", "--to="}, 2, "copy's --to is empty"},
+    {"EmptyBlockFile", {"import", "@s.sav", ""}, 2, "import's FILE is empty"},
     {"LineOutOfRange",
      {"show", "@s.sav", "4"},
      2,
@@ -409,8 +462,14 @@ const BadCase kBad[] = {
     {"AbsentTitle", {"show", "@s.sav", "Nope"}, 2, "has no entry titled \"Nope\""},
     {"AmbiguousTitle", {"delete", "@s.sav", "Dup"}, 2, "\"Dup\" is the title of lines 2 and 3"},
     {"EntryOfAnEmptyImage", {"export", "@e.sav", "1", "@x.blk"}, 2, "has no entries"},
-    {"MoveWithoutWhere", {"move", "@s.sav", "1"}, 2, "--up, --down or --to"},
-    {"MoveUpAndDown", {"move", "@s.sav", "1", "--up", "--down"}, 2, "excludes"},
+    {"MoveWithoutWhere",
+     {"move", "@s.sav", "1"},
+     2,
+     "move needs one of --up, --down or --to LINE. See \"tarnwick-cli move --help\"."},
+    {"MoveUpAndDown",
+     {"move", "@s.sav", "1", "--up", "--down"},
+     2,
+     "move takes only one of --up and --down."},
     {"MoveToNoLine", {"move", "@s.sav", "1", "--to", "4"}, 2, "has no line 4"},
     {"DeleteTwice", {"delete", "@s.sav", "1", "A"}, 2, "named twice"},
     {"MissingImage", {"list", "@missing.sav"}, 3, "Could not open"},
@@ -609,6 +668,49 @@ TEST_P(CheckTest, NamesWhatIsUnusual)
 
 INSTANTIATE_TEST_SUITE_P(Cli, CheckTest, testing::ValuesIn(kChecks), test::CaseName());
 
+// Several images in one call: each headed by its name, the missing one named
+// on standard error, the code the worst of them.
+TEST_F(ProgramTest, SeveralImagesInOneCall)
+{
+    Image("a.sav", {Block(60, 0, "A")});
+    std::vector<std::uint8_t> cut = ImageOf({Block(60, 0, "B")});
+    cut.resize(100);
+    File("cut.sav", cut);
+
+    const CliRun check = Run({"check", "@a.sav", "@missing.sav", "@cut.sav"});
+    EXPECT_EQ(check.code, 3);
+    const Strings found = Lines(check.out);
+    ASSERT_GE(found.size(), 7u) << check.out;
+    EXPECT_EQ(
+        Strings(found.begin(), found.begin() + 7),
+        (Strings{Path("a.sav") + ":", "\"" + Path("a.sav") + "\" is a clean image with 1 entry.",
+                 "", Path("missing.sav") + ":", "", Path("cut.sav") + ":",
+                 "The file is 100 bytes long, not 65536."}));
+    EXPECT_EQ(Lines(check.err).size(), 1u) << check.err;
+    EXPECT_NE(check.err.find(Path("missing.sav")), std::string::npos) << check.err;
+    EXPECT_EQ(Run({"check", "@a.sav", "@cut.sav"}).code, 1);
+    EXPECT_EQ(Run({"check", "@a.sav", "@a.sav"}).code, 0);
+
+    const CliRun list = Run({"list", "@cut.sav", "@a.sav"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    const Strings lines = Lines(list.out);
+    ASSERT_EQ(lines.size(), 11u) << list.out;
+    EXPECT_EQ(lines[0], Path("cut.sav") + ":");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], Path("a.sav") + ":");
+
+    const CliRun json = Run({"list", "--json", "@a.sav", "@missing.sav", "@cut.sav"});
+    EXPECT_EQ(json.code, 3);
+    const nlohmann::json all = nlohmann::json::parse(json.out);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]["image"], Path("a.sav"));
+    EXPECT_EQ(all[0]["entries"][0]["title"], "A");
+    EXPECT_EQ(all[1]["image"], Path("missing.sav"));
+    EXPECT_NE(all[1]["error"].get<std::string>().find("Could not open"), std::string::npos);
+    EXPECT_FALSE(all[1].contains("entries"));
+    EXPECT_EQ(all[2]["entries"].size(), 1u);
+}
+
 TEST_F(ProgramTest, HelpAndVersion)
 {
     const CliRun version = Run({"--version"});
@@ -626,6 +728,15 @@ TEST_F(ProgramTest, HelpAndVersion)
         EXPECT_NE(own.out.find(std::string("tarnwick-cli ") + command), std::string::npos)
             << own.out;
     }
+    const std::pair<const char*, const char*> usages[] = {
+        {"copy", "Usage: tarnwick-cli copy [OPTIONS] SOURCE ENTRY... --to DEST"},
+        {"move", "Usage: tarnwick-cli move [OPTIONS] DEST ENTRY (--up | --down | --to LINE)"},
+        {"restore", "Usage: tarnwick-cli restore [OPTIONS] IMAGE [NUMBER]"},
+        {"check", "Usage: tarnwick-cli check [OPTIONS] IMAGE..."},
+    };
+    for (const auto& [command, usage] : usages)
+        EXPECT_NE(Run({command, "--help"}).out.find(std::string(usage) + "\n"), std::string::npos)
+            << command;
     for (const char* option : {"--dry-run", "--force", "--no-backup"})
         EXPECT_NE(Run({"copy", "--help"}).out.find(option), std::string::npos) << option;
     EXPECT_NE(Run({"restore", "--help"}).out.find("--no-backup"), std::string::npos);

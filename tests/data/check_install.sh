@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that every file sits where a desktop
 # looks for it, that the desktop entry's command and icon resolve inside the prefix, that the
-# image type is known by its magic alone, and that the installed program answers --help and
-# --version without a display and starts on the offscreen platform with an image named.
+# image type is known by its magic where another type claims its name, and that the installed
+# program answers --help and --version without a display and starts on the offscreen platform
+# with an image named.
 # Usage: check_install.sh <build dir> <application id> "<icon sizes>" <type icon> <mime probe>
 set -euo pipefail
 build=$1
@@ -73,40 +74,74 @@ if [ -f "$entry" ]; then
     grep -Eq '^Exec=[^ ]+ .*%F' "$entry" || fail "the desktop entry's Exec takes no files (%F)"
 fi
 
-# The type is known by its first four bytes, never by a name: many programs write *.sav.
+# The type is known by its first four bytes; its *.sav glob weighs less than the usual 50, so
+# where another type claims *.sav too the magic decides between them.
 package=$share/mime/packages/$id.xml
 if [ -f "$package" ]; then
     grep -q "<mime-type type=\"$type\">" "$package" || fail "$package does not define $type"
     grep -q "<comment>Marlix save-RAM image</comment>" "$package" || fail "$package has no comment"
     grep -Eq '<match type="big32" offset="0" value="0x[dD]731[aA]757"/>' "$package" ||
         fail "$package has no magic D7 31 A7 57 at offset 0"
-    if grep -q "<glob" "$package"; then
-        fail "$package knows the type by a file name pattern"
+    weight=$(sed -n 's/.*<glob pattern="\*\.sav" weight="\([0-9]*\)".*/\1/p' "$package")
+    if [ -z "$weight" ]; then
+        fail "$package has no *.sav glob with a weight"
+    elif [ "$weight" -ge 50 ]; then
+        fail "$package weighs its *.sav glob $weight, not below the default 50"
     fi
     icon=$(sed -n 's/.*<icon name="\([^"]*\)".*/\1/p' "$package")
     [ "$icon" = "$type_icon" ] || fail "$package names the icon '$icon', not $type_icon"
 fi
 if update-mime-database "$share/mime" >"$work/mime.log" 2>&1; then
-    mkdir -p "$work/image" "$work/other" "$work/data-home"
-    # A whole image, and a file of the same size and name that lacks the magic.
-    { printf '\327\061\247\127' && head -c 65532 /dev/zero; } >"$work/image/Backup.sav"
-    head -c 65536 /dev/zero >"$work/other/Backup.sav"
-    cp "$work/image/Backup.sav" "$work/image/Backup"
-    cp "$work/other/Backup.sav" "$work/other/Backup"
-    [ "$(stat -c %s "$work/image/Backup.sav")" = 65536 ] || fail "the sample image is not 65,536 bytes"
-    probe_type() { # <data dirs> <file>
-        env XDG_DATA_HOME="$work/data-home" XDG_DATA_DIRS="$1" "$probe" "$2"
+    samples=$work/samples
+    mkdir -p "$samples" "$work/data-home"
+    # A whole image under the emulator's name and without one, a file of zeros of the same size,
+    # and the first bytes of a data file of the other type that claims *.sav.
+    { printf '\327\061\247\127' && head -c 65532 /dev/zero; } >"$samples/Quest.sav"
+    cp "$samples/Quest.sav" "$samples/Quest"
+    head -c 65536 /dev/zero >"$samples/zero.sav"
+    { printf '$FL2@(#) SPSS DATA FILE' && head -c 200 /dev/zero; } >"$samples/survey.sav"
+    [ "$(stat -c %s "$samples/Quest.sav")" = 65536 ] || fail "the sample image is not 65,536 bytes"
+
+    # The system's types and this package in one database, as a package install leaves them.
+    merged=$work/merged
+    mkdir -p "$merged/mime/packages"
+    cp /usr/share/mime/packages/*.xml "$share/mime/packages/$id.xml" "$merged/mime/packages/"
+    update-mime-database "$merged/mime" >>"$work/mime.log" 2>&1 || fail "update-mime-database refused the merged database"
+
+    # Qt's database and GLib's (gio), the two that file managers ask.
+    readers=(qt)
+    command -v gio >/dev/null && readers+=(gio)
+    probe_type() { # <reader> <data dirs> <file>
+        local -a run=(env XDG_DATA_HOME="$work/data-home" XDG_DATA_DIRS="$2")
+        case $1 in
+            qt) "${run[@]}" "$probe" "$3" ;;
+            gio) "${run[@]}" gio info -a standard::content-type "$3" | sed -n 's/^ *standard::content-type: //p' ;;
+        esac
     }
-    # With the prefix alone, no other type claims the name.
-    [ "$(probe_type "$share" "$work/image/Backup.sav")" = "$type" ] ||
-        fail "an image named Backup.sav is not recognised as $type"
-    [ "$(probe_type "$share" "$work/other/Backup.sav")" != "$type" ] ||
-        fail "a Backup.sav without the magic is taken for $type"
-    # Beside the system's types, a name that no type claims leaves it to the magic.
-    [ "$(probe_type "$share:/usr/share" "$work/image/Backup")" = "$type" ] ||
-        fail "an image is not recognised as $type beside the system's types"
-    [ "$(probe_type "$share:/usr/share" "$work/other/Backup")" != "$type" ] ||
-        fail "a file without the magic is taken for $type beside the system's types"
+    spss=application/x-spss-sav
+    grep -q '<glob pattern="\*\.sav"/>' /usr/share/mime/packages/*.xml || spss="!$type"
+    # reader, data dirs, file, its type ("!" = anything but).
+    while read -r readers_of dirs file want; do
+        for reader in "${readers[@]}"; do
+            [ "$readers_of" = any ] || [ "$readers_of" = "$reader" ] || continue
+            got=$(probe_type "$reader" "$dirs" "$samples/$file")
+            case $want in
+                !*) [ "$got" != "${want#!}" ] || fail "$reader takes $file for $got with XDG_DATA_DIRS=$dirs" ;;
+                *) [ "$got" = "$want" ] || fail "$reader takes $file for $got, not $want, with XDG_DATA_DIRS=$dirs" ;;
+            esac
+        done
+    done <<CASES
+any $share Quest.sav $type
+any $share Quest $type
+any $share:/usr/share Quest.sav $type
+any $share:/usr/share Quest $type
+any $merged Quest.sav $type
+any $merged Quest $type
+any $merged zero.sav $spss
+any $merged survey.sav $spss
+gio $share:/usr/share zero.sav $spss
+gio $share:/usr/share survey.sav $spss
+CASES
 else
     cat "$work/mime.log"
     fail "update-mime-database refused the prefix's share/mime"
@@ -136,7 +171,7 @@ if [ -x "$prefix/bin/tarnwick" ]; then
     mkdir -p "$work/config" "$work/run"
     status=0
     (cd "$work/run" && env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/config" \
-        XDG_DATA_DIRS="$share" timeout 3 "$prefix/bin/tarnwick" "$work/image/Backup.sav") \
+        XDG_DATA_DIRS="$share" timeout 3 "$prefix/bin/tarnwick" "$work/samples/Quest.sav") \
         >"$work/run.log" 2>&1 || status=$?
     case $status in
         0 | 124) ;;

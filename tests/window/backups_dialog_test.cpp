@@ -212,8 +212,8 @@ TEST_P(NoBackupsTest, TheDialogSaysWhyItListsNone)
         {
             const std::string expected =
                 c.folderIsAFile
-                    ? BackupFolderUnreadableText(folder, ENOTDIR)
-                    : NoBackupsText(image, folder) + " Each save keeps the file it replaces there.";
+                    ? BackupFolderUnreadableMessage(folder, ENOTDIR)
+                    : NoBackupsMessage(image, folder) + " Each save keeps the file it replaces there.";
             EXPECT_EQ(
                 box.findChild<QLabel*>(QStringLiteral("backupsHeading"))->text().toStdString(),
                 expected);
