@@ -92,6 +92,7 @@ STARTUP_RUNS ?= 21
 bench:
 	bash scripts/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup map_watch tarnwick
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup map_watch tarnwick tarnwick-cli
 	$(BENCH_BUILD)/bench/core_bench $(BENCH_ARGS)
+	bash bench/check_many.sh $(BENCH_BUILD)
 	bash bench/startup.sh $(BENCH_BUILD) $(STARTUP_RUNS)
