@@ -83,8 +83,10 @@ fuzz-ci:
 		if [ -n "$$inputs" ]; then $(FUZZ_BUILD)/fuzz/$${f}_fuzz $$inputs; fi; \
 	done
 
-# Benchmarks: the core against its floors, then start-up against a minimal
-# Qt program. BENCH_ARGS go to core_bench, STARTUP_RUNS to the harness.
+# Benchmarks: the core against its floors, start-up against a minimal
+# Qt program, then checking many images in one call of the command line
+# against one call each. BENCH_ARGS go to core_bench, STARTUP_RUNS to the
+# start-up harness.
 BENCH_BUILD ?= build-bench
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 STARTUP_RUNS ?= 21
