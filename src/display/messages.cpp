@@ -215,6 +215,33 @@ std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
     return "Could not import " + Quoted(path) + ": " + reason + ". Nothing was imported.";
 }
 
+std::string ImportRefusedMessage(const std::string& path, const char* windowText)
+{
+    return "Could not import " + Quoted(path) + ": " + windowText + " Nothing was imported.";
+}
+
+std::string NotImportedMessage(const std::vector<std::string>& images,
+                               const std::vector<std::string>& others)
+{
+    std::vector<std::string> named;
+    for (const std::string& image : images)
+        named.push_back(Quoted(image) + " (an image; drop it alone to open it)");
+    for (const std::string& other : others)
+        named.push_back(Quoted(other) + " (not a block file)");
+    return "Only block files are imported from a drop of block files, so " + JoinedWithAnd(named) +
+           (named.size() == 1 ? " was" : " were") + " not taken.";
+}
+
+std::string NoBackupsMessage(const std::string& path, const std::string& folder)
+{
+    return Quoted(path) + " has no backups in " + Quoted(folder) + ".";
+}
+
+std::string BackupFolderUnreadableMessage(const std::string& folder, int error)
+{
+    return "Could not read the backup folder " + Quoted(folder) + ": " + ErrorReason(error) + ".";
+}
+
 std::string HiddenEntriesText(const HiddenEntries& hidden, const std::string& title)
 {
     const std::string entries = hidden.hidden == 1

@@ -20,11 +20,16 @@ namespace tarnwick::test::cli
 
 CliRun RunProgram(const std::vector<std::string>& args)
 {
+    std::vector<std::string> line{TARNWICK_CLI_PROGRAM};
+    line.insert(line.end(), args.begin(), args.end());
+    return RunCommand(line);
+}
+
+CliRun RunCommand(std::vector<std::string> line)
+{
     TempDir io;
     const std::string outPath = io.file("out");
     const std::string errPath = io.file("err");
-    std::vector<std::string> line{TARNWICK_CLI_PROGRAM};
-    line.insert(line.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : line)
         argv.push_back(a.data());
