@@ -92,8 +92,10 @@ fuzz-ci:
 		if [ -n "$$inputs" ]; then $(FUZZ_BUILD)/fuzz/$${f}_fuzz $$inputs; fi; \
 	done
 
-# Benchmarks: the core against its floors, then start-up against a minimal
-# Qt program. BENCH_ARGS go to core_bench, STARTUP_RUNS to the harness.
+# Benchmarks: the core against its floors, start-up against a minimal
+# Qt program, then checking many images in one call of the command line
+# against one call each. BENCH_ARGS go to core_bench, STARTUP_RUNS to the
+# start-up harness.
 BENCH_BUILD ?= build-bench
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 STARTUP_RUNS ?= 21
@@ -101,6 +103,7 @@ STARTUP_RUNS ?= 21
 bench:
 	bash scripts/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup map_watch tarnwick
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup map_watch tarnwick tarnwick-cli
 	$(BENCH_BUILD)/bench/core_bench $(BENCH_ARGS)
+	bash bench/check_many.sh $(BENCH_BUILD)
 	bash bench/startup.sh $(BENCH_BUILD) $(STARTUP_RUNS)

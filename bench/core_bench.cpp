@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,7 @@ struct Files
     std::string sparse = dir.file("sparse.sav");
     std::string saved = dir.file("saved.sav");
     std::string floorTarget = dir.file("floor.sav");
+    std::string backedUp = dir.file("backed-up.sav");
     std::vector<std::uint8_t> bytes = BuildImage(FullPane());
 
     Files()
@@ -132,6 +134,29 @@ void BM_Save(benchmark::State& state)
         Check(SaveImage(table, files().saved).status == SaveStatus::Ok, "SaveImage");
 }
 
+// The same save with the replaced file kept as a backup first. Two images
+// take turns, so that every save replaces a file that differs from its
+// newest backup and keeps one; past the 20 kept, each also removes the oldest.
+void BM_SaveWithBackup(benchmark::State& state)
+{
+    std::array<PaneSlots, 2> panes{FullPane(), FullPane()};
+    panes[1][0].header.frames += 1;
+    const BackupPlace place{files().dir.file("backups/"), RealFileSystem(), nullptr};
+    const std::string& path = files().backedUp;
+    // The turns go on from one run of the loop to the next.
+    static std::size_t turn = 0;
+    if (turn == 0)
+        Check(SaveDestination(panes[1], path, BackupPolicy::None, place).status == SaveStatus::Ok,
+              "SaveDestination");
+    for (auto _ : state)
+    {
+        const SaveResult saved =
+            SaveDestination(panes[turn++ % 2], path, BackupPolicy::Required, place);
+        Check(saved.status == SaveStatus::Ok && saved.backup.status == BackupStatus::Made,
+              "SaveDestination with a backup");
+    }
+}
+
 // Write a new file beside the target, flush it to disk, rename it over; with
 // syncDir also flush the folder, so that the rename itself survives a crash.
 void DurableReplace(benchmark::State& state, bool syncDir)
@@ -187,6 +212,7 @@ BENCHMARK(BM_Load)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadFloor)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadInMemory)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_Save)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_SaveWithBackup)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_SaveFloor)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_SaveFloorSyncDir)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_ScaleSparse)->UseRealTime()->MinWarmUpTime(0.2);
@@ -270,6 +296,7 @@ int main(int argc, char** argv)
     PrintRatio(reporter, "Load", "BM_Load", "BM_LoadFloor", 1.2);
     PrintRatio(reporter, "Save", "BM_Save", "BM_SaveFloor", 1.2);
     PrintRatio(reporter, "Save+", "BM_Save", "BM_SaveFloorSyncDir", 1.2);
+    PrintRatio(reporter, "Backup", "BM_SaveWithBackup", "BM_Save", 2.0);
     PrintRatio(reporter, "Scale", "BM_ScaleSparse", "BM_ScaleSmall", 1.1);
     const long small = PeakGrowthKiB(files().image);
     const long sparse = PeakGrowthKiB(files().sparse);

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int entries = CountSlots(parsed.slots);
 
     const cli::Json listing =
-        cli::Json::parse(cli::DumpJson(cli::ListingJson(parsed.slots)), nullptr, false);
+        cli::Json::parse(cli::DumpJson(cli::ListingJson(parsed.slots, parsed.unshown)), nullptr, false);
     Require(!listing.is_discarded(), "the listing is no JSON");
     Require(listing["entries"].size() == static_cast<std::size_t>(entries),
             "the listing lacks entries");

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(built.size() == static_cast<std::size_t>(kImageSize), "image is not 65,536 bytes");
 
     const ParsedImage again = ParseImage(built);
-    Require(!again.moreThan40, "a written image reads as more than 40 blocks");
+    Require(!again.unshown.moreThan40(), "a written image reads as more than 40 blocks");
     RequireSameEntries(parsed.slots, again.slots, "written image reads back different");
 
     if (fuzz::TimeForDisk())

@@ -10,7 +10,7 @@ packages=(
     librsvg2-bin
     desktop-file-utils appstream
     libcli11-dev nlohmann-json3-dev
-    shared-mime-info
+    shared-mime-info libglib2.0-bin jq
     dpkg-dev file lintian
 )
 case "${1:-}" in

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Renders the window with a source and a destination loaded, at scale 1 to
 # docs/screenshot.png, at scale 2 to docs/screenshot@2x.png, and under a dark
-# Fusion palette to docs/screenshot-dark.png. The sample images are made under
-# a temporary folder; the path boxes show them in ~/saves of a user "sam".
+# Fusion palette to docs/screenshot-dark.png; the Backups dialog of the
+# destination to docs/backups.png, its times in UTC. The sample images are
+# made under a temporary folder; the path boxes show them in ~/saves of a
+# user "sam".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD:-build}"
@@ -20,3 +22,4 @@ render() {
 render 1 docs/screenshot.png
 render 2 docs/screenshot@2x.png
 render 1 docs/screenshot-dark.png --dark
+TZ=UTC render 1 docs/backups.png --backups

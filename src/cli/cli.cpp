@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -60,11 +61,22 @@ int UsageFailure(const std::string& message, const std::string& command, std::os
     return kUsage;
 }
 
+bool AsksFor(std::span<const std::string> args, std::initializer_list<std::string_view> options)
+{
+    const auto end = std::find(args.begin(), args.end(), "--");
+    return std::any_of(args.begin(), end,
+                       [&](const std::string& a)
+                       { return std::find(options.begin(), options.end(), a) != options.end(); });
+}
+
+bool AsksForHelp(std::span<const std::string> args)
+{
+    return AsksFor(args, {"-h", "--help"});
+}
+
 bool AsksForHelpOrVersion(std::span<const std::string> args)
 {
-    return std::any_of(args.begin(), args.end(),
-                       [](const std::string& a)
-                       { return a == "-h" || a == "--help" || a == "--version"; });
+    return AsksFor(args, {"-h", "--help", "--version"});
 }
 
 int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& err, FileSystem& fs)
@@ -86,15 +98,18 @@ int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& er
         runs.emplace_back(sub, c.setup(*sub));
     }
 
-    std::string word;
-    std::vector<std::string> line = CommandFirst(args, ValueOptions(app), word);
-    if (!word.empty() && !FindCommand(word))
+    std::optional<std::string> named;
+    std::vector<std::string> line = CommandFirst(args, ValueOptions(app), named);
+    const std::string word = named.value_or("");
+    if (named && !FindCommand(word))
         return UsageFailure("there is no command " + QuotedName(word) + "; the commands are " +
                                 CommandNames() + ".",
                             "", err);
-    if (word.empty() && !AsksForHelpOrVersion(args))
+    if (!named && !AsksForHelpOrVersion(args))
         return UsageFailure("no command given; the commands are " + CommandNames() + ".", "", err);
-    if (!AsksForHelpOrVersion(args))
+    // A command's options are checked unless its help is asked for; it has
+    // no --version.
+    if (named && !AsksForHelp(args))
     {
         const std::optional<std::string> problem =
             UsageProblem(*app.get_subcommand(word), std::span(line).subspan(1));

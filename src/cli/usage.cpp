@@ -106,7 +106,7 @@ struct Given
 
 std::vector<std::string> CommandFirst(std::span<const std::string> args,
                                       const std::vector<std::string>& valueOptions,
-                                      std::string& word)
+                                      std::optional<std::string>& word)
 {
     std::vector<std::string> line(args.begin(), args.end());
     for (auto it = line.begin(); it != line.end() && *it != "--"; ++it)

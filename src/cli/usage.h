@@ -16,10 +16,10 @@ namespace tarnwick::cli
 // The line with the command's name first: the name is the first word that is
 // neither an option nor the value of an option that takes one (valueOptions,
 // such as "--to"). Nothing after "--" is looked at. word is the name found,
-// empty when there is none.
+// nullopt when there is none.
 std::vector<std::string> CommandFirst(std::span<const std::string> args,
                                       const std::vector<std::string>& valueOptions,
-                                      std::string& word);
+                                      std::optional<std::string>& word);
 
 // Every option of the commands that takes a value, as "--to".
 std::vector<std::string> ValueOptions(const CLI::App& app);

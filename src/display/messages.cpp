@@ -155,8 +155,25 @@ std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes)
 
 std::string SaveFailedMessage(const std::string& path, const FileResult& result)
 {
-    return "Could not save " + Quoted(path) + ": " + WriteReason(result.error) +
-           ". Nothing was changed.";
+    std::string reason;
+    switch (result.failed)
+    {
+    case FileStep::Changed:
+        reason = "the file changed on disk while it was being written";
+        break;
+    case FileStep::Access:
+        reason = result.access == WriteAccess::NotYours ? "the file is not yours to write"
+                                                        : "the file is read-only";
+        break;
+    case FileStep::Owner:
+        reason = "the new file could not keep the owner, group and permissions of the old one (" +
+                 ErrorReason(result.error) + ")";
+        break;
+    default:
+        reason = WriteReason(result.error);
+        break;
+    }
+    return "Could not save " + Quoted(path) + ": " + reason + ". Nothing was changed.";
 }
 
 std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
@@ -200,6 +217,33 @@ std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
     return "Could not import " + Quoted(path) + ": " + reason + ". Nothing was imported.";
 }
 
+std::string ImportRefusedMessage(const std::string& path, const char* windowText)
+{
+    return "Could not import " + Quoted(path) + ": " + windowText + " Nothing was imported.";
+}
+
+std::string NotImportedMessage(const std::vector<std::string>& images,
+                               const std::vector<std::string>& others)
+{
+    std::vector<std::string> named;
+    for (const std::string& image : images)
+        named.push_back(Quoted(image) + " (an image; drop it alone to open it)");
+    for (const std::string& other : others)
+        named.push_back(Quoted(other) + " (not a block file)");
+    return "Only block files are imported from a drop of block files, so " + JoinedWithAnd(named) +
+           (named.size() == 1 ? " was" : " were") + " not taken.";
+}
+
+std::string NoBackupsMessage(const std::string& path, const std::string& folder)
+{
+    return Quoted(path) + " has no backups in " + Quoted(folder) + ".";
+}
+
+std::string BackupFolderUnreadableMessage(const std::string& folder, int error)
+{
+    return "Could not read the backup folder " + Quoted(folder) + ": " + ErrorReason(error) + ".";
+}
+
 std::string HiddenEntriesText(const HiddenEntries& hidden, const std::string& title)
 {
     const std::string entries = hidden.hidden == 1
@@ -240,6 +284,14 @@ std::string SettingsFailedMessage(const std::string& settingsFile, const Setting
         reason = "the file could not be read";
         if (result.file.error != 0)
             reason += ": " + ErrorReason(result.file.error);
+        break;
+    case SettingStatus::TooLarge:
+        reason = "the file is larger than a settings file can be (" +
+                 std::to_string(kMaxFileBytes / (1024 * 1024)) +
+                 " MiB), so it was neither read nor changed";
+        break;
+    case SettingStatus::Changed:
+        reason = "another program kept changing the file while it was written";
         break;
     default:
         reason = WriteReason(result.file.error);

@@ -51,6 +51,14 @@ std::string BackupFailedText(const std::string& path, const std::string& folder,
 std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error);
 // Why a file was not taken as a block file, for a read that is not ok.
 std::string BlockFileMessage(const std::string& path, const BlockFileRead& read);
+// A block file that the copy's rule keeps out; windowText is its refusal.
+std::string ImportRefusedMessage(const std::string& path, const char* windowText);
+// The files of a drop of block files that were not imported with them.
+std::string NotImportedMessage(const std::vector<std::string>& images,
+                               const std::vector<std::string>& others);
+// Backups of the image at path, kept in folder.
+std::string NoBackupsMessage(const std::string& path, const std::string& folder);
+std::string BackupFolderUnreadableMessage(const std::string& folder, int error);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
 // Several files given for one pane: the first is taken, the others are named.
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);

@@ -2,8 +2,6 @@
 
 #include "image/save_image.h"
 
-#include <algorithm>
-
 namespace tarnwick
 {
 
@@ -12,11 +10,6 @@ namespace
 
 // One more byte than any block can hold, so that a longer file shows as such.
 constexpr std::size_t kReadLimit = INT16_MAX + 1;
-
-bool StartsWithMagic(std::span<const std::uint8_t> bytes)
-{
-    return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
-}
 
 } // namespace
 
@@ -37,7 +30,7 @@ BlockFileRead ParseBlockFile(std::span<const std::uint8_t> bytes, std::int64_t l
     read.block.header = DecodeHeader(bytes.first<kHeaderSize>());
     // An image's first bytes also read as a header, of a size that is
     // never its length: said as what it is.
-    if (read.block.header.size != length && StartsWithMagic(bytes))
+    if (read.block.header.size != length && HasMagic(bytes))
         read.status = BlockFileStatus::Image;
     else if (length > INT16_MAX)
         read.status = BlockFileStatus::TooLong;

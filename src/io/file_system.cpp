@@ -42,7 +42,7 @@ void RemoveStaleTemps(FileSystem& fs, const ReplaceTarget& target)
     for (const std::string& name : names)
     {
         if (IsTempFileOf(name, stem))
-            fs.Remove(detail::InFolder(target.dir, name));
+            fs.RemoveIfUnused(detail::InFolder(target.dir, name));
     }
 }
 
@@ -108,7 +108,11 @@ std::string TextOf(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
-FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
+namespace
+{
+
+// whole: a file longer than limit is not read at all (EFBIG).
+FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
 {
     FileBytes result;
     ReadableFile file = OpenRegularFile(path);
@@ -119,7 +123,10 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
         return result;
     }
     result.opened = true;
-    result.error = detail::FileLength(file, result.length);
+    result.error = detail::IdentityOf(file, result.id);
+    result.length = result.id.size;
+    if (result.error == 0 && whole && static_cast<std::uint64_t>(result.length) > limit)
+        result.error = EFBIG;
     if (result.error == 0)
     {
         result.bytes.resize(
@@ -131,6 +138,13 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
     }
     CloseFile(file);
     return result;
+}
+
+} // namespace
+
+FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
+{
+    return ReadBytes(path, limit, false);
 }
 
 std::string TempFileName(std::string_view stem, std::string_view tag)
@@ -164,20 +178,81 @@ bool IsTempFileOf(std::string_view name, std::string_view stem)
     return TempFileStem(name) == stem.substr(0, kStemRoom);
 }
 
-FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs)
+OnDisk ReadOnDisk(const std::string& path, FileSystem& fs)
 {
+    OnDisk disk;
     ReplaceTarget target;
     if (int error = fs.Inspect(path, target))
-        return {FileStep::Inspect, error};
+    {
+        disk.error = error;
+        return disk;
+    }
+    if (!target.exists)
+        return disk;
+    FileBytes file = ReadBytes(target.path, kMaxFileBytes, true);
+    if (!file.opened && file.error == ENOENT)
+        return disk; // gone since it was looked at: there is no file now
+    disk.error = file.error;
+    disk.id = file.id;
+    if (disk.error == 0)
+        disk.bytes = std::move(file.bytes);
+    return disk;
+}
+
+bool SameOnDisk(const OnDisk& read, const OnDisk& now)
+{
+    return read.error == now.error && read.id == now.id && read.bytes == now.bytes;
+}
+
+namespace
+{
+
+enum class Placing
+{
+    Replace, // over whatever file the path leads to
+    New,     // only where no file is named so
+};
+
+struct WriteJob
+{
+    Placing placing = Placing::Replace;
+    std::uint32_t newMode = 0666; // a file made where there was none; the umask applies
+    const OnDisk* expected = nullptr;
+    ReplaceHook* hook = nullptr;
+};
+
+FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs,
+                       const WriteJob& job)
+{
+    ReplaceTarget target;
+    if (job.placing == Placing::New)
+    {
+        // Never followed: a link under a new file's name is someone else's.
+        target = {path, detail::ParentDir(path), false, 0, 0, 0, WriteAccess::Allowed};
+    }
+    else
+    {
+        if (int error = fs.Inspect(path, target))
+            return {FileStep::Inspect, error};
+        if (target.exists && target.access != WriteAccess::Allowed)
+            return {FileStep::Access, EACCES, target.access};
+        if (job.expected != nullptr && job.expected->error != 0)
+            return {FileStep::Inspect, job.expected->error};
+    }
 
     const std::string_view stem = detail::BaseName(target.path);
+    // Never more open than the file it replaces, even before it has its mode.
+    const std::uint32_t firstMode = target.exists ? (target.mode & 0600) : job.newMode;
     std::string temp; // empty while the new file has no name
     std::unique_ptr<WritableFile> file;
-    if (int error = fs.CreateTemp(target.dir, stem, temp, file))
+    if (int error = fs.CreateTemp(target.dir, stem, firstMode, temp, file))
         return {FileStep::Create, error};
 
+    bool hookDone = false;
     const auto fail = [&](FileStep step, int error)
     {
+        if (hookDone)
+            job.hook->Undo();
         file.reset();
         if (!temp.empty())
             fs.Remove(temp);
@@ -185,8 +260,11 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
     };
     if (target.exists)
     {
+        // The owner first: a change of owner clears the set-id bits.
+        if (int error = file->SetOwner(target.owner, target.group))
+            return fail(FileStep::Owner, error);
         if (int error = file->SetMode(target.mode))
-            return fail(FileStep::Create, error);
+            return fail(FileStep::Owner, error);
     }
     if (int error = file->Write(bytes))
         return fail(FileStep::Write, error);
@@ -199,11 +277,44 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
     }
     if (int error = file->Close())
         return fail(FileStep::Close, error);
-    if (int error = fs.Rename(temp, target.path))
-        return fail(FileStep::Rename, error);
+    if (job.hook != nullptr)
+    {
+        const FileResult before = job.hook->BeforeRename();
+        if (!before.ok())
+            return fail(before.failed, before.error);
+        hookDone = true;
+    }
+    // The last look, as close to the rename as it can be: a writer that takes
+    // no lock may have replaced the file since it was read.
+    if (job.expected != nullptr && !SameOnDisk(*job.expected, ReadOnDisk(path, fs)))
+        return fail(FileStep::Changed, 0);
+    const int renamed = job.placing == Placing::New ? fs.RenameNew(temp, target.path)
+                                                    : fs.Rename(temp, target.path);
+    if (renamed != 0)
+        return fail(FileStep::Rename, renamed);
     fs.SyncDir(target.dir);
-    RemoveStaleTemps(fs, target);
+    if (job.placing == Placing::Replace)
+        RemoveStaleTemps(fs, target);
     return {};
+}
+
+} // namespace
+
+FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs)
+{
+    return WriteFileAt(path, bytes, fs, {});
+}
+
+FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                       const OnDisk& expected, FileSystem& fs, ReplaceHook* hook)
+{
+    return WriteFileAt(path, bytes, fs, {Placing::Replace, 0666, &expected, hook});
+}
+
+FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::uint32_t mode, FileSystem& fs)
+{
+    return WriteFileAt(path, bytes, fs, {Placing::New, mode, nullptr, nullptr});
 }
 
 UtcTime UtcOf(std::int64_t seconds)

@@ -21,8 +21,8 @@ std::string InFolder(const std::string& dir, const std::string& name);
 // The last component of a path.
 std::string_view BaseName(std::string_view path);
 
-// The length of an open file; 0 or errno.
-int FileLength(const ReadableFile& file, std::int64_t& length);
+// Which file an open file is, its size and time; 0 or errno.
+int IdentityOf(const ReadableFile& file, FileIdentity& id);
 
 // The random part of temporary names.
 class TempTags

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,14 +43,41 @@ int ReadLink(const std::string& path, std::string& target)
     }
 }
 
+FileIdentity IdentityOf(const struct stat& st)
+{
+    return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+WriteAccess AccessOf(const std::string& path, const struct stat& st)
+{
+    // Root may write anything, so its permission bits are the only sign
+    // that the owner wants the file left alone.
+    if (::geteuid() == 0)
+        return (st.st_mode & 0222) != 0 ? WriteAccess::Allowed : WriteAccess::ReadOnly;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES)
+        return WriteAccess::Allowed; // anything else the replace itself reports
+    return st.st_uid == ::geteuid() ? WriteAccess::ReadOnly : WriteAccess::NotYours;
+}
+
 class PosixFile : public WritableFile
 {
   public:
-    explicit PosixFile(int fd) : fd_(fd) {}
+    // The file is locked for as long as this writer has it, through a second
+    // descriptor that outlives Close, so the sweep of stale temporary files
+    // knows it is in use until the rename is done.
+    explicit PosixFile(int fd) : fd_(fd)
+    {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            hold_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    }
     ~PosixFile() override
     {
         if (fd_ >= 0)
             ::close(fd_);
+        if (hold_ >= 0)
+            ::close(hold_);
     }
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
@@ -98,11 +128,26 @@ class PosixFile : public WritableFile
         return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
     }
 
+    int SetOwner(std::uint32_t owner, std::uint32_t group) override
+    {
+        struct stat st
+        {
+        };
+        if (::fstat(fd_, &st) != 0)
+            return errno;
+        if (st.st_uid == owner && st.st_gid == group)
+            return 0;
+        const uid_t newOwner = st.st_uid == owner ? static_cast<uid_t>(-1) : owner;
+        const gid_t newGroup = st.st_gid == group ? static_cast<gid_t>(-1) : group;
+        return ::fchown(fd_, newOwner, newGroup) == 0 ? 0 : errno;
+    }
+
   protected:
     int fd() const { return fd_; }
 
   private:
     int fd_;
+    int hold_ = -1;
 };
 
 // A file opened with O_TMPFILE: it has no name, so a crash before Link
@@ -140,14 +185,14 @@ class PosixFileSystem : public FileSystem
   public:
     explicit PosixFileSystem(bool unnamed) : unnamed_(unnamed && UnnamedFilesLinkable()) {}
 
-    int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
-                   std::unique_ptr<WritableFile>& file) override
+    int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
+                   std::string& path, std::unique_ptr<WritableFile>& file) override
     {
+        const auto bits = static_cast<mode_t>(mode & 0777);
         if (unnamed_)
         {
-            // 0666 lets the umask decide, as for any newly made file.
             const int fd =
-                ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+                ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, bits);
             if (fd >= 0)
             {
                 path.clear();
@@ -161,7 +206,7 @@ class PosixFileSystem : public FileSystem
         for (int attempt = 0; attempt < detail::kTempNameTries; ++attempt)
         {
             const std::string name = detail::InFolder(dir, TempFileName(stem, tags_.Next()));
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
             if (fd >= 0)
             {
                 path = name;
@@ -177,6 +222,19 @@ class PosixFileSystem : public FileSystem
     int Rename(const std::string& from, const std::string& to) override
     {
         return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+
+    int RenameNew(const std::string& from, const std::string& to) override
+    {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A file system without that flag: a hard link is just as exclusive.
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return errno;
+        ::unlink(from.c_str());
+        return 0;
     }
 
     int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
@@ -227,7 +285,7 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
         {
             if (errno != ENOENT)
                 return errno;
-            target = {current, detail::ParentDir(current), false, 0};
+            target = {current, detail::ParentDir(current), false, 0, 0, 0, WriteAccess::Allowed};
             return 0;
         }
         if (S_ISDIR(st.st_mode))
@@ -237,8 +295,13 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
             return EINVAL;
         if (!S_ISLNK(st.st_mode))
         {
-            target = {current, detail::ParentDir(current), true,
-                      static_cast<std::uint32_t>(st.st_mode & 07777)};
+            target = {current,
+                      detail::ParentDir(current),
+                      true,
+                      static_cast<std::uint32_t>(st.st_mode & 07777),
+                      static_cast<std::uint32_t>(st.st_uid),
+                      static_cast<std::uint32_t>(st.st_gid),
+                      AccessOf(current, st)};
             return 0;
         }
         if (hops == kMaxLinkHops)
@@ -280,14 +343,14 @@ ReadableFile OpenRegularFile(const std::string& path)
 namespace detail
 {
 
-int FileLength(const ReadableFile& file, std::int64_t& length)
+int IdentityOf(const ReadableFile& file, FileIdentity& id)
 {
     struct stat st
     {
     };
     if (::fstat(file.fd, &st) != 0)
         return errno;
-    length = st.st_size;
+    id = tarnwick::IdentityOf(st);
     return 0;
 }
 
@@ -333,6 +396,32 @@ int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& nam
     return error;
 }
 
+int FileSystem::RemoveIfUnused(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+    else if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0)
+        error = errno;
+    else if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        error = EBUSY; // the name went to a new file meanwhile
+    else if (::unlink(path.c_str()) != 0)
+        error = errno;
+    ::close(fd);
+    return error;
+}
+
 std::string PathKey(std::string_view path)
 {
     return std::string(path);
@@ -346,9 +435,26 @@ FileStatus StatusOf(const std::string& path, Links links)
     const int r = links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (path.empty() || r != 0)
         return {FileKind::Missing, path.empty() ? ENOENT : errno};
+    const bool mine = st.st_uid == ::geteuid();
     if (S_ISREG(st.st_mode))
-        return {FileKind::Regular, 0};
-    return {S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other, 0};
+        return {FileKind::Regular, 0, mine};
+    return {S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other, 0, mine};
+}
+
+int CanCreateIn(const std::string& folder)
+{
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+std::optional<DiskSpace> SpaceOf(const std::string& folder)
+{
+    struct statvfs space
+    {
+    };
+    if (::statvfs(folder.c_str(), &space) != 0)
+        return std::nullopt;
+    return DiskSpace{static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize,
+                     static_cast<std::uint64_t>(space.f_bsize)};
 }
 
 int MakeFolders(const std::string& folder, FolderAccess access)

@@ -1,10 +1,14 @@
 #include "window/drag_drop.h"
 
+#include "image/block_file.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QListWidget>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace tarnwick
@@ -33,6 +37,20 @@ QMimeData* EntryDragData(const QListWidget& from, int row)
     auto* data = new QMimeData;
     data->setData(EntryType(), ListIdentity(from) + ' ' + QByteArray::number(row));
     return data;
+}
+
+QMimeData* EntryDragData(const QListWidget& from, int row, const std::string& blockFile)
+{
+    QMimeData* data = EntryDragData(from, row);
+    if (!blockFile.empty())
+        data->setUrls(
+            {QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(blockFile)))});
+    return data;
+}
+
+bool IsEntryDrag(const QMimeData& data)
+{
+    return data.hasFormat(EntryType());
 }
 
 std::optional<int> DraggedLine(const QMimeData& data, const QListWidget& from)
@@ -70,6 +88,26 @@ int MoveTarget(int from, int gap)
     return gap > from ? gap - 1 : gap;
 }
 
+struct DragFolder::Folder
+{
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tarnwick-drag-XXXXXX")};
+};
+
+DragFolder::DragFolder() : folder_(std::make_unique<Folder>()) {}
+
+DragFolder::~DragFolder() = default;
+
+std::string DragFolder::Write(const SlotRecord& entry, const std::string& name)
+{
+    if (!folder_->dir.isValid())
+        return {};
+    const QString sub = folder_->dir.filePath(QString::number(++drags_));
+    if (!QDir().mkdir(sub))
+        return {};
+    const std::string path = QFile::encodeName(sub).toStdString() + '/' + name;
+    return WriteBlockFile(path, entry).ok() ? path : std::string();
+}
+
 FileDropFilter::FileDropFilter(QWidget* widget, std::function<void(const DroppedFiles&)> onFiles)
     : QObject(widget), onFiles_(std::move(onFiles))
 {
@@ -86,7 +124,11 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop:
     {
         auto* drop = static_cast<QDropEvent*>(event);
-        const std::optional<DroppedFiles> files = FilesOf(*drop->mimeData());
+        // A line dragged out of an entry list offers its block file too,
+        // which is no image to open.
+        std::optional<DroppedFiles> files;
+        if (!IsEntryDrag(*drop->mimeData()))
+            files = FilesOf(*drop->mimeData());
         // Taken as a copy, so that the file manager never removes the file.
         if (!files || !(drop->possibleActions() & Qt::CopyAction))
         {

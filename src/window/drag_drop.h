@@ -4,7 +4,10 @@
 
 #include <QObject>
 
+#include "image/slot_table.h"
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +26,14 @@ inline constexpr const char* kEntryMimeType = "application/x-tarnwick-entry";
 // The data of line row of list, dragged from this window.
 QMimeData* EntryDragData(const QListWidget& from, int row);
 
+// The same, also offering the block file at blockFile, so that a file
+// manager takes the entry as a file; none offered when blockFile is empty.
+QMimeData* EntryDragData(const QListWidget& from, int row, const std::string& blockFile);
+
+// Whether data is a line dragged from an entry list of this program: never
+// a file to open, whatever files it also offers.
+bool IsEntryDrag(const QMimeData& data);
+
 // The line that data carries from list `from` of this very window; nullopt
 // when it carries none, another list's, or one from another program.
 std::optional<int> DraggedLine(const QMimeData& data, const QListWidget& from);
@@ -39,6 +50,26 @@ std::optional<DroppedFiles> FilesOf(const QMimeData& data);
 // The line where a line leaving `from` ends up when it is dropped into the
 // gap before line gap (the line count for the end).
 int MoveTarget(int from, int gap);
+
+// The folder of the block files written for drags out of the window, kept
+// while the window lives, so that a file manager can still copy one after
+// the drag has ended. Each drag's file goes in a folder of its own.
+class DragFolder
+{
+  public:
+    DragFolder();
+    ~DragFolder();
+    DragFolder(const DragFolder&) = delete;
+    DragFolder& operator=(const DragFolder&) = delete;
+
+    // Writes entry as the block file name; "" when it could not be written.
+    std::string Write(const SlotRecord& entry, const std::string& name);
+
+  private:
+    struct Folder;
+    std::unique_ptr<Folder> folder_;
+    int drags_ = 0;
+};
 
 // Makes a path box take dropped files, handed on to onFiles, and refuse
 // every other drop, text included, which would otherwise change the path.

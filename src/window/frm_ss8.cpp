@@ -5,7 +5,9 @@
 #include "edit/edits.h"
 #include "settings/settings.h"
 #include "window/about.h"
+#include "window/backups_dialog.h"
 #include "window/drag_drop.h"
+#include "window/entry_menus.h"
 #include "window/qt_prompts.h"
 #include "window/widget_adapters.h"
 
@@ -224,6 +226,10 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     if (setup.dialog == nullptr)
         ownDialog_ = std::make_unique<QtFileDialog>(this);
     messages_ = setup.messages != nullptr ? setup.messages : ownMessages_.get();
+    if (setup.entryDialog == nullptr)
+        ownEntryDialog_ = std::make_unique<QtEntryFileDialog>(this);
+    entryDialog_ = setup.entryDialog != nullptr ? setup.entryDialog : ownEntryDialog_.get();
+    dragFolder_ = std::make_unique<DragFolder>();
 
     CreateWidgets();
 
@@ -237,6 +243,7 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
 
     ConnectWidgets();
     ConnectDrops();
+    ConnectMenus();
     SetTabOrder();
     LoadStep();
     tSource_->setFocus(Qt::OtherFocusReason);
@@ -364,25 +371,32 @@ void FrmSS8::ConnectDrops()
     auto& dest = static_cast<EntryList&>(*slist2_);
     source.SetDragsLines(true);
     dest.SetDragsLines(true);
-    source.SetDropHandler({[](const QMimeData& mime)
-                           { return FilesOf(mime) ? Use::WholeList : Use::Refuse; },
+    source.SetDragData([this](int row) { return LineDragData(Pane::Source, row); });
+    dest.SetDragData([this](int row) { return LineDragData(Pane::Destination, row); });
+    source.SetDropHandler({[](const QMimeData& mime) {
+                               return FilesOf(mime) && !IsEntryDrag(mime) ? Use::WholeList
+                                                                          : Use::Refuse;
+                           },
                            [onFiles = filesTo(Pane::Source)](const QMimeData& mime, int)
                            { onFiles(*FilesOf(mime)); }});
+    // A line of this window is copied or moved; the block file that a line
+    // of another window carries is imported like any dropped file.
     dest.SetDropHandler(
         {[this](const QMimeData& mime)
          {
-             if (FilesOf(mime) || DraggedLine(mime, *slist1_))
-                 return Use::WholeList;
-             return DraggedLine(mime, *slist2_) ? Use::AtGap : Use::Refuse;
+             if (DraggedLine(mime, *slist2_))
+                 return Use::AtGap;
+             return DraggedLine(mime, *slist1_) || FilesOf(mime) ? Use::WholeList : Use::Refuse;
          },
-         [this, later, onFiles = filesTo(Pane::Destination)](const QMimeData& mime, int gap)
+         [this, later](const QMimeData& mime, int gap)
          {
-             if (const std::optional<DroppedFiles> files = FilesOf(mime))
-                 onFiles(*files);
-             else if (const std::optional<int> line = DraggedLine(mime, *slist1_))
+             if (const std::optional<int> line = DraggedLine(mime, *slist1_))
                  later([this, s = *line] { CopyDroppedLine(s); });
              else if (const std::optional<int> from = DraggedLine(mime, *slist2_))
                  later([this, k = *from, gap] { MoveDroppedLine(k, gap); });
+             else if (const std::optional<DroppedFiles> files = FilesOf(mime))
+                 later([this, dropped = *files]
+                       { DropOnDestination(*files_, dropped.files, dropped.notLocal); });
          }});
 }
 
@@ -406,6 +420,73 @@ void FrmSS8::MoveDroppedLine(int from, int gap)
         slist2Box_->SetListIndex(from);
     const int target = MoveTarget(from, gap);
     RunEdit([target](SlotTable& table, EditControls& c) { MoveTo(table, c, target); });
+}
+
+QMimeData* FrmSS8::LineDragData(Pane pane, int row)
+{
+    const QListWidget& list = pane == Pane::Source ? *slist1_ : *slist2_;
+    std::string file;
+    if (row < CountSlots(table_.pane(pane)))
+    {
+        const SlotRecord& entry = table_.slot(pane, row);
+        file = dragFolder_->Write(entry, BlockFileName(entry.header, row));
+    }
+    return EntryDragData(list, row, file);
+}
+
+void FrmSS8::ConnectMenus()
+{
+    const auto exportFrom = [this](Pane pane, ListWidgetBox* box)
+    {
+        return MenuItem{"Export Entry...", "exportEntry", QKeySequence(Qt::CTRL | Qt::Key_E),
+                        box->ListIndex() >= 0,
+                        [this, pane] { ExportEntry(*files_, *entryDialog_, pane); }};
+    };
+    new EntryMenu(slist1_, [this, exportFrom]
+                  { return std::vector<MenuItem>{exportFrom(Pane::Source, slist1Box_)}; });
+    const auto edit = [this](void (*action)(SlotTable&, EditControls&))
+    { return [this, action] { RunEdit(action); }; };
+    new EntryMenu(
+        slist2_,
+        [this, exportFrom, edit]
+        {
+            const int k = slist2Box_->ListIndex();
+            const int n = slist2Box_->ListCount();
+            return std::vector<MenuItem>{
+                exportFrom(Pane::Destination, slist2Box_),
+                {"Import Entries...", "importEntries", QKeySequence(Qt::CTRL | Qt::Key_I), true,
+                 [this] { ImportEntries(*files_, *entryDialog_); }},
+                {},
+                {"Delete", "deleteEntry", QKeySequence(Qt::Key_Delete), k >= 0, edit(&DeleteEntry)},
+                {"Move Up", "moveUp", QKeySequence(Qt::CTRL | Qt::Key_Up), k > 0, edit(&MoveUp)},
+                {"Move Down", "moveDown", QKeySequence(Qt::CTRL | Qt::Key_Down),
+                 k >= 0 && k < n - 1, edit(&MoveDown)},
+                {},
+                {"Backups...", "backups", QKeySequence(Qt::CTRL | Qt::Key_B),
+                 !files_->tDest.Text().empty(), [this] { ShowBackups(); }},
+            };
+        });
+
+    auto* sourceKeys = new KeyCommands(slist1_);
+    sourceKeys->Add(Qt::ControlModifier | Qt::Key_E,
+                    [this] { ExportEntry(*files_, *entryDialog_, Pane::Source); });
+    auto* destKeys = new KeyCommands(slist2_);
+    destKeys->Add(Qt::ControlModifier | Qt::Key_E,
+                  [this] { ExportEntry(*files_, *entryDialog_, Pane::Destination); });
+    destKeys->Add(Qt::ControlModifier | Qt::Key_I,
+                  [this] { ImportEntries(*files_, *entryDialog_); });
+    destKeys->Add(Qt::ControlModifier | Qt::Key_B,
+                  [this]
+                  {
+                      if (!files_->tDest.Text().empty())
+                          ShowBackups();
+                  });
+}
+
+void FrmSS8::ShowBackups()
+{
+    BackupsDialog dialog(*files_, this);
+    dialog.exec();
 }
 
 void FrmSS8::SetTabOrder()

@@ -4,6 +4,7 @@
 
 #include "edit/edits.h"
 #include "image/slot_table.h"
+#include "window/entry_commands.h"
 #include "window/file_commands.h"
 
 #include <QWidget>
@@ -17,11 +18,13 @@ class QIcon;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMimeData;
 class QPushButton;
 
 namespace tarnwick
 {
 
+class DragFolder;
 class LabelCaption;
 class LineEditPath;
 class ListWidgetBox;
@@ -55,6 +58,7 @@ struct FrmSS8Setup
     std::function<void()> endProgram;
     FileSystem* fs = nullptr;
     std::string backupFolder;
+    EntryFileDialog* entryDialog = nullptr; // export's and import's
 };
 
 class FrmSS8 : public QWidget
@@ -79,6 +83,9 @@ class FrmSS8 : public QWidget
     void CreateWidgets();
     void ConnectWidgets();
     void ConnectDrops();
+    void ConnectMenus();
+    QMimeData* LineDragData(Pane pane, int row);
+    void ShowBackups();
     void RunEdit(const std::function<void(SlotTable&, EditControls&)>& action);
     void CopyDroppedLine(int line);
     void MoveDroppedLine(int from, int gap);
@@ -94,6 +101,9 @@ class FrmSS8 : public QWidget
     std::function<void()> endProgram_;
     std::unique_ptr<MessageBox> ownMessages_;
     std::unique_ptr<OpenFileDialog> ownDialog_;
+    std::unique_ptr<EntryFileDialog> ownEntryDialog_;
+    EntryFileDialog* entryDialog_ = nullptr;
+    std::unique_ptr<DragFolder> dragFolder_;
     MessageBox* messages_ = nullptr;
 
     QLineEdit* tSource_ = nullptr;

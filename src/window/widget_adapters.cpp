@@ -89,10 +89,15 @@ void EntryList::startDrag(Qt::DropActions)
         return;
     const int line = row(selected.front());
     auto* drag = new QDrag(this);
-    drag->setMimeData(EntryDragData(*this, line));
+    drag->setMimeData(DragData(line));
     drag->setPixmap(viewport()->grab(visualItemRect(selected.front())));
     // A copy only: wherever the line is dropped, nothing is taken away.
     drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+QMimeData* EntryList::DragData(int row) const
+{
+    return dragData_ ? dragData_(row) : EntryDragData(*this, row);
 }
 
 EntryList::DropUse EntryList::UseOf(const QDropEvent& event) const

@@ -46,6 +46,9 @@ class EntryList : public QListWidget
     };
     void SetDropHandler(DropHandler handler);
     void SetDragsLines(bool drags);
+    // What a drag of line row carries; without a maker, the line alone.
+    void SetDragData(std::function<QMimeData*(int row)> make) { dragData_ = std::move(make); }
+    QMimeData* DragData(int row) const;
 
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -63,6 +66,7 @@ class EntryList : public QListWidget
     void TakeDrag(QDragMoveEvent& event, const std::function<void()>& viewsOwn);
 
     DropHandler dropHandler_;
+    std::function<QMimeData*(int row)> dragData_;
 };
 
 // A single-selection list whose Click is raised once per user click on a

@@ -15,14 +15,22 @@ namespace tarnwick::test::cli
 
 CliRun RunProgram(const std::vector<std::string>& args)
 {
+    std::vector<std::string> line{TARNWICK_CLI_PROGRAM};
+    line.insert(line.end(), args.begin(), args.end());
+    return RunCommand(line);
+}
+
+CliRun RunCommand(std::vector<std::string> line)
+{
     TempDir io;
     const std::string outPath = io.file("out");
     const std::string errPath = io.file("err");
-    const ProgramRun ran = RunWithOutput(TARNWICK_CLI_PROGRAM, args, outPath, errPath);
+    const std::vector<std::string> args(line.begin() + 1, line.end());
+    const ProgramRun ran = RunWithOutput(line.front(), args, outPath, errPath);
     CliRun run;
     if (!ran.started)
     {
-        ADD_FAILURE() << "could not start " << TARNWICK_CLI_PROGRAM;
+        ADD_FAILURE() << "could not start " << line.front();
         return run;
     }
     EXPECT_GE(ran.code, 0) << "the program did not exit by itself";

@@ -26,6 +26,8 @@ struct CliRun
 
 // The built tarnwick-cli with args, its output caught.
 CliRun RunProgram(const std::vector<std::string>& args);
+// Any program, its path first, its output caught.
+CliRun RunCommand(std::vector<std::string> line);
 CliRun RunInProcess(const std::vector<std::string>& args, FileSystem& fs = RealFileSystem());
 
 // A pane holding these entries, every other slot cleared.

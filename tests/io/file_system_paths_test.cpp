@@ -179,21 +179,22 @@ TEST(FileSystem, TargetHeldOpenByAnotherProgram)
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"held.sav"});
 }
 
-// A rename replaces a file that no one may write, as long as its folder
-// may be written; the new file is read-only as the old one was.
-TEST(FileSystem, ReadOnlyTargetIsReplacedAndStaysReadOnly)
+// A file no one may write (on Windows, one with the read-only attribute) is
+// the owner's wish that it stay as it is: the replace refuses it.
+TEST(FileSystem, ReadOnlyTargetIsRefusedAndKept)
 {
     test::TempDir dir;
     const std::string path = dir.file("kept.sav");
-    test::WriteAll(path, {'o', 'l', 'd'});
+    const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+    test::WriteAll(path, old);
     fs::permissions(PathOf(path),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
 
     const FileResult result = ReplaceFile(path, AllByteValues());
-    EXPECT_TRUE(result.ok()) << static_cast<int>(result.failed) << " " << result.error;
-    EXPECT_EQ(test::ReadAll(path), AllByteValues());
-    EXPECT_EQ(fs::status(PathOf(path)).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(result.failed, FileStep::Access);
+    EXPECT_EQ(result.access, WriteAccess::ReadOnly);
+    EXPECT_EQ(test::ReadAll(path), old);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"kept.sav"});
     fs::permissions(PathOf(path), fs::perms::owner_write, fs::perm_options::add);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ class FailingFileSystem : public FileSystem
     // the others go through.
     std::string onlyIn;
     std::vector<std::string> tempFolders; // every folder CreateTemp was given
+    // Runs inside every flush of a new file, before it reaches the disk: the
+    // moment another writer may act.
+    std::function<void()> duringFlush;
 
     explicit FailingFileSystem(FileSystem& real = RealFileSystem()) : real_(real) {}
 
@@ -35,14 +39,14 @@ class FailingFileSystem : public FileSystem
         return real_.Inspect(path, target);
     }
 
-    int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
-                   std::unique_ptr<WritableFile>& file) override
+    int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
+                   std::string& path, std::unique_ptr<WritableFile>& file) override
     {
         tempFolders.push_back(dir);
         if (Fails(FileStep::Create, dir + kPathSeparator))
             return error;
         std::unique_ptr<WritableFile> inner;
-        if (int e = real_.CreateTemp(dir, stem, path, inner))
+        if (int e = real_.CreateTemp(dir, stem, mode, path, inner))
             return e;
         const bool failing = Fails(failAt, dir + kPathSeparator);
         file = std::make_unique<File>(*this, std::move(inner), failing ? failAt : FileStep::None);
@@ -54,6 +58,13 @@ class FailingFileSystem : public FileSystem
         if (Fails(FileStep::Rename, to))
             return error;
         return real_.Rename(from, to);
+    }
+
+    int RenameNew(const std::string& from, const std::string& to) override
+    {
+        if (Fails(FileStep::Rename, to))
+            return error;
+        return real_.RenameNew(from, to);
     }
 
     int Remove(const std::string& path) override { return real_.Remove(path); }
@@ -90,7 +101,12 @@ class FailingFileSystem : public FileSystem
             return passed < bytes.size() ? owner_.error : 0;
         }
 
-        int Flush() override { return failAt_ == FileStep::Flush ? owner_.error : inner_->Flush(); }
+        int Flush() override
+        {
+            if (owner_.duringFlush)
+                owner_.duringFlush();
+            return failAt_ == FileStep::Flush ? owner_.error : inner_->Flush();
+        }
 
         int Link(const std::string& dir, std::string_view stem, std::string& path) override
         {
@@ -104,6 +120,10 @@ class FailingFileSystem : public FileSystem
         }
 
         int SetMode(std::uint32_t mode) override { return inner_->SetMode(mode); }
+        int SetOwner(std::uint32_t owner, std::uint32_t group) override
+        {
+            return inner_->SetOwner(owner, group);
+        }
 
       private:
         FailingFileSystem& owner_;

@@ -1,8 +1,11 @@
 #include "window/drag_drop.h"
 
 #include "display/messages.h"
+#include "image/save_image.h"
 #include "support/table_cases.h"
+#include "window/entry_commands.h"
 #include "window/sample_images.h"
+#include "window/widget_adapters.h"
 #include "window/window_fixture.h"
 
 #include <QAbstractItemView>
@@ -12,6 +15,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -202,9 +207,10 @@ std::unique_ptr<QMimeData> Text()
 class RefusedDropTest : public DropTest, public ::testing::WithParamInterface<RefusedCase>
 {
   public:
+    // What a drag of the line carries, its block file included.
     std::unique_ptr<QMimeData> LineOf(const char* list, int row)
     {
-        return std::unique_ptr<QMimeData>(EntryDragData(List(list), row));
+        return std::unique_ptr<QMimeData>(static_cast<EntryList&>(List(list)).DragData(row));
     }
     std::unique_ptr<QMimeData> FileUrl() { return Urls({File(src)}); }
 };
@@ -252,12 +258,137 @@ TEST_P(RefusedDropTest, ChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Drops, RefusedDropTest, ::testing::ValuesIn(kRefused), CaseName());
 
-TEST_F(DropTest, DraggedLineCarriesOnlyTheProgramsOwnFormat)
+// ---- a line dragged out of the window ----------------------------------------
+
+struct DragOutCase
 {
+    const char* name;
+    const char* list;
+    int row;
+    const char* image;
+};
+
+const DragOutCase kDragsOut[] = {
+    {"FromTheSource", "slist1", 2, "saves/a.sav"},
+    {"FromTheDestination", "slist2", 0, "saves/b.sav"},
+};
+
+class DragOutTest : public DropTest, public ::testing::WithParamInterface<DragOutCase>
+{
+};
+
+TEST_P(DragOutTest, LeavesTheEntrysBlockFileBesideTheProgramsOwnFormat)
+{
+    const DragOutCase& c = GetParam();
+    PresetPaths(src, dest);
     Open();
-    const std::unique_ptr<QMimeData> data(EntryDragData(List("slist1"), 0));
-    EXPECT_EQ(data->formats(), QStringList{QString::fromUtf8(kEntryMimeType)})
-        << "no other program can take a line, so none can remove it";
+    Click("Command1");
+    Click("Command6");
+    const std::unique_ptr<QMimeData> data(static_cast<EntryList&>(List(c.list)).DragData(c.row));
+    EXPECT_EQ(DraggedLine(*data, List(c.list)), c.row);
+    ASSERT_EQ(data->urls().size(), 1);
+    const QUrl url = data->urls().front();
+    ASSERT_TRUE(url.isLocalFile());
+    const std::string file = url.toLocalFile().toStdString();
+    const PaneSlots entries = PaneOf(std::string_view(c.list) == "slist1" ? kSource : kDest);
+    const SlotRecord& entry = entries[static_cast<std::size_t>(c.row)];
+    EXPECT_EQ(std::filesystem::path(file).filename().string(), BlockFileName(entry.header, c.row));
+    const std::vector<std::uint8_t> image = ReadAll(dir.file(c.image));
+    const std::vector<std::uint8_t> block = BlockBytes(entry);
+    EXPECT_EQ(ReadAll(file), block);
+    EXPECT_NE(std::search(image.begin(), image.end(), block.begin(), block.end()), image.end())
+        << "the bytes the image holds for it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, DragOutTest, ::testing::ValuesIn(kDragsOut), CaseName());
+
+TEST_F(DropTest, EachDragWritesAFileOfItsOwn)
+{
+    PresetPaths(src, dest);
+    Open();
+    Click("Command1");
+    auto& list = static_cast<EntryList&>(List("slist1"));
+    const std::unique_ptr<QMimeData> first(list.DragData(0));
+    const std::unique_ptr<QMimeData> second(list.DragData(0));
+    EXPECT_NE(first->urls(), second->urls());
+    EXPECT_EQ(ReadAll(first->urls().front().toLocalFile().toStdString()), BlockBytes(kSource[0]));
+}
+
+// ---- block files dropped on the destination -------------------------------------
+
+class BlockDropTest : public DropTest
+{
+  protected:
+    void SetUp() override
+    {
+        DropTest::SetUp();
+        WriteAll(first, BlockBytes(MakeBlock("FIRST", 0, 30)));
+        WriteAll(second, BlockBytes(MakeBlock("SECOND", 1, 60)));
+        PresetPaths(src, dest);
+        Open();
+        Click("Command6");
+    }
+    void Drop(const std::vector<QUrl>& urls)
+    {
+        const auto data = Urls(urls);
+        SendDrop(Target("slist2"), *data, Middle("slist2"));
+    }
+
+    std::string first = dir.file("first.blk");
+    std::string second = dir.file("second.dat"); // a block file by its bytes
+};
+
+TEST_F(BlockDropTest, AreImportedInTheirOrder)
+{
+    Drop({File(second), File(first)});
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "SECOND", "FIRST"}));
+    EXPECT_EQ(BoxText("tDest"), dest);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(BlockDropTest, AMixImportsTheBlockFilesAndNamesTheRestInOneMessage)
+{
+    const std::string notes = dir.file("notes.txt");
+    WriteText(notes, "hello");
+    const QUrl web(QStringLiteral("https://example.org/x.blk"));
+    Drop({File(src), File(first), File(notes), web});
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "FIRST"}));
+    EXPECT_EQ(BoxText("tDest"), dest) << "the image was not opened";
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Only block files are imported from a drop of block files, so " + Quoted(src) +
+                  " (an image; drop it alone to open it), " + Quoted(notes) +
+                  " (not a block file) and \"https://example.org/x.blk\" (not a block file) "
+                  "were not taken.");
+}
+
+TEST_F(BlockDropTest, ADamagedBlockFileIsRefusedByNameAndNothingIsImported)
+{
+    const std::string cut = dir.file("cut.blk");
+    std::vector<std::uint8_t> bytes = BlockBytes(MakeBlock("CUT", 0, 30));
+    bytes.resize(60);
+    WriteAll(cut, bytes);
+    Drop({File(first), File(cut)});
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO"}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Could not import " + Quoted(cut) +
+                  ": it is not one whole block, since its header gives a size of 78 bytes but "
+                  "the file holds 60. Nothing was imported.");
+}
+
+TEST_F(BlockDropTest, ALineOfAnotherWindowBringsItsBlockFile)
+{
+    // Another window of the program: its line is not this window's to copy,
+    // but its block file is a file like any other.
+    FrmSS8Setup setup{QStringLiteral("Tarnwick"), &messages, &dialog, {}, {}, nullptr, {}};
+    FrmSS8 other(setup);
+    auto* otherSource = other.findChild<QListWidget*>(QStringLiteral("slist1"));
+    other.OpenFiles(Pane::Source, {src});
+    const std::unique_ptr<QMimeData> data(static_cast<EntryList*>(otherSource)->DragData(0));
+    SendDrop(Target("slist2"), *data, Middle("slist2"));
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "ALPHA"}));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 // ---- a source line dragged onto the destination --------------------------------

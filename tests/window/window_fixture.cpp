@@ -2,17 +2,40 @@
 
 #include "settings/settings.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace tarnwick::test
 {
+
+std::string ScriptedEntryDialog::SaveFile(const FileDialogRequest& request)
+{
+    requests.push_back(request);
+    if (saveChoices.empty())
+        return {};
+    std::string choice = saveChoices.front();
+    saveChoices.pop_front();
+    return choice;
+}
+
+std::vector<std::string> ScriptedEntryDialog::OpenFiles(const FileDialogRequest& request)
+{
+    requests.push_back(request);
+    if (openChoices.empty())
+        return {};
+    std::vector<std::string> choice = openChoices.front();
+    openChoices.pop_front();
+    return choice;
+}
 
 void WindowTest::SetUp()
 {
@@ -32,6 +55,7 @@ FrmSS8& WindowTest::Show(FrmSS8Setup setup)
 {
     setup.endProgram = [this] { ++endCalls; };
     setup.fs = fs;
+    setup.entryDialog = &entryDialog;
     window = std::make_unique<FrmSS8>(std::move(setup));
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -94,6 +118,26 @@ QString WindowTest::Stats() const
 std::string WindowTest::BoxText(const char* box) const
 {
     return Find<QLineEdit>(box)->text().toStdString();
+}
+
+void WindowTest::WhenModal(std::function<void(QDialog&)> act)
+{
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll,
+                     [poll, tries, act = std::move(act)]
+                     {
+                         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                         if (dialog == nullptr && ++*tries < 300)
+                             return;
+                         poll->stop();
+                         poll->deleteLater();
+                         ASSERT_NE(dialog, nullptr) << "no dialog opened";
+                         act(*dialog);
+                         if (dialog->isVisible())
+                             dialog->reject();
+                     });
+    poll->start(10);
 }
 
 std::string WindowTest::SettingsFile() const

@@ -6,9 +6,13 @@
 #include "support/temp_dir.h"
 #include "window/frm_ss8.h"
 
+#include <QDialog>
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
+
+#include <deque>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,18 @@
 
 namespace tarnwick::test
 {
+
+// The export's and import's dialogs: scripted answers, every request kept.
+class ScriptedEntryDialog : public EntryFileDialog
+{
+  public:
+    std::vector<FileDialogRequest> requests;
+    std::deque<std::string> saveChoices;              // "" is a cancel
+    std::deque<std::vector<std::string>> openChoices; // none is a cancel
+
+    std::string SaveFile(const FileDialogRequest& request) override;
+    std::vector<std::string> OpenFiles(const FileDialogRequest& request) override;
+};
 
 class WindowTest : public ::testing::Test
 {
@@ -44,6 +60,10 @@ class WindowTest : public ::testing::Test
     QString Stats() const;
     std::string BoxText(const char* box) const;
 
+    // Runs act on the next modal dialog once it is open, then closes the
+    // dialog if act left it open; gives up after a few seconds.
+    static void WhenModal(std::function<void(QDialog&)> act);
+
     // The settings file the window uses, and a value in it.
     std::string SettingsFile() const;
     std::string Setting(const char* section, const char* key) const;
@@ -56,6 +76,7 @@ class WindowTest : public ::testing::Test
     TempDir state; // XDG_STATE_HOME, where the backups go
     ScriptedMessageBox messages;
     ScriptedFileDialog dialog;
+    ScriptedEntryDialog entryDialog;
     FileSystem* fs = nullptr;
     int endCalls = 0;
     std::unique_ptr<FrmSS8> window;

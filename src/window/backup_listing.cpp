@@ -1,0 +1,97 @@
+#include "window/backup_listing.h"
+
+#include "display/listing.h"
+#include "display/messages.h"
+#include "image/save_image.h"
+
+#include <ctime>
+
+namespace tarnwick
+{
+
+namespace
+{
+
+// What Save writes and the emulator keeps: 65,536 bytes from the magic on.
+bool IsWholeImage(const FileBytes& file)
+{
+    return file.length == kImageSize && file.bytes.size() == kImageSize && HasMagic(file.bytes);
+}
+
+std::string Counted(std::int64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& place)
+{
+    const BackupList list = ListBackups(imagePath, place);
+    BackupListing listing{imagePath, place.folder, list.error, {}};
+    for (const Backup& backup : list.backups)
+    {
+        BackupRow row;
+        row.backup = backup;
+        const FileBytes file = ReadWholeImage(backup.path);
+        row.error = file.error;
+        row.length = file.length;
+        row.whole = file.ok() && IsWholeImage(file);
+        if (row.whole)
+        {
+            ParsedImage parsed = ParseImage(file.bytes);
+            row.table.pane(Pane::Destination) = std::move(parsed.slots);
+            row.unshown = parsed.unshown;
+        }
+        listing.rows.push_back(std::move(row));
+    }
+    return listing;
+}
+
+std::string LocalTimeText(std::int64_t time)
+{
+    const auto seconds = static_cast<std::time_t>(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string BackupRowText(const BackupRow& row)
+{
+    const std::string when = LocalTimeText(row.backup.time);
+    if (row.error != 0)
+        return when + ", could not be read: " + ErrorReason(row.error);
+    if (!row.whole)
+        return when + ", not a whole image (" + Counted(row.length, "byte", "bytes") +
+               "), cannot be loaded";
+    const DestStats stats = ComputeDestStats(row.table);
+    return when + ", " + Counted(CountSlots(row.table, Pane::Destination), "entry", "entries") +
+           ", " + Counted(stats.freeBytes, "byte", "bytes") + " free";
+}
+
+std::string BackupListingHeading(const BackupListing& listing)
+{
+    if (listing.error != 0)
+        return BackupFolderUnreadableMessage(listing.folder, listing.error);
+    if (listing.rows.empty())
+        return NoBackupsMessage(listing.image, listing.folder) +
+               " Each save keeps the file it replaces there.";
+    return "Backups of " + Quoted(listing.image) + ", newest first:";
+}
+
+bool LoadBackupAsDestination(FileControls& c, const BackupRow& row)
+{
+    if (!row.whole)
+        return false;
+    c.table.pane(Pane::Destination) = row.table.pane(Pane::Destination);
+    refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    if (row.unshown.any())
+        c.messages.Show(UnshownMessage(row.backup.path, c.table.pane(Pane::Destination),
+                                       row.unshown, &WindowTitle),
+                        Buttons::Ok);
+    return true;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,56 @@
+// What the Backups dialog shows of an image's backups, and the loading of
+// one into the Destination pane. Qt-free, so that it runs against the
+// in-memory controls.
+#pragma once
+
+#include "image/save_image.h"
+#include "image/slot_table.h"
+#include "io/backups.h"
+#include "window/file_commands.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarnwick
+{
+
+// One backup as read for the dialog.
+struct BackupRow
+{
+    Backup backup;
+    int error = 0;      // errno of reading it; 0 when read
+    bool whole = false; // a whole image, which alone may be loaded
+    std::int64_t length = 0;
+    SlotTable table; // its entries, in the Destination pane
+    Unshown unshown; // what its entries do not show of it
+};
+
+struct BackupListing
+{
+    std::string image;           // the image the backups are of
+    std::string folder;          // where they are kept
+    int error = 0;               // errno of reading the folder; 0 when read
+    std::vector<BackupRow> rows; // newest first
+};
+
+// The backups of the image at imagePath, each read.
+BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& place);
+
+// A backup's time as the dialog shows it: the local date and time.
+std::string LocalTimeText(std::int64_t time);
+
+// The backup's line: its time, then its entries and free space, or what
+// keeps it from being loaded.
+std::string BackupRowText(const BackupRow& row);
+
+// What the dialog says above the list: which image, or that there are no
+// backups and where they would be, or that the folder cannot be read.
+std::string BackupListingHeading(const BackupListing& listing);
+
+// Puts the backup's entries into the Destination pane as Load puts an
+// image's, leaving the path box as it is, so that Save writes them back to
+// the image. False, changing nothing, for a backup that is not whole.
+bool LoadBackupAsDestination(FileControls& c, const BackupRow& row);
+
+} // namespace tarnwick

@@ -1,0 +1,255 @@
+#include "window/window_fixture.h"
+
+#include "display/listing.h"
+#include "display/messages.h"
+#include "io/backups.h"
+#include "window/backup_listing.h"
+#include "window/sample_images.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+namespace tarnwick::test
+{
+namespace
+{
+
+using Texts = std::vector<std::string>;
+
+const std::vector<SlotRecord> kFirst = {MakeBlock("A", 0, 100), MakeBlock("B", 1, 200)};
+const std::vector<SlotRecord> kSecond = {MakeBlock("B", 1, 200)};
+
+class BackupsDialogTest : public WindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        image = dir.file("card.sav");
+    }
+
+    // Two saves over the image: backup 2 holds kFirst, backup 1 kSecond,
+    // and the image is empty.
+    void MakeTwoBackups()
+    {
+        WriteImage(image, kFirst);
+        PresetPaths("", image);
+        Open();
+        Click("Command6");
+        for (int i = 0; i < 2; ++i)
+        {
+            ClickLine("slist2", 0);
+            Click("Command8");
+            messages.answers.push_back(Answer::Yes);
+            Click("Command7");
+        }
+        messages.shown.clear();
+        ASSERT_EQ(BackupNames().size(), 2u);
+    }
+
+    // Opens the dialog by its key and runs act in it.
+    void InDialog(const std::function<void(QDialog&)>& act)
+    {
+        bool ran = false;
+        WhenModal(
+            [&](QDialog& box)
+            {
+                ran = true;
+                act(box);
+            });
+        QTest::keyClick(Find<QListWidget>("slist2"), Qt::Key_B, Qt::ControlModifier);
+        EXPECT_TRUE(ran);
+    }
+
+    static std::vector<std::string> LinesOf(const QListWidget& list)
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < list.count(); ++i)
+            lines.push_back(list.item(i)->text().toStdString());
+        return lines;
+    }
+
+    static QListWidget& Child(QDialog& box, const char* name)
+    {
+        return *box.findChild<QListWidget*>(QString::fromUtf8(name));
+    }
+
+    std::vector<Backup> Listed() const
+    {
+        return ListBackups(image, BackupPlace{Backups(), RealFileSystem(), nullptr}).backups;
+    }
+
+    std::string image;
+};
+
+TEST_F(BackupsDialogTest, ListsTheBackupsNewestFirstWithTimeEntriesAndFreeSpace)
+{
+    MakeTwoBackups();
+    const std::vector<Backup> backups = Listed();
+    ASSERT_EQ(backups.size(), 2u);
+    SlotTable first;
+    first.pane(Pane::Destination) = PaneOf(kFirst);
+    SlotTable second;
+    second.pane(Pane::Destination) = PaneOf(kSecond);
+
+    InDialog(
+        [&](QDialog& box)
+        {
+            EXPECT_TRUE(box.isModal());
+            EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("backupsHeading"))->text(),
+                      QString::fromStdString("Backups of " + Quoted(image) + ", newest first:"));
+            EXPECT_EQ(
+                LinesOf(Child(box, "backupList")),
+                (Texts{LocalTimeText(backups[0].time) + ", 1 entry, " +
+                           std::to_string(ComputeDestStats(second).freeBytes) + " bytes free",
+                       LocalTimeText(backups[1].time) + ", 2 entries, " +
+                           std::to_string(ComputeDestStats(first).freeBytes) + " bytes free"}));
+            // The newest is chosen and shown as the Destination list would.
+            EXPECT_EQ(LinesOf(Child(box, "backupEntries")), (Texts{"B"}));
+            EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("backupStats"))->text(),
+                      QString::fromStdString(DestStatsText(second))
+                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+            // Chosen by the keyboard, the older one shows its entries.
+            QTest::keyClick(&Child(box, "backupList"), Qt::Key_Down);
+            EXPECT_EQ(LinesOf(Child(box, "backupEntries")), (Texts{"A", "B"}));
+        });
+    EXPECT_TRUE(Lines("slist2").empty()) << "closing loads nothing";
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(BackupsDialogTest, LocalTimeFollowsTheTimeZone)
+{
+    const char* before = std::getenv("TZ");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("TZ", "UTC-2", 1);
+    tzset();
+    EXPECT_EQ(LocalTimeText(0), "1970-01-01 02:00:00");
+    if (before != nullptr)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(BackupsDialogTest, LoadingABackupAndSavingPutsItBackByteForByte)
+{
+    MakeTwoBackups();
+    const std::vector<std::uint8_t> older = ReadAll(Listed()[1].path);
+    InDialog(
+        [&](QDialog& box)
+        {
+            Child(box, "backupList").setCurrentRow(1);
+            QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("loadAsDestination")),
+                              Qt::LeftButton);
+            EXPECT_FALSE(box.isVisible());
+        });
+    EXPECT_EQ(Lines("slist2"), (Texts{"A", "B"}));
+    EXPECT_EQ(BoxText("tDest"), image) << "the path box keeps the image's path";
+    EXPECT_NE(ReadAll(image), older) << "the dialog writes nothing";
+
+    messages.answers.push_back(Answer::Yes);
+    Click("Command7");
+    EXPECT_EQ(ReadAll(image), older);
+    EXPECT_EQ(Listed().size(), 3u) << "what the save replaced is kept too";
+}
+
+TEST_F(BackupsDialogTest, ABackupThatIsNotAWholeImageIsMarkedAndCannotBeLoaded)
+{
+    MakeTwoBackups();
+    const std::vector<Backup> backups = Listed();
+    std::filesystem::resize_file(backups[0].path, 1000);
+    InDialog(
+        [&](QDialog& box)
+        {
+            EXPECT_EQ(LinesOf(Child(box, "backupList"))[0],
+                      LocalTimeText(backups[0].time) +
+                          ", not a whole image (1000 bytes), cannot be loaded");
+            EXPECT_TRUE(LinesOf(Child(box, "backupEntries")).empty());
+            auto* load = box.findChild<QPushButton*>(QStringLiteral("loadAsDestination"));
+            EXPECT_FALSE(load->isEnabled());
+            Child(box, "backupList").setCurrentRow(1);
+            EXPECT_TRUE(load->isEnabled());
+            Child(box, "backupList").setCurrentRow(0);
+            // Enter on the line does not load it either.
+            QTest::keyClick(&Child(box, "backupList"), Qt::Key_Return);
+            EXPECT_TRUE(box.isVisible());
+        });
+    EXPECT_TRUE(Lines("slist2").empty());
+}
+
+struct EmptyCase
+{
+    const char* name;
+    bool folderIsAFile;
+};
+
+class NoBackupsTest : public BackupsDialogTest, public ::testing::WithParamInterface<EmptyCase>
+{
+};
+
+TEST_P(NoBackupsTest, TheDialogSaysWhyItListsNone)
+{
+    const EmptyCase& c = GetParam();
+    if (c.folderIsAFile)
+    {
+        std::filesystem::create_directories(state.file("tarnwick"));
+        WriteText(state.file("tarnwick/backups"), "not a folder");
+    }
+    WriteImage(image, kFirst);
+    PresetPaths("", image);
+    Open();
+    const std::string folder = Backups();
+    InDialog(
+        [&](QDialog& box)
+        {
+            const std::string expected =
+                c.folderIsAFile
+                    ? BackupFolderUnreadableMessage(folder, ENOTDIR)
+                    : NoBackupsMessage(image, folder) + " Each save keeps the file it replaces there.";
+            EXPECT_EQ(
+                box.findChild<QLabel*>(QStringLiteral("backupsHeading"))->text().toStdString(),
+                expected);
+            EXPECT_EQ(Child(box, "backupList").count(), 0);
+            EXPECT_FALSE(
+                box.findChild<QPushButton*>(QStringLiteral("loadAsDestination"))->isEnabled());
+            QTest::keyClick(&box, Qt::Key_Escape);
+            EXPECT_FALSE(box.isVisible());
+        });
+}
+
+const EmptyCase kEmpty[] = {{"NoneYet", false}, {"FolderCannotBeRead", true}};
+
+INSTANTIATE_TEST_SUITE_P(Backups, NoBackupsTest, ::testing::ValuesIn(kEmpty),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(BackupsDialogTest, EveryControlHasANameForAScreenReader)
+{
+    MakeTwoBackups();
+    InDialog(
+        [&](QDialog& box)
+        {
+            for (const char* name : {"backupList", "backupEntries"})
+            {
+                QAccessibleInterface* list = QAccessible::queryAccessibleInterface(
+                    box.findChild<QWidget*>(QString::fromUtf8(name)));
+                ASSERT_NE(list, nullptr) << name;
+                EXPECT_FALSE(list->text(QAccessible::Name).isEmpty()) << name;
+            }
+            for (QPushButton* button : box.findChildren<QPushButton*>())
+                EXPECT_FALSE(QAccessible::queryAccessibleInterface(button)
+                                 ->text(QAccessible::Name)
+                                 .isEmpty());
+            EXPECT_EQ(box.focusWidget(), &Child(box, "backupList"));
+        });
+}
+
+} // namespace
+} // namespace tarnwick::test
