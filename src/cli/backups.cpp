@@ -89,10 +89,13 @@ Run SetupRestore(CLI::App& sub)
         const BackupPlace place = BackupsOf(ctx);
         // The core takes 0 as the newest; a 0 the user gives names none.
         const int number = o->numberGiven->count() == 0 ? 0 : (o->number < 1 ? -1 : o->number);
+        WriteLock lock;
+        if (!o->write.dryRun)
+            LockForWrite(o->image, lock);
         const RestoreResult r =
             o->write.dryRun
                 ? ChooseBackup(o->image, number, place)
-                : RestoreBackup(o->image, number,
+                : RestoreBackup(o->image, number, ReadOnDisk(o->image, ctx.fs),
                                 o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required,
                                 place);
         switch (r.status)
@@ -115,6 +118,8 @@ Run SetupRestore(CLI::App& sub)
                                                                            r.backup.error),
                                                           "restore"));
         case RestoreStatus::FileError:
+        case RestoreStatus::Changed:
+        case RestoreStatus::NotWritable:
             return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->image), r.file));
         }
         const Change change{"restore", "backup " + std::to_string(r.restored.number) + " of " +

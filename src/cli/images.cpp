@@ -339,8 +339,11 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const std:
     }
 
     const BackupPlace place = BackupsOf(ctx);
-    const SaveResult saved = SaveDestination(
-        dest, path, options.noBackup ? BackupPolicy::None : BackupPolicy::Required, place);
+    WriteLock lock;
+    LockForWrite(path, lock);
+    const SaveResult saved =
+        SaveDestination(dest, path, ReadOnDisk(path, ctx.fs),
+                        options.noBackup ? BackupPolicy::None : BackupPolicy::Required, place);
     if (saved.status == SaveStatus::TooLarge)
         return ctx.Fail(kRefused, TooLargeMessage(ShownName(path), saved.blockBytes));
     if (saved.status == SaveStatus::BackupFailed)
@@ -348,7 +351,7 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const std:
                         BackupRefusedText(BackupFailedText(ShownName(path), ShownName(place.folder),
                                                            saved.backup.error),
                                           "save"));
-    if (saved.status == SaveStatus::FileError)
+    if (saved.status != SaveStatus::Ok)
         return ctx.Fail(kFileError, SaveFailedMessage(ShownName(path), saved.file));
     for (const Change& change : changes)
         ctx.out << ChangeLine(change, false) << '\n';

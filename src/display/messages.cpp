@@ -153,8 +153,25 @@ std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes)
 
 std::string SaveFailedMessage(const std::string& path, const FileResult& result)
 {
-    return "Could not save " + Quoted(path) + ": " + WriteReason(result.error) +
-           ". Nothing was changed.";
+    std::string reason;
+    switch (result.failed)
+    {
+    case FileStep::Changed:
+        reason = "the file changed on disk while it was being written";
+        break;
+    case FileStep::Access:
+        reason = result.access == WriteAccess::NotYours ? "the file is not yours to write"
+                                                        : "the file is read-only";
+        break;
+    case FileStep::Owner:
+        reason = "the new file could not keep the owner, group and permissions of the old one (" +
+                 ErrorReason(result.error) + ")";
+        break;
+    default:
+        reason = WriteReason(result.error);
+        break;
+    }
+    return "Could not save " + Quoted(path) + ": " + reason + ". Nothing was changed.";
 }
 
 std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
@@ -265,6 +282,14 @@ std::string SettingsFailedMessage(const std::string& settingsFile, const Setting
         reason = "the file could not be read";
         if (result.file.error != 0)
             reason += ": " + ErrorReason(result.file.error);
+        break;
+    case SettingStatus::TooLarge:
+        reason = "the file is larger than a settings file can be (" +
+                 std::to_string(kMaxFileBytes / (1024 * 1024)) +
+                 " MiB), so it was neither read nor changed";
+        break;
+    case SettingStatus::Changed:
+        reason = "another program kept changing the file while it was written";
         break;
     default:
         reason = WriteReason(result.file.error);

@@ -12,21 +12,55 @@ struct Replaced
     bool backupFailed = false;
 };
 
+// Keeps what the writer read as a backup once the new file is complete, and
+// takes that backup away again when the replace fails after all.
+class KeepBackup : public ReplaceHook
+{
+  public:
+    KeepBackup(const std::string& path, const OnDisk& kept, const BackupPlace& place)
+        : path_(path), kept_(kept), place_(place)
+    {
+    }
+
+    FileResult BeforeRename() override
+    {
+        backup = BackUp(path_, kept_, place_);
+        if (backup.status != BackupStatus::Failed)
+            return {};
+        failed = true;
+        return {FileStep::Create, backup.error};
+    }
+
+    void Undo() override
+    {
+        if (backup.status == BackupStatus::Made)
+            place_.fs.Remove(backup.path);
+        backup = {};
+    }
+
+    BackupResult backup;
+    bool failed = false;
+
+  private:
+    const std::string& path_;
+    const OnDisk& kept_;
+    const BackupPlace& place_;
+};
+
 // The replace every save and restore goes through.
 Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
-                              BackupPolicy policy, const BackupPlace& place)
+                              const OnDisk& expected, BackupPolicy policy, const BackupPlace& place)
 {
     Replaced done;
-    if (policy == BackupPolicy::Required)
-    {
-        done.backup = BackUp(path, place);
-        if (done.backup.status == BackupStatus::Failed)
-        {
-            done.backupFailed = true;
-            return done;
-        }
-    }
-    done.file = ReplaceFile(path, bytes, place.fs);
+    KeepBackup keep(path, expected, place);
+    done.file = ReplaceFile(path, bytes, expected, place.fs,
+                            policy == BackupPolicy::Required ? &keep : nullptr);
+    done.backup = keep.backup;
+    done.backupFailed = keep.failed;
+    // Also when no backup was made now: a save killed between its backup
+    // and its rename left one more than are kept.
+    if (done.file.ok() && policy == BackupPolicy::Required)
+        PruneBackups(path, place);
     return done;
 }
 
@@ -44,8 +78,8 @@ SaveCheck CheckSave(const PaneSlots& slots)
     return check;
 }
 
-SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, BackupPolicy policy,
-                           const BackupPlace& place)
+SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, const OnDisk& expected,
+                           BackupPolicy policy, const BackupPlace& place)
 {
     SaveResult result;
     result.blockBytes = WrittenBlockBytes(slots);
@@ -54,11 +88,15 @@ SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, Back
         result.status = SaveStatus::TooLarge;
         return result;
     }
-    const Replaced done = ReplaceKeepingBackup(path, BuildImage(slots), policy, place);
+    const Replaced done = ReplaceKeepingBackup(path, BuildImage(slots), expected, policy, place);
     result.backup = done.backup;
     result.file = done.file;
     if (done.backupFailed)
         result.status = SaveStatus::BackupFailed;
+    else if (done.file.failed == FileStep::Changed)
+        result.status = SaveStatus::Changed;
+    else if (done.file.failed == FileStep::Access)
+        result.status = SaveStatus::NotWritable;
     else if (!done.file.ok())
         result.status = SaveStatus::FileError;
     return result;
@@ -66,8 +104,10 @@ SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, Back
 
 SaveResult SaveImage(const SlotTable& table, const std::string& path, FileSystem& fs)
 {
-    return SaveDestination(table.pane(Pane::Destination), path, BackupPolicy::None,
-                           BackupPlace{std::string(), fs, nullptr});
+    WriteLock lock;
+    LockForWrite(path, lock); // unlocked, the last look still guards the replace
+    return SaveDestination(table.pane(Pane::Destination), path, ReadOnDisk(path, fs),
+                           BackupPolicy::None, BackupPlace{std::string(), fs, nullptr});
 }
 
 ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace& place)
@@ -106,8 +146,8 @@ RestoreResult ChooseBackup(const std::string& imagePath, int number, const Backu
     return result;
 }
 
-RestoreResult RestoreBackup(const std::string& imagePath, int number, BackupPolicy policy,
-                            const BackupPlace& place)
+RestoreResult RestoreBackup(const std::string& imagePath, int number, const OnDisk& expected,
+                            BackupPolicy policy, const BackupPlace& place)
 {
     RestoreResult result = ChooseBackup(imagePath, number, place);
     if (result.status != RestoreStatus::Ok)
@@ -122,11 +162,15 @@ RestoreResult RestoreBackup(const std::string& imagePath, int number, BackupPoli
         result.error = chosen.error;
         return result;
     }
-    const Replaced done = ReplaceKeepingBackup(imagePath, chosen.bytes, policy, place);
+    const Replaced done = ReplaceKeepingBackup(imagePath, chosen.bytes, expected, policy, place);
     result.backup = done.backup;
     result.file = done.file;
     if (done.backupFailed)
         result.status = RestoreStatus::BackupFailed;
+    else if (done.file.failed == FileStep::Changed)
+        result.status = RestoreStatus::Changed;
+    else if (done.file.failed == FileStep::Access)
+        result.status = RestoreStatus::NotWritable;
     else if (!done.file.ok())
         result.status = RestoreStatus::FileError;
     return result;

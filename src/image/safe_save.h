@@ -5,6 +5,7 @@
 
 #include "image/save_image.h"
 #include "io/backups.h"
+#include "io/write_lock.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,8 @@ enum class SaveStatus
     TooLarge,     // blocks exceed kMaxBlockBytes; nothing touched
     BackupFailed, // the file to replace could not be kept; nothing touched
     FileError,
+    Changed,     // the file is no longer what the writer read; nothing written
+    NotWritable, // the user may not write the file (file.access says why); nothing written
 };
 
 struct SaveResult
@@ -54,14 +57,18 @@ enum class BackupPolicy
     None,     // the user chose to save without one
 };
 
-// Writes the pane as a complete image at path. With BackupPolicy::Required
-// the file it replaces is kept as a backup first, and when that cannot be
-// done nothing is written (SaveStatus::BackupFailed).
-SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, BackupPolicy policy,
-                           const BackupPlace& place);
+// Writes the pane as a complete image at path, for a writer that holds the
+// file's WriteLock and read expected of it. Just before the replace the file
+// must still be expected, otherwise nothing is written (SaveStatus::Changed).
+// With BackupPolicy::Required, expected is kept as a backup once the new
+// image is complete, and when that cannot be done nothing is written
+// (SaveStatus::BackupFailed); a replace that fails afterwards takes that
+// backup away again.
+SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, const OnDisk& expected,
+                           BackupPolicy policy, const BackupPlace& place);
 
 // Writes the destination pane as a complete image, replacing path whole,
-// with no backup kept.
+// with no backup kept; it takes the lock and reads the file itself.
 SaveResult SaveImage(const SlotTable& table, const std::string& path,
                      FileSystem& fs = RealFileSystem());
 
@@ -87,6 +94,8 @@ enum class RestoreStatus
     CannotRead,   // the chosen backup could not be read
     BackupFailed, // the current file could not be kept; nothing written
     FileError,    // the replace failed; the image is as it was
+    Changed,      // the image is no longer what the writer read; nothing written
+    NotWritable,  // the user may not write the image (file.access says why)
 };
 
 struct RestoreResult
@@ -105,8 +114,9 @@ struct RestoreResult
 RestoreResult ChooseBackup(const std::string& imagePath, int number, const BackupPlace& place);
 
 // Puts backup number (1 the newest; 0 also the newest) back at imagePath
-// through the same replace as a save, the current file kept first.
-RestoreResult RestoreBackup(const std::string& imagePath, int number, BackupPolicy policy,
-                            const BackupPlace& place);
+// through the same replace as a save, expected (what the writer holding the
+// lock read of the image) kept as a backup first.
+RestoreResult RestoreBackup(const std::string& imagePath, int number, const OnDisk& expected,
+                            BackupPolicy policy, const BackupPlace& place);
 
 } // namespace tarnwick

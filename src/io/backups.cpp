@@ -7,6 +7,8 @@
 #include <ctime>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace tarnwick
 {
@@ -15,9 +17,12 @@ namespace
 
 // Short enough that a temporary file's name holds the whole backup name.
 constexpr std::size_t kMaxImageName = 190;
-constexpr std::size_t kKeySize = 8;
+constexpr std::size_t kKeySize = 16;
+constexpr std::size_t kOldKeySize = 8;
+constexpr std::size_t kSequenceDigits = 3;
 constexpr std::string_view kEnd = ".sav";
-constexpr int kMaxSequence = 999;
+// Names taken by other writers in one second before a backup gives up.
+constexpr int kNameTries = 1000;
 
 bool AllDigits(std::string_view text)
 {
@@ -38,8 +43,8 @@ std::int64_t Now()
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-// FNV-1a, folded to 32 bits: short, and the same on every machine.
-std::string KeyOf(std::string_view path)
+// FNV-1a: the same on every machine.
+std::uint64_t HashOf(std::string_view path)
 {
     std::uint64_t hash = 14695981039346656037ull;
     for (char c : path)
@@ -47,9 +52,30 @@ std::string KeyOf(std::string_view path)
         hash ^= static_cast<std::uint8_t>(c);
         hash *= 1099511628211ull;
     }
+    return hash;
+}
+
+std::string KeyOf(std::string_view path)
+{
     char text[kKeySize + 1];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(HashOf(path)));
+    return text;
+}
+
+// The key of backups made before: the same hash folded to 32 bits, which
+// collides among a few ten thousand folders.
+std::string OldKeyOf(std::string_view path)
+{
+    const std::uint64_t hash = HashOf(path);
+    char text[kOldKeySize + 1];
     std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
     return text;
+}
+
+bool IsHexKey(std::string_view key)
+{
+    return std::all_of(key.begin(), key.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // Which backups belong to an image: its file name and the key of the file
@@ -58,6 +84,12 @@ struct ImageId
 {
     std::string name;
     std::string key;
+    std::string oldKey;
+
+    bool Owns(const BackupName& backup) const
+    {
+        return backup.image == name && (backup.key == key || backup.key == oldKey);
+    }
 };
 
 ImageId IdOf(const std::string& path, const ReplaceTarget& target)
@@ -68,7 +100,8 @@ ImageId IdOf(const std::string& path, const ReplaceTarget& target)
     fs::path resolved = fs::weakly_canonical(absolute, ec);
     if (ec)
         resolved = absolute.lexically_normal();
-    return {resolved.filename().string().substr(0, kMaxImageName), KeyOf(resolved.string())};
+    return {resolved.filename().string().substr(0, kMaxImageName), KeyOf(resolved.string()),
+            OldKeyOf(resolved.string())};
 }
 
 std::string WithSlash(std::string folder)
@@ -78,12 +111,14 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
-bool IsRegularFile(const std::string& path)
+// A file of ours: a plain file of this user's, so one that another user put
+// under a backup's name in a shared folder is neither restored nor removed.
+bool IsOurFile(const std::string& path)
 {
     struct stat st
     {
     };
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 struct Listed
@@ -103,10 +138,10 @@ int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& fou
     for (const std::string& entry : names)
     {
         std::optional<BackupName> name = ParseBackupName(entry);
-        if (!name || name->image != id.name || name->key != id.key)
+        if (!name || !id.Owns(*name))
             continue;
         std::string path = folder + entry;
-        if (IsRegularFile(path))
+        if (IsOurFile(path))
             found.push_back({std::move(*name), std::move(path)});
     }
     std::sort(found.begin(), found.end(),
@@ -132,8 +167,8 @@ void RemoveStaleTemps(const ImageId& id, const BackupPlace& place,
         if (!stem)
             continue;
         const std::optional<BackupName> name = ParseBackupName(*stem);
-        if (name && name->image == id.name && name->key == id.key)
-            place.fs.Remove(folder + entry);
+        if (name && id.Owns(*name))
+            place.fs.RemoveIfUnused(folder + entry);
     }
 }
 
@@ -185,26 +220,43 @@ std::string FormatBackupName(const BackupName& name)
 
 std::optional<BackupName> ParseBackupName(std::string_view text)
 {
-    // <image>.<key 8>.<date 8>T<time 6>Z.<seq 3>.sav, read from the right.
-    constexpr std::size_t kTail = 1 + kKeySize + 1 + 8 + 1 + 6 + 1 + 1 + 3;
+    // <image>.<key 16 or 8>.<date 8>T<time 6>Z.<seq 3 or more>.sav, read from the right.
     if (!text.ends_with(kEnd))
         return std::nullopt;
     text.remove_suffix(kEnd.size());
-    if (text.size() <= kTail)
+    const std::size_t dot = text.rfind('.');
+    if (dot == std::string_view::npos)
         return std::nullopt;
-    const std::string_view image = text.substr(0, text.size() - kTail);
-    const std::string_view tail = text.substr(image.size());
-    const std::string_view key = tail.substr(1, kKeySize);
-    const std::string_view date = tail.substr(10, 8);
-    const std::string_view clock = tail.substr(19, 6);
-    const std::string_view sequence = tail.substr(27, 3);
-    const bool shaped =
-        tail[0] == '.' && tail[9] == '.' && tail[18] == 'T' && tail[25] == 'Z' && tail[26] == '.' &&
-        AllDigits(date) && AllDigits(clock) && AllDigits(sequence) &&
-        std::all_of(key.begin(), key.end(),
-                    [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-    if (!shaped)
+    const std::string_view sequence = text.substr(dot + 1);
+    // Nine digits still fit an int.
+    if (!AllDigits(sequence) || sequence.size() < kSequenceDigits || sequence.size() > 9)
         return std::nullopt;
+    text = text.substr(0, dot);
+    constexpr std::size_t kStamp = 8 + 1 + 6 + 1;
+    if (text.size() < kStamp + 1)
+        return std::nullopt;
+    const std::string_view stamp = text.substr(text.size() - kStamp);
+    const std::string_view date = stamp.substr(0, 8);
+    const std::string_view clock = stamp.substr(9, 6);
+    if (stamp[8] != 'T' || stamp[15] != 'Z' || !AllDigits(date) || !AllDigits(clock))
+        return std::nullopt;
+    text.remove_suffix(kStamp);
+    if (!text.ends_with('.'))
+        return std::nullopt;
+    text.remove_suffix(1);
+    std::string_view key;
+    for (std::size_t size : {kKeySize, kOldKeySize})
+    {
+        if (text.size() > size + 1 && text[text.size() - size - 1] == '.' &&
+            IsHexKey(text.substr(text.size() - size)))
+        {
+            key = text.substr(text.size() - size);
+            break;
+        }
+    }
+    if (key.empty())
+        return std::nullopt;
+    const std::string_view image = text.substr(0, text.size() - key.size() - 1);
 
     std::tm utc{};
     utc.tm_year = Number(date.substr(0, 4)) - 1900;
@@ -249,17 +301,16 @@ BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
     return list;
 }
 
-BackupResult BackUp(const std::string& imagePath, const BackupPlace& place)
+BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place)
 {
-    // Anything a save would refuse to replace has nothing to keep; the save
-    // itself says why.
-    ReplaceTarget target;
-    if (place.fs.Inspect(imagePath, target) != 0 || !target.exists)
+    if (kept.error != 0)
+        return {BackupStatus::Failed, kept.error, {}};
+    if (!kept.id.exists)
         return {};
-
-    const FileBytes current = ReadWholeImage(target.path);
-    if (current.error != 0)
-        return {BackupStatus::Failed, current.error, {}};
+    // The image's own access, but never more than its owner's.
+    ReplaceTarget target;
+    place.fs.Inspect(imagePath, target);
+    const std::uint32_t mode = target.exists ? (target.mode & 0600) : 0600;
     if (int error = MakeFolders(place.folder))
         return {BackupStatus::Failed, error, {}};
 
@@ -268,34 +319,83 @@ BackupResult BackUp(const std::string& imagePath, const BackupPlace& place)
     std::vector<std::string> names;
     if (int error = ListOf(id, place, found, names))
         return {BackupStatus::Failed, error, {}};
+    RemoveStaleTemps(id, place, names);
 
     BackupName name{id.name, id.key, place.clock != nullptr ? place.clock() : Now(), 0};
     if (!found.empty())
     {
         const Listed& newest = found.front();
-        const FileBytes kept = ReadWholeImage(newest.path);
-        if (kept.error == 0 && kept.bytes == current.bytes)
+        const FileBytes held = ReadWholeImage(newest.path);
+        if (held.error == 0 && held.bytes == kept.bytes)
             return {BackupStatus::Unchanged, 0, newest.path};
-        // A clock set back must not sort the new backup below older ones.
+        // A clock set back must not sort the new backup below older ones;
+        // the sequence has no end, so a backup dated ahead blocks nothing.
         if (newest.name.time >= name.time)
         {
             name.time = newest.name.time;
             name.sequence = newest.name.sequence + 1;
         }
     }
-    if (name.sequence > kMaxSequence)
-        return {BackupStatus::Failed, EEXIST, {}};
+    for (int attempt = 0; attempt < kNameTries; ++attempt, ++name.sequence)
+    {
+        const std::string path = WithSlash(place.folder) + FormatBackupName(name);
+        const FileResult written = CreateNewFile(path, kept.bytes, mode, place.fs);
+        if (written.ok())
+            return {BackupStatus::Made, 0, path};
+        // Another writer's backup, or a file that is not ours, has that name.
+        if (written.failed != FileStep::Rename || written.error != EEXIST)
+            return {BackupStatus::Failed, written.error, {}};
+    }
+    return {BackupStatus::Failed, EEXIST, {}};
+}
 
-    const std::string path = WithSlash(place.folder) + FormatBackupName(name);
-    const FileResult written = ReplaceFile(path, current.bytes, place.fs);
-    if (!written.ok())
-        return {BackupStatus::Failed, written.error, {}};
+int CanBackUp(const OnDisk& kept, const BackupPlace& place)
+{
+    if (kept.error != 0 || !kept.id.exists)
+        return kept.error;
+    // The folder, or the nearest folder above it that MakeFolders would
+    // make it in, must take a new file.
+    std::string folder = WithSlash(place.folder);
+    struct stat st
+    {
+    };
+    bool made = true;
+    while (::stat(folder.c_str(), &st) != 0)
+    {
+        if (errno != ENOENT)
+            return errno;
+        made = false;
+        folder.pop_back();
+        folder = FolderOf(folder);
+        if (folder.empty())
+            folder = "./";
+    }
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return errno;
+    struct statvfs space
+    {
+    };
+    if (::statvfs(folder.c_str(), &space) == 0)
+    {
+        const auto room = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
+        if (room < kept.bytes.size() + (made ? 0 : 3 * space.f_bsize))
+            return ENOSPC;
+    }
+    return 0;
+}
 
-    // The new one is the newest: keep it and the kBackupsKept - 1 before it.
-    for (std::size_t i = kBackupsKept - 1; i < found.size(); ++i)
+void PruneBackups(const std::string& imagePath, const BackupPlace& place)
+{
+    ReplaceTarget target;
+    place.fs.Inspect(imagePath, target);
+    std::vector<Listed> found;
+    std::vector<std::string> names;
+    if (ListOf(IdOf(imagePath, target), place, found, names) != 0)
+        return;
+    for (std::size_t i = kBackupsKept; i < found.size(); ++i)
         place.fs.Remove(found[i].path);
-    RemoveStaleTemps(id, place, names);
-    return {BackupStatus::Made, 0, path};
 }
 
 } // namespace tarnwick

@@ -2,12 +2,15 @@
 //
 // All backups live in one folder. A backup is named
 //     <file name>.<key>.<YYYYMMDD>T<HHMMSS>Z.<NNN>.sav
-// for example "game.sav.3f2a9c1e.20261222T061555Z.000.sav": the image's own
-// file name (cut to 190 bytes), eight hex digits of a hash of its absolute
-// path (so two images of the same name in different folders keep apart), the
-// UTC time of the backup and a sequence number for more backups in the same
-// second. The names of one image's backups sort by time. Anything else in the
-// folder is not ours: it is never listed and never removed.
+// for example "game.sav.9c41d07a3f2a9c1e.20261222T061555Z.000.sav": the
+// image's own file name (cut to 190 bytes), sixteen hex digits of a hash of
+// its absolute path (so two images of the same name in different folders keep
+// apart; backups made before had eight, and are still the image's), the UTC
+// time of the backup and a sequence number, three digits or more, for more
+// backups in the same second. A backup never replaces a file: a name that is
+// taken gives the next sequence number. Anything else in the folder, and any
+// file there that is not this user's, is not ours: it is never listed and
+// never removed.
 #pragma once
 
 #include "io/file_system.h"
@@ -24,7 +27,7 @@ namespace tarnwick
 // Backups kept for each image; older ones go when a new one is made.
 inline constexpr int kBackupsKept = 20;
 // A file larger than this is no image; copying it is refused.
-inline constexpr std::size_t kMaxBackupBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxBackupBytes = kMaxFileBytes;
 
 // $XDG_STATE_HOME/tarnwick/backups/, or ~/.local/state/tarnwick/backups/
 // when the variable is unset or not absolute; ends in '/'.
@@ -34,9 +37,9 @@ std::string BackupFolder();
 struct BackupName
 {
     std::string image;     // the image's file name
-    std::string key;       // 8 lower-case hex digits
+    std::string key;       // 16 lower-case hex digits (8 in older backups)
     std::int64_t time = 0; // seconds since 1970, UTC
-    int sequence = 0;      // 0 to 999 within one second
+    int sequence = 0;      // from 0 within one second
 };
 
 std::string FormatBackupName(const BackupName& name);
@@ -86,9 +89,19 @@ struct BackupResult
     std::string path; // the backup made, for Made
 };
 
-// Keeps a copy of the file at imagePath before it is replaced, durably,
-// through the same replace as every save; then removes that image's
-// backups beyond the newest kBackupsKept.
-BackupResult BackUp(const std::string& imagePath, const BackupPlace& place);
+// Keeps kept, what a writer read of the image at imagePath before it
+// replaces it, as a new backup, durably, through the same write as every
+// save; no wider open than the image and at most 0600, in a folder made
+// 0700. Temporary files that crashed backups of this image left are cleared
+// on the way.
+BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place);
+
+// 0 when BackUp of kept could be made now, else the errno it would fail
+// with; nothing is made.
+int CanBackUp(const OnDisk& kept, const BackupPlace& place);
+
+// Removes the image's backups beyond the newest kBackupsKept, once the save
+// they were made for is done.
+void PruneBackups(const std::string& imagePath, const BackupPlace& place);
 
 } // namespace tarnwick

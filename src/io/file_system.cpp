@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -56,14 +58,41 @@ int ReadLink(const std::string& path, std::string& target)
     }
 }
 
+FileIdentity IdentityOf(const struct stat& st)
+{
+    return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+WriteAccess AccessOf(const std::string& path, const struct stat& st)
+{
+    // Root may write anything, so its permission bits are the only sign
+    // that the owner wants the file left alone.
+    if (::geteuid() == 0)
+        return (st.st_mode & 0222) != 0 ? WriteAccess::Allowed : WriteAccess::ReadOnly;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES)
+        return WriteAccess::Allowed; // anything else the replace itself reports
+    return st.st_uid == ::geteuid() ? WriteAccess::ReadOnly : WriteAccess::NotYours;
+}
+
 class PosixFile : public WritableFile
 {
   public:
-    explicit PosixFile(int fd) : fd_(fd) {}
+    // The file is locked for as long as this writer has it, through a second
+    // descriptor that outlives Close, so the sweep of stale temporary files
+    // knows it is in use until the rename is done.
+    explicit PosixFile(int fd) : fd_(fd)
+    {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            hold_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    }
     ~PosixFile() override
     {
         if (fd_ >= 0)
             ::close(fd_);
+        if (hold_ >= 0)
+            ::close(hold_);
     }
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
@@ -114,11 +143,26 @@ class PosixFile : public WritableFile
         return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
     }
 
+    int SetOwner(std::uint32_t owner, std::uint32_t group) override
+    {
+        struct stat st
+        {
+        };
+        if (::fstat(fd_, &st) != 0)
+            return errno;
+        if (st.st_uid == owner && st.st_gid == group)
+            return 0;
+        const uid_t newOwner = st.st_uid == owner ? static_cast<uid_t>(-1) : owner;
+        const gid_t newGroup = st.st_gid == group ? static_cast<gid_t>(-1) : group;
+        return ::fchown(fd_, newOwner, newGroup) == 0 ? 0 : errno;
+    }
+
   protected:
     int fd() const { return fd_; }
 
   private:
     int fd_;
+    int hold_ = -1;
 };
 
 // Stand-in for the random part of a temporary name.
@@ -179,14 +223,14 @@ class PosixFileSystem : public FileSystem
   public:
     explicit PosixFileSystem(bool unnamed) : unnamed_(unnamed && UnnamedFilesLinkable()) {}
 
-    int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
-                   std::unique_ptr<WritableFile>& file) override
+    int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
+                   std::string& path, std::unique_ptr<WritableFile>& file) override
     {
+        const auto bits = static_cast<mode_t>(mode & 0777);
         if (unnamed_)
         {
-            // 0666 lets the umask decide, as for any newly made file.
             const int fd =
-                ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+                ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, bits);
             if (fd >= 0)
             {
                 path.clear();
@@ -200,7 +244,7 @@ class PosixFileSystem : public FileSystem
         for (int attempt = 0; attempt < kTempNameTries; ++attempt)
         {
             const std::string name = InFolder(dir, TempFileName(stem, tags_.Next()));
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, bits);
             if (fd >= 0)
             {
                 path = name;
@@ -216,6 +260,19 @@ class PosixFileSystem : public FileSystem
     int Rename(const std::string& from, const std::string& to) override
     {
         return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+
+    int RenameNew(const std::string& from, const std::string& to) override
+    {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A file system without that flag: a hard link is just as exclusive.
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return errno;
+        ::unlink(from.c_str());
+        return 0;
     }
 
     int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
@@ -254,7 +311,7 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
         {
             if (errno != ENOENT)
                 return errno;
-            target = {current, ParentDir(current), false, 0};
+            target = {current, ParentDir(current), false, 0, 0, 0, WriteAccess::Allowed};
             return 0;
         }
         if (S_ISDIR(st.st_mode))
@@ -264,8 +321,13 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
             return EINVAL;
         if (!S_ISLNK(st.st_mode))
         {
-            target = {current, ParentDir(current), true,
-                      static_cast<std::uint32_t>(st.st_mode & 07777)};
+            target = {current,
+                      ParentDir(current),
+                      true,
+                      static_cast<std::uint32_t>(st.st_mode & 07777),
+                      static_cast<std::uint32_t>(st.st_uid),
+                      static_cast<std::uint32_t>(st.st_gid),
+                      AccessOf(current, st)};
             return 0;
         }
         if (hops == kMaxLinkHops)
@@ -310,7 +372,11 @@ ReadableFile OpenRegularFile(const std::string& path)
     return file;
 }
 
-FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
+namespace
+{
+
+// whole: a file longer than limit is not read at all (EFBIG).
+FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
 {
     FileBytes result;
     const ReadableFile file = OpenRegularFile(path);
@@ -331,6 +397,13 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
         return result;
     }
     result.length = st.st_size;
+    result.id = IdentityOf(st);
+    if (whole && static_cast<std::uint64_t>(st.st_size) > limit)
+    {
+        result.error = EFBIG;
+        ::close(file.fd);
+        return result;
+    }
     result.bytes.resize(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)));
     std::size_t done = 0;
     while (done < result.bytes.size())
@@ -352,6 +425,13 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
     result.bytes.resize(done);
     ::close(file.fd);
     return result;
+}
+
+} // namespace
+
+FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
+{
+    return ReadBytes(path, limit, false);
 }
 
 FileSystem& RealFileSystem()
@@ -445,26 +525,113 @@ void RemoveStaleTemps(FileSystem& fs, const ReplaceTarget& target)
     for (const std::string& name : names)
     {
         if (IsTempFileOf(name, stem))
-            fs.Remove(InFolder(target.dir, name));
+            fs.RemoveIfUnused(InFolder(target.dir, name));
     }
 }
 
 } // namespace
 
-FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs)
+int FileSystem::RemoveIfUnused(const std::string& path)
 {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+    else if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0)
+        error = errno;
+    else if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        error = EBUSY; // the name went to a new file meanwhile
+    else if (::unlink(path.c_str()) != 0)
+        error = errno;
+    ::close(fd);
+    return error;
+}
+
+OnDisk ReadOnDisk(const std::string& path, FileSystem& fs)
+{
+    OnDisk disk;
     ReplaceTarget target;
     if (int error = fs.Inspect(path, target))
-        return {FileStep::Inspect, error};
+    {
+        disk.error = error;
+        return disk;
+    }
+    if (!target.exists)
+        return disk;
+    FileBytes file = ReadBytes(target.path, kMaxFileBytes, true);
+    if (!file.opened && file.error == ENOENT)
+        return disk; // gone since it was looked at: there is no file now
+    disk.error = file.error;
+    disk.id = file.id;
+    if (disk.error == 0)
+        disk.bytes = std::move(file.bytes);
+    return disk;
+}
+
+bool SameOnDisk(const OnDisk& read, const OnDisk& now)
+{
+    return read.error == now.error && read.id == now.id && read.bytes == now.bytes;
+}
+
+namespace
+{
+
+enum class Placing
+{
+    Replace, // over whatever file the path leads to
+    New,     // only where no file is named so
+};
+
+struct WriteJob
+{
+    Placing placing = Placing::Replace;
+    std::uint32_t newMode = 0666; // a file made where there was none; the umask applies
+    const OnDisk* expected = nullptr;
+    ReplaceHook* hook = nullptr;
+};
+
+FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs,
+                       const WriteJob& job)
+{
+    ReplaceTarget target;
+    if (job.placing == Placing::New)
+    {
+        // Never followed: a link under a new file's name is someone else's.
+        target = {path, ParentDir(path), false, 0, 0, 0, WriteAccess::Allowed};
+    }
+    else
+    {
+        if (int error = fs.Inspect(path, target))
+            return {FileStep::Inspect, error};
+        if (target.exists && target.access != WriteAccess::Allowed)
+            return {FileStep::Access, EACCES, target.access};
+        if (job.expected != nullptr && job.expected->error != 0)
+            return {FileStep::Inspect, job.expected->error};
+    }
 
     const std::string_view stem = BaseName(target.path);
+    // Never more open than the file it replaces, even before it has its mode.
+    const std::uint32_t firstMode = target.exists ? (target.mode & 0600) : job.newMode;
     std::string temp; // empty while the new file has no name
     std::unique_ptr<WritableFile> file;
-    if (int error = fs.CreateTemp(target.dir, stem, temp, file))
+    if (int error = fs.CreateTemp(target.dir, stem, firstMode, temp, file))
         return {FileStep::Create, error};
 
+    bool hookDone = false;
     const auto fail = [&](FileStep step, int error)
     {
+        if (hookDone)
+            job.hook->Undo();
         file.reset();
         if (!temp.empty())
             fs.Remove(temp);
@@ -472,8 +639,11 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
     };
     if (target.exists)
     {
+        // The owner first: a change of owner clears the set-id bits.
+        if (int error = file->SetOwner(target.owner, target.group))
+            return fail(FileStep::Owner, error);
         if (int error = file->SetMode(target.mode))
-            return fail(FileStep::Create, error);
+            return fail(FileStep::Owner, error);
     }
     if (int error = file->Write(bytes))
         return fail(FileStep::Write, error);
@@ -486,11 +656,44 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
     }
     if (int error = file->Close())
         return fail(FileStep::Close, error);
-    if (int error = fs.Rename(temp, target.path))
-        return fail(FileStep::Rename, error);
+    if (job.hook != nullptr)
+    {
+        const FileResult before = job.hook->BeforeRename();
+        if (!before.ok())
+            return fail(before.failed, before.error);
+        hookDone = true;
+    }
+    // The last look, as close to the rename as it can be: a writer that takes
+    // no lock may have replaced the file since it was read.
+    if (job.expected != nullptr && !SameOnDisk(*job.expected, ReadOnDisk(path, fs)))
+        return fail(FileStep::Changed, 0);
+    const int renamed = job.placing == Placing::New ? fs.RenameNew(temp, target.path)
+                                                    : fs.Rename(temp, target.path);
+    if (renamed != 0)
+        return fail(FileStep::Rename, renamed);
     fs.SyncDir(target.dir);
-    RemoveStaleTemps(fs, target);
+    if (job.placing == Placing::Replace)
+        RemoveStaleTemps(fs, target);
     return {};
+}
+
+} // namespace
+
+FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs)
+{
+    return WriteFileAt(path, bytes, fs, {});
+}
+
+FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                       const OnDisk& expected, FileSystem& fs, ReplaceHook* hook)
+{
+    return WriteFileAt(path, bytes, fs, {Placing::Replace, 0666, &expected, hook});
+}
+
+FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::uint32_t mode, FileSystem& fs)
+{
+    return WriteFileAt(path, bytes, fs, {Placing::New, mode, nullptr, nullptr});
 }
 
 } // namespace tarnwick

@@ -14,23 +14,48 @@
 namespace tarnwick
 {
 
+// Which file a path names and when it last changed.
+struct FileIdentity
+{
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Whether this user may write an existing file. Root is judged by the file's
+// permission bits, so root does not write over a file its owner made
+// read-only.
+enum class WriteAccess
+{
+    Allowed,
+    ReadOnly, // the user's own file (or root) without write permission
+    NotYours, // another user's file that this user may not write
+};
+
 // Which step of a replace went wrong; errno-style code beside it.
 enum class FileStep
 {
     None,
     Inspect, // looking at the target (a folder there, a broken link chain)
+    Access,  // the user may not write the target (FileResult::access says why)
     Create,  // creating the new file beside the target
+    Owner,   // the new file could not take the target's owner, group or mode
     Write,
     Flush,
     Link, // giving an unnamed new file its temporary name
     Close,
-    Rename,
+    Changed, // the target is no longer what the writer read; nothing written
+    Rename,  // EEXIST when a new file's name was taken meanwhile
 };
 
 struct FileResult
 {
     FileStep failed = FileStep::None;
-    int error = 0; // errno value of the failed call, 0 when none
+    int error = 0;                             // errno value of the failed call, 0 when none
+    WriteAccess access = WriteAccess::Allowed; // for FileStep::Access
 
     bool ok() const { return failed == FileStep::None; }
 };
@@ -48,6 +73,13 @@ class WritableFile
     virtual int SetMode(std::uint32_t mode)
     {
         (void)mode;
+        return 0;
+    }
+    // Gives the new file the owner and group of the file it replaces.
+    virtual int SetOwner(std::uint32_t owner, std::uint32_t group)
+    {
+        (void)owner;
+        (void)group;
         return 0;
     }
     // Gives a file made without a name a temporary name in dir, beside the
@@ -69,6 +101,9 @@ struct ReplaceTarget
     std::string dir;        // its folder, where the new file is made
     bool exists = false;    // a file is there now
     std::uint32_t mode = 0; // its permission bits, when it exists
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    WriteAccess access = WriteAccess::Allowed;
 };
 
 class FileSystem
@@ -76,13 +111,19 @@ class FileSystem
   public:
     virtual ~FileSystem() = default;
     // Creates a new file in folder dir that is to replace the file named stem
-    // there. Where the file system allows, the file has no name until it is
-    // linked, and path stays empty; otherwise path receives its temporary
-    // name (TempFileName).
-    virtual int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
-                           std::unique_ptr<WritableFile>& file) = 0;
+    // there, with at most the permission bits mode from its first moment.
+    // Where the file system allows, the file has no name until it is linked,
+    // and path stays empty; otherwise path receives its temporary name
+    // (TempFileName). The file is held by this writer until it is destroyed,
+    // so RemoveIfUnused leaves it alone.
+    virtual int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
+                           std::string& path, std::unique_ptr<WritableFile>& file) = 0;
     virtual int Rename(const std::string& from, const std::string& to) = 0;
+    // Renames from to to only when no file is named to; EEXIST otherwise.
+    virtual int RenameNew(const std::string& from, const std::string& to) = 0;
     virtual int Remove(const std::string& path) = 0;
+    // Removes a temporary file of ours unless a live writer holds it (EBUSY).
+    virtual int RemoveIfUnused(const std::string& path);
     // Makes a finished rename durable; failures here are not reported.
     virtual void SyncDir(const std::string& dir) = 0;
     // Follows symbolic links from path to the file to replace; 0 or errno
@@ -123,6 +164,7 @@ struct FileBytes
     bool opened = false;             // the name was opened, so a failure is one of reading
     std::vector<std::uint8_t> bytes; // at most the limit asked for
     std::int64_t length = 0;         // of the whole file
+    FileIdentity id;                 // of the file opened, as it was before it was read
 
     bool ok() const { return error == 0; }
 };
@@ -140,13 +182,54 @@ FileSystem& NamedTempFileSystem();
 // The user's home folder: $HOME, else the password database's entry.
 std::string HomeFolder();
 
+// No image, backup or settings file is larger; a file beyond it is not read whole.
+inline constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
+// What a writer read of the file it may replace.
+struct OnDisk
+{
+    int error = 0;                   // errno of reading it; 0 also when there is no file
+    FileIdentity id;                 // id.exists false: there was no file
+    std::vector<std::uint8_t> bytes; // the whole file (at most kMaxFileBytes)
+};
+
+// Reads the file at path (a link followed) whole; EFBIG beyond kMaxFileBytes,
+// EISDIR or EINVAL for a folder or anything else that is no regular file.
+OnDisk ReadOnDisk(const std::string& path, FileSystem& fs = RealFileSystem());
+
+// Whether now is still what a writer read: the same file, size, time and bytes.
+bool SameOnDisk(const OnDisk& read, const OnDisk& now);
+
 // Replaces the file at path by one holding exactly bytes: new file in the
 // same folder, written, flushed, named, closed, renamed over the target. Any
 // failure leaves an existing target as it was and removes the new file. A
 // symbolic link is followed, so the file it names is replaced; an existing
-// file keeps its permission bits. Once the replace has succeeded, temporary
-// files of ours that a crash left for the same target are removed.
+// file keeps its permission bits, owner and group (FileStep::Owner when it
+// cannot), and one the user may not write is refused (FileStep::Access).
+// Once the replace has succeeded, temporary files of ours that a crash left
+// for the same target are removed.
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        FileSystem& fs = RealFileSystem());
+
+// The same, for a writer that holds the file's WriteLock and read expected
+// of it: just before the rename the file must still be expected, otherwise
+// nothing is written (FileStep::Changed). beforeRename, when set, runs once
+// the new file is complete and before that last check; an error it returns
+// stops the replace with that step.
+struct ReplaceHook
+{
+    virtual ~ReplaceHook() = default;
+    virtual FileResult BeforeRename() = 0;
+    virtual void Undo() {} // the replace failed after BeforeRename succeeded
+};
+FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                       const OnDisk& expected, FileSystem& fs = RealFileSystem(),
+                       ReplaceHook* hook = nullptr);
+
+// Writes a file that must not exist yet, with the permission bits mode from its
+// first moment; EEXIST (FileStep::Rename) when its name is taken, which is
+// then left as it was.
+FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                         std::uint32_t mode, FileSystem& fs = RealFileSystem());
 
 } // namespace tarnwick

@@ -1,8 +1,8 @@
 #include "settings/settings.h"
 
+#include "io/write_lock.h"
+
 #include <cerrno>
-#include <limits>
-#include <unistd.h>
 
 namespace tarnwick
 {
@@ -215,34 +215,8 @@ bool EndsInsideLine(std::string_view text)
     return !text.empty() && !IsLineBreak(text.back());
 }
 
-enum class ReadOutcome
-{
-    Ok,
-    Missing,
-    Failed,
-};
-
-struct FileText
-{
-    ReadOutcome outcome = ReadOutcome::Ok;
-    int error = 0;
-    std::string text;
-};
-
-FileText ReadTextFile(const std::string& path)
-{
-    FileText result;
-    const FileBytes file = ReadFileBytes(path, std::numeric_limits<std::size_t>::max());
-    if (file.error != 0)
-    {
-        const bool missing = !file.opened && file.error == ENOENT;
-        result.outcome = missing ? ReadOutcome::Missing : ReadOutcome::Failed;
-        result.error = file.error;
-        return result;
-    }
-    result.text.assign(file.bytes.begin(), file.bytes.end());
-    return result;
-}
+// A write that keeps meeting a changed file gives up rather than spin.
+constexpr int kWriteTries = 5;
 
 } // namespace
 
@@ -309,10 +283,10 @@ std::optional<std::string> WriteProfileString(std::string_view text, std::string
 
 std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key)
 {
-    const FileText read = ReadTextFile(file);
-    if (read.outcome != ReadOutcome::Ok)
+    const OnDisk read = ReadOnDisk(file);
+    if (read.error != 0)
         return {};
-    return ReadProfileString(read.text, section, key);
+    return ReadProfileString(std::string(read.bytes.begin(), read.bytes.end()), section, key);
 }
 
 SettingResult WriteSetting(const std::string& file, std::string_view section, std::string_view key,
@@ -321,17 +295,31 @@ SettingResult WriteSetting(const std::string& file, std::string_view section, st
     const SettingStatus check = CheckSetting(section, key, value);
     if (check != SettingStatus::Ok)
         return {check, {}};
-    const FileText read = ReadTextFile(file);
-    if (read.outcome == ReadOutcome::Failed)
-        return {SettingStatus::CannotRead, {FileStep::Inspect, read.error}};
-    const std::optional<std::string> text = WriteProfileString(read.text, section, key, value);
-    if (!text)
-        return {SettingStatus::BadName, {}};
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
-    const FileResult replaced = ReplaceFile(file, {bytes, text->size()}, fs);
-    if (!replaced.ok())
-        return {SettingStatus::FileError, replaced};
-    return {};
+    // Where no lock can be had (no folder, a folder under the name) the
+    // read or the replace says why, and the last look still guards.
+    WriteLock lock;
+    LockForWrite(file, lock);
+    FileResult replaced;
+    for (int attempt = 0; attempt < kWriteTries; ++attempt)
+    {
+        const OnDisk read = ReadOnDisk(file);
+        if (read.error == EFBIG)
+            return {SettingStatus::TooLarge, {FileStep::Inspect, read.error}};
+        if (read.error != 0)
+            return {SettingStatus::CannotRead, {FileStep::Inspect, read.error}};
+        const std::optional<std::string> text = WriteProfileString(
+            std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()),
+            section, key, value);
+        if (!text)
+            return {SettingStatus::BadName, {}};
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+        replaced = ReplaceFile(file, {bytes, text->size()}, read, fs);
+        if (replaced.ok())
+            return {};
+        if (replaced.failed != FileStep::Changed)
+            return {SettingStatus::FileError, replaced};
+    }
+    return {SettingStatus::Changed, replaced};
 }
 
 } // namespace tarnwick

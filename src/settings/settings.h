@@ -23,7 +23,8 @@ std::string ReadProfileString(std::string_view text, std::string_view section,
 std::optional<std::string> WriteProfileString(std::string_view text, std::string_view section,
                                               std::string_view key, std::string_view value);
 
-// A missing or unreadable file, section or key reads as "".
+// A missing or unreadable file, section or key reads as "", and so does a
+// file larger than kMaxFileBytes, which is not read.
 std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key);
 
 enum class SettingStatus
@@ -33,6 +34,8 @@ enum class SettingStatus
     CannotRead, // the file exists but could not be read; untouched
     FileError,  // the replace failed; file untouched
     BadName,    // a section or key that would not read back as written; file untouched
+    TooLarge,   // the file is larger than any settings file (kMaxFileBytes); untouched
+    Changed,    // the file changed under the write again and again; untouched
 };
 
 // Whether section, key and value can be written so that they read back the
@@ -47,6 +50,8 @@ struct SettingResult
     FileResult file;
 };
 
+// Sets one key under the file's WriteLock; a sibling tool that rewrites the
+// file meanwhile, without a lock, makes the write start over from its text.
 SettingResult WriteSetting(const std::string& file, std::string_view section, std::string_view key,
                            std::string_view value, FileSystem& fs = RealFileSystem());
 

@@ -182,18 +182,22 @@ void Save(FileControls& c)
     if (FileExists(path) && c.messages.Show(kOverwriteQuestion, Buttons::YesNo) != Answer::Yes)
         return;
 
+    // The file as it is now, under the lock until the save is done.
+    WriteLock lock;
+    LockForWrite(path, lock);
+    const OnDisk expected = ReadOnDisk(path, c.fs);
     const BackupPlace place{c.backupFolder, c.fs, nullptr};
-    SaveResult result = SaveDestination(dest, path, BackupPolicy::Required, place);
+    SaveResult result = SaveDestination(dest, path, expected, BackupPolicy::Required, place);
     if (result.status == SaveStatus::BackupFailed)
     {
         if (c.messages.Show(BackupFailedQuestion(path, c.backupFolder, result.backup.error),
                             Buttons::YesNo) != Answer::Yes)
             return;
-        result = SaveDestination(dest, path, BackupPolicy::None, place);
+        result = SaveDestination(dest, path, expected, BackupPolicy::None, place);
     }
     if (result.status == SaveStatus::TooLarge)
         c.messages.Show(TooLargeMessage(path, result.blockBytes), Buttons::Ok);
-    else if (result.status == SaveStatus::FileError)
+    else if (result.status != SaveStatus::Ok)
         c.messages.Show(SaveFailedMessage(path, result.file), Buttons::Ok);
 }
 

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <unistd.h>
 
 namespace tarnwick
 {
@@ -75,6 +80,20 @@ class SafeSaveTest : public testing::Test
     {
         return BuildImage(PaneOf(entries));
     }
+    // A writer as the front ends are one: lock, read, save.
+    SaveResult Save(const PaneSlots& pane, BackupPolicy policy, const BackupPlace& where)
+    {
+        WriteLock lock;
+        EXPECT_EQ(LockForWrite(image, lock), 0);
+        return SaveDestination(pane, image, ReadOnDisk(image, where.fs), policy, where);
+    }
+    RestoreResult Restore(const std::string& path, int number, BackupPolicy policy,
+                          const BackupPlace& where)
+    {
+        WriteLock lock;
+        EXPECT_EQ(LockForWrite(path, lock), 0);
+        return RestoreBackup(path, number, ReadOnDisk(path, where.fs), policy, where);
+    }
     Images Kept()
     {
         Images images;
@@ -91,12 +110,11 @@ class SafeSaveTest : public testing::Test
 
 TEST_F(SafeSaveTest, SaveKeepsTheReplacedImage)
 {
-    const SaveResult first = SaveDestination(PaneOf({kA}), image, BackupPolicy::Required, place);
+    const SaveResult first = Save(PaneOf({kA}), BackupPolicy::Required, place);
     EXPECT_EQ(first.status, SaveStatus::Ok);
     EXPECT_EQ(first.backup.status, BackupStatus::NothingToKeep);
 
-    const SaveResult second =
-        SaveDestination(PaneOf({kA, kB}), image, BackupPolicy::Required, place);
+    const SaveResult second = Save(PaneOf({kA, kB}), BackupPolicy::Required, place);
     EXPECT_EQ(second.status, SaveStatus::Ok);
     EXPECT_EQ(second.backup.status, BackupStatus::Made);
     EXPECT_EQ(test::ReadAll(image), Image({kA, kB}));
@@ -112,12 +130,12 @@ TEST_F(SafeSaveTest, FailedBackupWritesNothingUnlessTheUserSavesWithout)
     failing.onlyIn = folder;
     const BackupPlace full{folder, failing, nullptr};
 
-    const SaveResult refused = SaveDestination(PaneOf({kB}), image, BackupPolicy::Required, full);
+    const SaveResult refused = Save(PaneOf({kB}), BackupPolicy::Required, full);
     EXPECT_EQ(refused.status, SaveStatus::BackupFailed);
     EXPECT_EQ(refused.backup.error, ENOSPC);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
 
-    const SaveResult saved = SaveDestination(PaneOf({kB}), image, BackupPolicy::None, full);
+    const SaveResult saved = Save(PaneOf({kB}), BackupPolicy::None, full);
     EXPECT_EQ(saved.status, SaveStatus::Ok);
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
     EXPECT_TRUE(Kept().empty());
@@ -127,8 +145,7 @@ TEST_F(SafeSaveTest, TooLargeTouchesNeitherImageNorBackups)
 {
     test::WriteAll(image, Image({kA}));
     const SlotRecord big = BlockEntry(32000, 0, "BIG");
-    const SaveResult result =
-        SaveDestination(PaneOf({big, big, big}), image, BackupPolicy::Required, place);
+    const SaveResult result = Save(PaneOf({big, big, big}), BackupPolicy::Required, place);
     EXPECT_EQ(result.status, SaveStatus::TooLarge);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
     EXPECT_FALSE(fs::exists(folder));
@@ -137,8 +154,8 @@ TEST_F(SafeSaveTest, TooLargeTouchesNeitherImageNorBackups)
 TEST_F(SafeSaveTest, ListsEachBackupWithItsEntries)
 {
     test::WriteAll(image, Image({kA, kB}));
-    SaveDestination(PaneOf({kA}), image, BackupPolicy::Required, place);
-    SaveDestination(PaneOf({}), image, BackupPolicy::Required, place);
+    Save(PaneOf({kA}), BackupPolicy::Required, place);
+    Save(PaneOf({}), BackupPolicy::Required, place);
     const ImageBackupList list = ListImageBackups(image, place);
     ASSERT_EQ(list.backups.size(), 2u);
     EXPECT_EQ(list.backups[0].backup.number, 1);
@@ -150,16 +167,16 @@ TEST_F(SafeSaveTest, ListsEachBackupWithItsEntries)
 TEST_F(SafeSaveTest, RestorePutsTheNewestBackKeepingTheCurrentFile)
 {
     test::WriteAll(image, Image({kA}));
-    SaveDestination(PaneOf({kB}), image, BackupPolicy::Required, place);
+    Save(PaneOf({kB}), BackupPolicy::Required, place);
 
-    const RestoreResult result = RestoreBackup(image, 0, BackupPolicy::Required, place);
+    const RestoreResult result = Restore(image, 0, BackupPolicy::Required, place);
     EXPECT_EQ(result.status, RestoreStatus::Ok);
     EXPECT_EQ(result.restored.number, 1);
     EXPECT_EQ(result.backup.status, BackupStatus::Made);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
     EXPECT_EQ(Kept(), (Images{Image({kB}), Image({kA})})) << "the restore is undoable";
 
-    const RestoreResult undo = RestoreBackup(image, 1, BackupPolicy::Required, place);
+    const RestoreResult undo = Restore(image, 1, BackupPolicy::Required, place);
     EXPECT_EQ(undo.status, RestoreStatus::Ok);
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
 }
@@ -172,10 +189,10 @@ TEST_F(SafeSaveTest, RestoreOfTheOldestOfAFullSetStillWorks)
     {
         const SlotRecord entry = BlockEntry(static_cast<std::int16_t>(60 + i), 0, "V");
         versions.push_back(Image({entry}));
-        SaveDestination(PaneOf({entry}), image, BackupPolicy::Required, place);
+        Save(PaneOf({entry}), BackupPolicy::Required, place);
     }
     ASSERT_EQ(Kept().size(), static_cast<std::size_t>(kBackupsKept));
-    const RestoreResult result = RestoreBackup(image, kBackupsKept, BackupPolicy::Required, place);
+    const RestoreResult result = Restore(image, kBackupsKept, BackupPolicy::Required, place);
     EXPECT_EQ(result.status, RestoreStatus::Ok);
     EXPECT_EQ(test::ReadAll(image), versions.front());
     EXPECT_EQ(Kept().front(), versions.back());
@@ -184,24 +201,24 @@ TEST_F(SafeSaveTest, RestoreOfTheOldestOfAFullSetStillWorks)
 TEST_F(SafeSaveTest, RestoreOfANumberThatIsNotThereSaysWhatIs)
 {
     test::WriteAll(image, Image({kA}));
-    SaveDestination(PaneOf({kB}), image, BackupPolicy::Required, place);
+    Save(PaneOf({kB}), BackupPolicy::Required, place);
     for (int number : {2, -1})
     {
-        const RestoreResult result = RestoreBackup(image, number, BackupPolicy::Required, place);
+        const RestoreResult result = Restore(image, number, BackupPolicy::Required, place);
         EXPECT_EQ(result.status, RestoreStatus::NoSuchBackup);
         EXPECT_EQ(result.available.backups.size(), 1u);
     }
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
-    EXPECT_EQ(RestoreBackup(dir.file("never.sav"), 0, BackupPolicy::Required, place).status,
+    EXPECT_EQ(Restore(dir.file("never.sav"), 0, BackupPolicy::Required, place).status,
               RestoreStatus::NoSuchBackup);
 }
 
 TEST_F(SafeSaveTest, RestoreOfADeletedImageMakesItAgain)
 {
     test::WriteAll(image, Image({kA}));
-    SaveDestination(PaneOf({kB}), image, BackupPolicy::Required, place);
+    Save(PaneOf({kB}), BackupPolicy::Required, place);
     fs::remove(image);
-    const RestoreResult result = RestoreBackup(image, 1, BackupPolicy::Required, place);
+    const RestoreResult result = Restore(image, 1, BackupPolicy::Required, place);
     EXPECT_EQ(result.status, RestoreStatus::Ok);
     EXPECT_EQ(result.backup.status, BackupStatus::NothingToKeep);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
@@ -210,18 +227,177 @@ TEST_F(SafeSaveTest, RestoreOfADeletedImageMakesItAgain)
 TEST_F(SafeSaveTest, RestoreThatCannotKeepTheCurrentFileChangesNothing)
 {
     test::WriteAll(image, Image({kA}));
-    SaveDestination(PaneOf({kB}), image, BackupPolicy::Required, place);
+    Save(PaneOf({kB}), BackupPolicy::Required, place);
     test::FailingFileSystem failing;
     failing.failAt = FileStep::Create;
     failing.error = EACCES;
     failing.onlyIn = folder;
     const BackupPlace locked{folder, failing, nullptr};
-    const RestoreResult result = RestoreBackup(image, 1, BackupPolicy::Required, locked);
+    const RestoreResult result = Restore(image, 1, BackupPolicy::Required, locked);
     EXPECT_EQ(result.status, RestoreStatus::BackupFailed);
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
-    EXPECT_EQ(RestoreBackup(image, 1, BackupPolicy::None, locked).status, RestoreStatus::Ok);
+    EXPECT_EQ(Restore(image, 1, BackupPolicy::None, locked).status, RestoreStatus::Ok);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
 }
+
+// What another writer does while the first one's new image is being flushed.
+enum class Rival
+{
+    TarnwickSave,    // a second save: it waits, then replaces the first one's image
+    TarnwickRestore, // a restore of the newest backup: it waits as well
+    Rewritten,       // an emulator writes the file in place
+    Grown,
+    Shrunk,
+    Replaced, // a new file renamed over it
+    Removed,
+    SameBytesLater, // the same bytes written again
+};
+
+struct RivalCase
+{
+    const char* name;
+    Rival rival;
+    int flush; // 1: the new image's; 2: the backup's, made once the image is complete
+    SaveStatus first;
+};
+
+const RivalCase kRivalCases[] = {
+    {"SecondSaveWaits", Rival::TarnwickSave, 1, SaveStatus::Ok},
+    {"RestoreWaits", Rival::TarnwickRestore, 1, SaveStatus::Ok},
+    {"RewrittenInPlace", Rival::Rewritten, 1, SaveStatus::Changed},
+    {"Grown", Rival::Grown, 1, SaveStatus::Changed},
+    {"Shrunk", Rival::Shrunk, 1, SaveStatus::Changed},
+    {"ReplacedByRename", Rival::Replaced, 1, SaveStatus::Changed},
+    {"Removed", Rival::Removed, 1, SaveStatus::Changed},
+    {"SameBytesWrittenAgain", Rival::SameBytesLater, 1, SaveStatus::Changed},
+    {"RewrittenDuringTheBackup", Rival::Rewritten, 2, SaveStatus::Changed},
+    {"ReplacedDuringTheBackup", Rival::Replaced, 2, SaveStatus::Changed},
+};
+
+class TwoWriters : public SafeSaveTest, public testing::WithParamInterface<RivalCase>
+{
+  protected:
+    // The outside writer's change; what the file holds afterwards (none: no file).
+    std::optional<std::vector<std::uint8_t>> Interfere(Rival rival)
+    {
+        const std::vector<std::uint8_t> theirs = Image({kB, kB});
+        std::vector<std::uint8_t> now = test::ReadAll(image);
+        switch (rival)
+        {
+        case Rival::Rewritten:
+            test::WriteAll(image, theirs);
+            return theirs;
+        case Rival::Grown:
+            now.push_back(0x42);
+            test::WriteAll(image, now);
+            return now;
+        case Rival::Shrunk:
+            now.resize(now.size() / 2);
+            test::WriteAll(image, now);
+            return now;
+        case Rival::Replaced:
+            test::WriteAll(image + ".new", theirs);
+            fs::rename(image + ".new", image);
+            return theirs;
+        case Rival::Removed:
+            fs::remove(image);
+            return std::nullopt;
+        case Rival::SameBytesLater:
+            // A later time stamp even on a coarse clock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            test::WriteAll(image, now);
+            return now;
+        default:
+            return now;
+        }
+    }
+};
+
+TEST_P(TwoWriters, NoStateReportedSavedIsLost)
+{
+    const RivalCase& c = GetParam();
+    const std::vector<std::uint8_t> original = Image({kA});
+    const std::vector<std::uint8_t> mine = Image({kA, kB});
+    const std::vector<std::uint8_t> second = Image({kB});
+    test::WriteAll(image, original);
+    fs::create_directories(folder);
+    if (c.rival == Rival::TarnwickRestore)
+    {
+        // A backup of the original for the restore to put back.
+        ASSERT_EQ(Save(PaneOf({kA}), BackupPolicy::Required, place).status, SaveStatus::Ok);
+    }
+
+    test::FailingFileSystem seam;
+    const BackupPlace watched{folder, seam, nullptr};
+    int flushes = 0;
+    std::thread rival;
+    std::atomic<bool> rivalDone{false};
+    SaveResult rivalSave;
+    RestoreResult rivalRestore;
+    std::optional<std::vector<std::uint8_t>> outside;
+    seam.duringFlush = [&]
+    {
+        if (++flushes != c.flush)
+            return;
+        if (c.rival == Rival::TarnwickSave)
+            rival = std::thread(
+                [&]
+                {
+                    rivalSave = Save(PaneOf({kB}), BackupPolicy::Required, place);
+                    rivalDone = true;
+                });
+        else if (c.rival == Rival::TarnwickRestore)
+            rival = std::thread(
+                [&]
+                {
+                    rivalRestore = Restore(image, 1, BackupPolicy::Required, place);
+                    rivalDone = true;
+                });
+        else
+            outside = Interfere(c.rival);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(rivalDone) << "a second Tarnwick writer waits for the first";
+    };
+
+    const SaveResult first = Save(PaneOf({kA, kB}), BackupPolicy::Required, watched);
+    if (rival.joinable())
+        rival.join();
+    EXPECT_EQ(first.status, c.first);
+    const Images kept = Kept();
+    const auto keptHas = [&](const std::vector<std::uint8_t>& bytes)
+    { return std::find(kept.begin(), kept.end(), bytes) != kept.end(); };
+
+    switch (c.rival)
+    {
+    case Rival::TarnwickSave:
+        EXPECT_EQ(rivalSave.status, SaveStatus::Ok);
+        EXPECT_EQ(test::ReadAll(image), second);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.front(), mine) << "the second writer read what the first one wrote";
+        EXPECT_TRUE(keptHas(original));
+        break;
+    case Rival::TarnwickRestore:
+        EXPECT_EQ(rivalRestore.status, RestoreStatus::Ok);
+        EXPECT_TRUE(keptHas(mine)) << "the restore kept what the first one wrote";
+        break;
+    default:
+        // Nothing written over a change the writer did not read, and no
+        // backup made for a replace that did not happen.
+        if (outside)
+            EXPECT_EQ(test::ReadAll(image), *outside);
+        else
+            EXPECT_FALSE(fs::exists(image));
+        EXPECT_EQ(first.backup.status, BackupStatus::NothingToKeep);
+        EXPECT_TRUE(kept.empty());
+        break;
+    }
+    for (const std::string& name : test::NamesIn(dir.path().string()))
+        EXPECT_FALSE(TempFileStem(name)) << name;
+    for (const std::string& name : test::NamesIn(folder))
+        EXPECT_FALSE(TempFileStem(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rivals, TwoWriters, testing::ValuesIn(kRivalCases), test::CaseName());
 
 } // namespace
 } // namespace tarnwick

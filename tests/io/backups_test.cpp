@@ -41,8 +41,10 @@ class BackupsTest : public testing::Test
     // Replaces the image as a save does: backup first, then the new bytes.
     BackupResult Save(const std::string& text, const std::string& path)
     {
-        const BackupResult result = BackUp(path, place);
-        EXPECT_TRUE(ReplaceFile(path, Bytes(text)).ok());
+        const OnDisk current = ReadOnDisk(path);
+        const BackupResult result = BackUp(path, current, place);
+        EXPECT_TRUE(ReplaceFile(path, Bytes(text), current).ok());
+        PruneBackups(path, place);
         return result;
     }
     BackupResult Save(const std::string& text) { return Save(text, image); }
@@ -246,7 +248,7 @@ TEST_F(BackupsTest, FolderThatCannotBeMadeFailsAndWritesNothing)
 {
     test::WriteText(dir.file("state"), "a file where the folder would go");
     test::WriteText(image, "one");
-    const BackupResult result = BackUp(image, place);
+    const BackupResult result = BackUp(image, ReadOnDisk(image), place);
     EXPECT_EQ(result.status, BackupStatus::Failed);
     EXPECT_EQ(result.error, ENOTDIR);
     EXPECT_EQ(test::ReadText(dir.file("state")), "a file where the folder would go");
@@ -279,7 +281,7 @@ TEST_P(BackupWriteFault, FailsWithNothingLeftInTheFolder)
     failing.failAt = GetParam().step;
     failing.error = GetParam().error;
     failing.onlyIn = folder;
-    const BackupResult result = BackUp(image, {folder, failing, &TestClock});
+    const BackupResult result = BackUp(image, ReadOnDisk(image), {folder, failing, &TestClock});
     EXPECT_EQ(result.status, BackupStatus::Failed);
     EXPECT_EQ(result.error, GetParam().error);
     EXPECT_TRUE(fs::is_empty(folder));
@@ -292,16 +294,20 @@ INSTANTIATE_TEST_SUITE_P(Faults, BackupWriteFault, testing::ValuesIn(kWriteFault
 TEST_F(BackupsTest, FileTooLargeForAnImageIsNotCopied)
 {
     test::WriteAll(image, std::vector<std::uint8_t>(kMaxBackupBytes + 1, 0x55));
-    const BackupResult result = BackUp(image, place);
+    const BackupResult result = BackUp(image, ReadOnDisk(image), place);
     EXPECT_EQ(result.status, BackupStatus::Failed);
     EXPECT_EQ(result.error, EFBIG);
 }
 
-TEST_F(BackupsTest, NothingToKeepWhereASaveWouldRefuse)
+TEST_F(BackupsTest, NothingToKeepOfNoFileAndNoCopyOfAFolder)
 {
     fs::create_directory(dir.file("afolder"));
-    EXPECT_EQ(BackUp(dir.file("afolder"), place).status, BackupStatus::NothingToKeep);
-    EXPECT_EQ(BackUp(dir.file("missing/x.sav"), place).status, BackupStatus::NothingToKeep);
+    const std::string missing = dir.file("missing/x.sav");
+    EXPECT_EQ(BackUp(missing, ReadOnDisk(missing), place).status, BackupStatus::NothingToKeep);
+    const BackupResult folderResult =
+        BackUp(dir.file("afolder"), ReadOnDisk(dir.file("afolder")), place);
+    EXPECT_EQ(folderResult.status, BackupStatus::Failed);
+    EXPECT_EQ(folderResult.error, EISDIR);
     EXPECT_FALSE(fs::exists(folder));
 }
 

@@ -66,7 +66,10 @@ class CrashTest : public testing::TestWithParam<bool>
     void SaveVersion(int v)
     {
         const PaneSlots& pane = panes[v];
-        const SaveResult saved = SaveDestination(pane, image, BackupPolicy::Required, place);
+        WriteLock lock;
+        LockForWrite(image, lock);
+        const SaveResult saved =
+            SaveDestination(pane, image, ReadOnDisk(image, Fs()), BackupPolicy::Required, place);
         if (saved.status != SaveStatus::Ok)
             std::_Exit(2);
         if (WriteSetting(settings, "sram8", "src", values[v], Fs()).status != SettingStatus::Ok)

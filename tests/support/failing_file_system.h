@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ class FailingFileSystem : public FileSystem
     // When set, only replaces in this folder fail; the others go through.
     std::string onlyIn;
     std::vector<std::string> tempFolders; // every folder CreateTemp was given
+    // Runs inside every flush of a new file, before it reaches the disk: the
+    // moment another writer may act.
+    std::function<void()> duringFlush;
 
     explicit FailingFileSystem(FileSystem& real = RealFileSystem()) : real_(real) {}
 
@@ -33,14 +37,14 @@ class FailingFileSystem : public FileSystem
         return real_.Inspect(path, target);
     }
 
-    int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
-                   std::unique_ptr<WritableFile>& file) override
+    int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
+                   std::string& path, std::unique_ptr<WritableFile>& file) override
     {
         tempFolders.push_back(dir);
         if (Fails(FileStep::Create, dir + "/"))
             return error;
         std::unique_ptr<WritableFile> inner;
-        if (int e = real_.CreateTemp(dir, stem, path, inner))
+        if (int e = real_.CreateTemp(dir, stem, mode, path, inner))
             return e;
         const bool failing = Fails(failAt, dir + "/");
         file = std::make_unique<File>(*this, std::move(inner), failing ? failAt : FileStep::None);
@@ -52,6 +56,13 @@ class FailingFileSystem : public FileSystem
         if (Fails(FileStep::Rename, to))
             return error;
         return real_.Rename(from, to);
+    }
+
+    int RenameNew(const std::string& from, const std::string& to) override
+    {
+        if (Fails(FileStep::Rename, to))
+            return error;
+        return real_.RenameNew(from, to);
     }
 
     int Remove(const std::string& path) override { return real_.Remove(path); }
@@ -88,7 +99,12 @@ class FailingFileSystem : public FileSystem
             return passed < bytes.size() ? owner_.error : 0;
         }
 
-        int Flush() override { return failAt_ == FileStep::Flush ? owner_.error : inner_->Flush(); }
+        int Flush() override
+        {
+            if (owner_.duringFlush)
+                owner_.duringFlush();
+            return failAt_ == FileStep::Flush ? owner_.error : inner_->Flush();
+        }
 
         int Link(const std::string& dir, std::string_view stem, std::string& path) override
         {
@@ -102,6 +118,10 @@ class FailingFileSystem : public FileSystem
         }
 
         int SetMode(std::uint32_t mode) override { return inner_->SetMode(mode); }
+        int SetOwner(std::uint32_t owner, std::uint32_t group) override
+        {
+            return inner_->SetOwner(owner, group);
+        }
 
       private:
         FailingFileSystem& owner_;

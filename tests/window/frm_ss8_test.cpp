@@ -743,8 +743,8 @@ TEST_F(WindowTest, SaveThatCannotWriteTheWholeImageKeepsTheOldFile)
     const std::vector<std::uint8_t> before = ReadAll(dest);
     PresetPaths("", dest);
     Open();
-    // The limit stops the backup too: the user saves without one.
-    messages.answers = {Answer::Yes, Answer::Yes};
+    // The new image is written before its backup, so the limit stops it first.
+    messages.answers = {Answer::Yes};
 
     // A file size limit below the image's size fails the write, also for root.
     rlimit saved{};
@@ -757,12 +757,8 @@ TEST_F(WindowTest, SaveThatCannotWriteTheWholeImageKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    ASSERT_EQ(messages.shown.size(), 3u);
-    EXPECT_EQ(messages.shown[1].text, "Could not keep a backup of \"" + dest +
-                                          "\" in the backup folder \"" + Backups() +
-                                          "\": the file would grow larger than allowed. "
-                                          "Save without a backup?");
-    EXPECT_EQ(messages.shown[2].text, "Could not save \"" + dest +
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "Could not save \"" + dest +
                                           "\": the file would grow larger than allowed. "
                                           "Nothing was changed.");
     EXPECT_EQ(ReadAll(dest), before);
