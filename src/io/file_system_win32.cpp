@@ -200,6 +200,9 @@ Handle OpenToLook(const std::string& path)
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+// The handle stays open until the writer is done with the file, so the sweep
+// of stale temporary files sees it in use until the rename; it lets the file
+// be moved, so the rename works while it is open.
 class WinFile : public WritableFile
 {
   public:
@@ -224,11 +227,7 @@ class WinFile : public WritableFile
 
     int Flush() override { return FlushFileBuffers(handle_.get()) != 0 ? 0 : LastErrno(); }
 
-    int Close() override
-    {
-        const HANDLE h = handle_.release();
-        return CloseHandle(h) != 0 ? 0 : LastErrno();
-    }
+    int Close() override { return 0; }
 
     // Windows keeps one bit of the modes: a file no one may write is
     // read-only.
@@ -251,14 +250,17 @@ class WinFileSystem : public FileSystem
 {
   public:
     // There are no unnamed files: the new file is named from the start.
-    int CreateTemp(const std::string& dir, std::string_view stem, std::string& path,
+    // The permission bits have no counterpart but the read-only attribute,
+    // which SetMode gives once the file is written.
+    int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t, std::string& path,
                    std::unique_ptr<WritableFile>& file) override
     {
         for (int attempt = 0; attempt < detail::kTempNameTries; ++attempt)
         {
             const std::string name = detail::InFolder(dir, TempFileName(stem, tags_.Next()));
-            const HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            const HANDLE h =
+                CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (h != INVALID_HANDLE_VALUE)
             {
                 path = name;
@@ -275,28 +277,11 @@ class WinFileSystem : public FileSystem
     // MOVEFILE_WRITE_THROUGH, so SyncDir has nothing left to do.
     int Rename(const std::string& from, const std::string& to) override
     {
-        const std::wstring source = Wide(from);
         const std::wstring target = Wide(to);
-        const auto move = [&]
-        {
-            return MoveFileExW(source.c_str(), target.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        };
-        if (move())
+        if (MoveFileExW(Wide(from).c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
             return 0;
-        DWORD error = GetLastError();
-        // A read-only file is replaced as a rename replaces it on POSIX; the
-        // new file carries the attribute over. Put back if the move fails.
-        const DWORD attributes = GetFileAttributesW(target.c_str());
-        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-            (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-            SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0)
-        {
-            if (move())
-                return 0;
-            error = GetLastError();
-            SetFileAttributesW(target.c_str(), attributes);
-        }
+        const DWORD error = GetLastError();
         if (error != ERROR_ACCESS_DENIED)
             return ErrnoOf(error);
         // Refused: say "in use" when another program has the target open
@@ -307,6 +292,13 @@ class WinFileSystem : public FileSystem
         if (!probe.ok() && GetLastError() == ERROR_SHARING_VIOLATION)
             return EBUSY;
         return EACCES;
+    }
+
+    int RenameNew(const std::string& from, const std::string& to) override
+    {
+        if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0)
+            return 0;
+        return LastErrno();
     }
 
     int Remove(const std::string& path) override
@@ -331,7 +323,7 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
     {
         if (const int error = MissingReason(path, GetLastError()); error != ENOENT)
             return error;
-        target = {path, detail::ParentDir(path), false, 0};
+        target = {path, detail::ParentDir(path), false, 0, 0, 0, WriteAccess::Allowed};
         return 0;
     }
     std::string current = path;
@@ -352,8 +344,27 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
     }
     if ((kind & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return EISDIR;
+    // The read-only attribute is the owner's wish that the file stay as it is.
     const bool readOnly = (kind & FILE_ATTRIBUTE_READONLY) != 0;
-    target = {current, detail::ParentDir(current), true, readOnly ? 0444u : 0666u};
+    target = {current,
+              detail::ParentDir(current),
+              true,
+              readOnly ? 0444u : 0666u,
+              0,
+              0,
+              readOnly ? WriteAccess::ReadOnly : WriteAccess::Allowed};
+    return 0;
+}
+
+int FileSystem::RemoveIfUnused(const std::string& path)
+{
+    // Opened by nobody else, or not at all: a writer that still has the file
+    // keeps it.
+    const HANDLE h = CreateFileW(Wide(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? EBUSY : LastErrno();
+    CloseHandle(h);
     return 0;
 }
 
@@ -416,13 +427,21 @@ ReadableFile OpenRegularFile(const std::string& path)
 namespace detail
 {
 
-int FileLength(const ReadableFile& file, std::int64_t& length)
+int IdentityOf(const ReadableFile& file, FileIdentity& id)
 {
-    LARGE_INTEGER size{};
+    BY_HANDLE_FILE_INFORMATION info{};
     const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(file.fd));
-    if (GetFileSizeEx(h, &size) == 0)
+    if (GetFileInformationByHandle(h, &info) == 0)
         return LastErrno();
-    length = size.QuadPart;
+    const auto wide = [](DWORD high, DWORD low)
+    { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    // FILETIME counts 100 ns from 1601; the identity counts ns from 1970.
+    constexpr std::int64_t k1601To1970 = 116444736000000000;
+    const auto written = static_cast<std::int64_t>(
+        wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    id = {true, info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+          static_cast<std::int64_t>(wide(info.nFileSizeHigh, info.nFileSizeLow)),
+          (written - k1601To1970) * 100};
     return 0;
 }
 
@@ -500,7 +519,7 @@ FileStatus StatusOf(const std::string& path, Links links)
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     {
         if (links == Links::Keep)
-            return {FileKind::Other, 0};
+            return {FileKind::Other, 0, true};
         const Handle end = OpenToLook(path);
         BY_HANDLE_FILE_INFORMATION info{};
         if (!end.ok() || GetFileInformationByHandle(end.get(), &info) == 0)
@@ -508,11 +527,25 @@ FileStatus StatusOf(const std::string& path, Links links)
         attributes = info.dwFileAttributes;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return {FileKind::Folder, 0};
+        return {FileKind::Folder, 0, true};
     // The user does not see hidden and system files as files of theirs.
     if ((attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
-        return {FileKind::Other, 0};
-    return {FileKind::Regular, 0};
+        return {FileKind::Other, 0, true};
+    return {FileKind::Regular, 0, true};
+}
+
+int CanCreateIn(const std::string&)
+{
+    return 0;
+}
+
+std::optional<DiskSpace> SpaceOf(const std::string& folder)
+{
+    ULARGE_INTEGER free{};
+    if (GetDiskFreeSpaceExW(Wide(folder).c_str(), &free, nullptr, nullptr) == 0)
+        return std::nullopt;
+    // The cluster of a common NTFS volume.
+    return DiskSpace{free.QuadPart, 4096};
 }
 
 int MakeFolders(const std::string& folder, FolderAccess)
