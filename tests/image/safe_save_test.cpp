@@ -244,6 +244,26 @@ TEST_F(SafeSaveTest, RestoreThatCannotKeepTheCurrentFileChangesNothing)
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
 }
 
+TEST_F(SafeSaveTest, NoImageIsWrittenOverAFolderOrAPipe)
+{
+    fs::create_directory(dir.file("folder.sav"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.sav").c_str(), 0600), 0);
+    for (const char* name : {"folder.sav", "pipe.sav"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        WriteLock lock;
+        LockForWrite(path, lock);
+        const SaveResult result =
+            SaveDestination(PaneOf({kA}), path, ReadOnDisk(path), BackupPolicy::Required, place);
+        EXPECT_EQ(result.status, SaveStatus::FileError);
+        EXPECT_EQ(result.file.failed, FileStep::Inspect);
+    }
+    EXPECT_TRUE(fs::is_directory(dir.file("folder.sav")));
+    EXPECT_TRUE(fs::is_fifo(dir.file("pipe.sav")));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 // What another writer does while the first one's new image is being flushed.
 enum class Rival
 {

@@ -416,6 +416,46 @@ TEST_P(BackupWriteFault, FailsWithNothingLeftInTheFolder)
 INSTANTIATE_TEST_SUITE_P(Faults, BackupWriteFault, testing::ValuesIn(kWriteFaults),
                          test::CaseName());
 
+struct CanCase
+{
+    const char* name;
+    const char* situation;
+    int error;
+};
+
+const CanCase kCanCases[] = {
+    {"NoImageNeedsNoBackup", "no image", 0},
+    {"FolderStillToBeMade", "no folder", 0},
+    {"FolderExists", "folder", 0},
+    {"AFileWhereTheFolderGoes", "file in the way", ENOTDIR},
+    {"ImageTooLargeToKeep", "large image", EFBIG},
+};
+
+class CanBackUpTest : public BackupsTest, public testing::WithParamInterface<CanCase>
+{
+};
+
+TEST_P(CanBackUpTest, SaysWhatBackUpWouldWithoutMakingAnything)
+{
+    const std::string situation = GetParam().situation;
+    if (situation != "no image")
+        test::WriteText(image, "one");
+    if (situation == "folder")
+        fs::create_directories(folder);
+    if (situation == "file in the way")
+        test::WriteText(dir.file("state"), "in the way");
+    if (situation == "large image")
+        test::WriteAll(image, std::vector<std::uint8_t>(kMaxBackupBytes + 1, 0x55));
+    const std::vector<std::string> before = dir.entries();
+    const std::vector<std::string> inFolder = test::NamesIn(folder);
+
+    EXPECT_EQ(CanBackUp(ReadOnDisk(image), place), GetParam().error);
+    EXPECT_EQ(dir.entries(), before);
+    EXPECT_EQ(test::NamesIn(folder), inFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, CanBackUpTest, testing::ValuesIn(kCanCases), test::CaseName());
+
 TEST_F(BackupsTest, FileTooLargeForAnImageIsNotCopied)
 {
     test::WriteAll(image, std::vector<std::uint8_t>(kMaxBackupBytes + 1, 0x55));
