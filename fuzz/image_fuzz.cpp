@@ -1,6 +1,7 @@
 // The image reader on arbitrary bytes: it must never crash, must keep its
 // limits, and whatever it reads must write back and read back unchanged.
 #include "fuzz_support.h"
+#include "image/block_file.h"
 #include "image/safe_save.h"
 
 #include <cstdint>
@@ -56,6 +57,14 @@ void FileRoundTrip(const PaneSlots& slots, const std::vector<std::uint8_t>& buil
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The same bytes as a block file: taken only when they are one whole
+    // block, which then writes back as exactly these bytes.
+    const BlockFileRead block =
+        ParseBlockFile(std::span(data, size), static_cast<std::int64_t>(size));
+    if (block.ok())
+        Require(BlockBytes(block.block) == std::vector<std::uint8_t>(data, data + size),
+                "a block file writes back other bytes");
+
     const ParsedImage parsed = ParseImage(std::span(data, size));
     Require(Entries(parsed.slots) <= kMaxEntries, "more than 40 entries");
     Require(IsEmptySlot(parsed.slots[kMaxEntries]), "slot 40 is not empty");

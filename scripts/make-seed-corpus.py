@@ -93,6 +93,8 @@ def image_seeds():
         "truncated-header": MAGIC + entry(0, b"whole") + block(100, 0, b"cut")[:20],
         "truncated-body": MAGIC + entry(0, b"whole") + block(200, 1, b"cut", b"\xaa" * 10),
         "other-magic": b"ABCD" + entry(0, b"no magic check", b"\x00\x01"),
+        # One entry alone, as a block file holds it.
+        "block-file": entry(1, b"Exported", b"\x42" * 30),
         **full_size_seeds(),
     }
 

@@ -3,6 +3,7 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "io/backups.h"
+#include "support/table_cases.h"
 #include "window/backup_listing.h"
 #include "window/sample_images.h"
 
@@ -139,16 +140,35 @@ TEST_F(BackupsDialogTest, LocalTimeFollowsTheTimeZone)
     tzset();
 }
 
-TEST_F(BackupsDialogTest, LoadingABackupAndSavingPutsItBackByteForByte)
+struct LoadCase
+{
+    const char* name;
+    bool byKeyboard; // Down to the older backup, Enter on it
+};
+
+class LoadBackupTest : public BackupsDialogTest, public ::testing::WithParamInterface<LoadCase>
+{
+};
+
+TEST_P(LoadBackupTest, LoadingABackupAndSavingPutsItBackByteForByte)
 {
     MakeTwoBackups();
     const std::vector<std::uint8_t> older = ReadAll(Listed()[1].path);
     InDialog(
         [&](QDialog& box)
         {
-            Child(box, "backupList").setCurrentRow(1);
-            QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("loadAsDestination")),
-                              Qt::LeftButton);
+            QListWidget& list = Child(box, "backupList");
+            if (GetParam().byKeyboard)
+            {
+                QTest::keyClick(&list, Qt::Key_Down);
+                QTest::keyClick(&list, Qt::Key_Return);
+            }
+            else
+            {
+                list.setCurrentRow(1);
+                QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("loadAsDestination")),
+                                  Qt::LeftButton);
+            }
             EXPECT_FALSE(box.isVisible());
         });
     EXPECT_EQ(Lines("slist2"), (Texts{"A", "B"}));
@@ -160,6 +180,10 @@ TEST_F(BackupsDialogTest, LoadingABackupAndSavingPutsItBackByteForByte)
     EXPECT_EQ(ReadAll(image), older);
     EXPECT_EQ(Listed().size(), 3u) << "what the save replaced is kept too";
 }
+
+const LoadCase kLoads[] = {{"ByTheButton", false}, {"ByEnterOnTheLine", true}};
+
+INSTANTIATE_TEST_SUITE_P(Backups, LoadBackupTest, ::testing::ValuesIn(kLoads), CaseName());
 
 TEST_F(BackupsDialogTest, ABackupThatIsNotAWholeImageIsMarkedAndCannotBeLoaded)
 {
@@ -210,10 +234,10 @@ TEST_P(NoBackupsTest, TheDialogSaysWhyItListsNone)
     InDialog(
         [&](QDialog& box)
         {
-            const std::string expected =
-                c.folderIsAFile
-                    ? BackupFolderUnreadableMessage(folder, ENOTDIR)
-                    : NoBackupsMessage(image, folder) + " Each save keeps the file it replaces there.";
+            const std::string expected = c.folderIsAFile
+                                             ? BackupFolderUnreadableMessage(folder, ENOTDIR)
+                                             : NoBackupsMessage(image, folder) +
+                                                   " Each save keeps the file it replaces there.";
             EXPECT_EQ(
                 box.findChild<QLabel*>(QStringLiteral("backupsHeading"))->text().toStdString(),
                 expected);
@@ -227,8 +251,7 @@ TEST_P(NoBackupsTest, TheDialogSaysWhyItListsNone)
 
 const EmptyCase kEmpty[] = {{"NoneYet", false}, {"FolderCannotBeRead", true}};
 
-INSTANTIATE_TEST_SUITE_P(Backups, NoBackupsTest, ::testing::ValuesIn(kEmpty),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Backups, NoBackupsTest, ::testing::ValuesIn(kEmpty), CaseName());
 
 TEST_F(BackupsDialogTest, EveryControlHasANameForAScreenReader)
 {
