@@ -7,7 +7,6 @@
 #include <ctime>
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace tarnwick
@@ -353,37 +352,7 @@ int CanBackUp(const OnDisk& kept, const BackupPlace& place)
 {
     if (kept.error != 0 || !kept.id.exists)
         return kept.error;
-    // The folder, or the nearest folder above it that MakeFolders would
-    // make it in, must take a new file.
-    std::string folder = WithSlash(place.folder);
-    struct stat st
-    {
-    };
-    bool made = true;
-    while (::stat(folder.c_str(), &st) != 0)
-    {
-        if (errno != ENOENT)
-            return errno;
-        made = false;
-        folder.pop_back();
-        folder = FolderOf(folder);
-        if (folder.empty())
-            folder = "./";
-    }
-    if (!S_ISDIR(st.st_mode))
-        return ENOTDIR;
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return errno;
-    struct statvfs space
-    {
-    };
-    if (::statvfs(folder.c_str(), &space) == 0)
-    {
-        const auto room = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
-        if (room < kept.bytes.size() + (made ? 0 : 3 * space.f_bsize))
-            return ENOSPC;
-    }
-    return 0;
+    return CanCreateFileIn(place.folder, kept.bytes.size());
 }
 
 void PruneBackups(const std::string& imagePath, const BackupPlace& place)

@@ -11,6 +11,7 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -444,6 +445,39 @@ FileSystem& NamedTempFileSystem()
 {
     static PosixFileSystem fs(false);
     return fs;
+}
+
+int CanCreateFileIn(const std::string& folder, std::size_t size)
+{
+    std::string nearest = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+    struct stat st
+    {
+    };
+    bool exists = true;
+    while (::stat(nearest.empty() ? "." : nearest.c_str(), &st) != 0)
+    {
+        if (errno != ENOENT || nearest.empty())
+            return errno;
+        exists = false;
+        nearest.pop_back();
+        nearest = FolderOf(nearest);
+    }
+    const std::string at = nearest.empty() ? "." : nearest;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (::access(at.c_str(), W_OK | X_OK) != 0)
+        return errno;
+    struct statvfs space
+    {
+    };
+    if (::statvfs(at.c_str(), &space) == 0)
+    {
+        // Folders still to be made take a block each.
+        const auto room = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
+        if (room < size + (exists ? 0 : 3 * space.f_bsize))
+            return ENOSPC;
+    }
+    return 0;
 }
 
 std::string HomeFolder()

@@ -179,6 +179,11 @@ FileSystem& RealFileSystem();
 // cannot make unnamed ones.
 FileSystem& NamedTempFileSystem();
 
+// 0 when a file of size bytes could be made in folder now, or in the folders
+// that would be made above it where it is missing; else the errno that
+// making it would most likely meet. Nothing is made.
+int CanCreateFileIn(const std::string& folder, std::size_t size);
+
 // The user's home folder: $HOME, else the password database's entry.
 std::string HomeFolder();
 

@@ -202,6 +202,20 @@ TEST_F(SafeSaveTest, RestoreThatCannotKeepTheCurrentFileChangesNothing)
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
 }
 
+TEST_F(SafeSaveTest, AReplaceThatFailsTakesItsBackupAway)
+{
+    test::WriteAll(image, Image({kA}));
+    test::FailingFileSystem failing;
+    failing.failAt = FileStep::Rename;
+    failing.onlyIn = image; // the image's rename, not the backup's
+    const SaveResult result =
+        Save(PaneOf({kB}), BackupPolicy::Required, BackupPlace{folder, failing, nullptr});
+    EXPECT_EQ(result.status, SaveStatus::FileError);
+    EXPECT_EQ(result.file.failed, FileStep::Rename);
+    EXPECT_EQ(test::ReadAll(image), Image({kA}));
+    EXPECT_TRUE(Kept().empty()) << "a backup equal to the file that was not replaced";
+}
+
 TEST_F(SafeSaveTest, NoImageIsWrittenOverAFolderOrAPipe)
 {
     fs::create_directory(dir.file("folder.sav"));
@@ -395,6 +409,7 @@ struct OwnerCase
     SaveStatus status;
     FileStep step;
     WriteAccess access = WriteAccess::Allowed;
+    uid_t backupsOwner = 0; // a backup folder, 0755, of this user's made beforehand
 };
 
 constexpr uid_t kUser = 2001;
@@ -421,6 +436,8 @@ const OwnerCase kOwnerCases[] = {
      FileStep::Owner},
     {"UserCannotKeepAGroupTheyAreNotIn", 0664, kUser, kShared, kUser, kGroup, 0,
      SaveStatus::FileError, FileStep::Owner},
+    {"UserCannotBackUpIntoAnotherUsersSharedFolder", 0600, kUser, kGroup, kUser, kGroup, 0,
+     SaveStatus::BackupFailed, FileStep::Create, WriteAccess::Allowed, kOther},
 };
 
 class ReplaceOwners : public SafeSaveTest, public testing::WithParamInterface<OwnerCase>
@@ -471,6 +488,12 @@ TEST_P(ReplaceOwners, KeepsModeOwnerAndGroupOrRefuses)
     test::WriteAll(image, before);
     ASSERT_EQ(::chown(image.c_str(), c.owner, c.group), 0);
     ASSERT_EQ(::chmod(image.c_str(), c.mode), 0);
+    if (c.backupsOwner != 0)
+    {
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), c.backupsOwner, c.backupsOwner), 0);
+        fs::permissions(folder, fs::perms(0755));
+    }
 
     test::FailingFileSystem seam(NamedTempFileSystem());
     std::vector<std::uint32_t> seenModes; // of every temporary file, while it is written
