@@ -181,7 +181,7 @@ std::string Slurp(const std::string& path)
 }
 
 // The same write through the file functions, now and then.
-void OnDisk(const Input& in, const std::optional<std::string>& written)
+void CheckOnDisk(const Input& in, const std::optional<std::string>& written)
 {
     const std::string& path = fuzz::ScratchFile(kSettingsFileName);
     {
@@ -219,6 +219,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (fuzz::TimeForDisk())
-        OnDisk(in, written);
+        CheckOnDisk(in, written);
     return 0;
 }

@@ -308,32 +308,7 @@ int CanBackUp(const OnDisk& kept, const BackupPlace& place)
 {
     if (kept.error != 0 || !kept.id.exists)
         return kept.error;
-    // The folder, or the nearest folder above it that MakeFolders would
-    // make it in, must take a new file.
-    std::string folder = WithSlash(place.folder);
-    bool made = true;
-    FileStatus status = StatusOf(folder);
-    while (status.kind == FileKind::Missing)
-    {
-        if (status.error != ENOENT)
-            return status.error;
-        made = false;
-        folder.pop_back();
-        folder = FolderOf(folder);
-        if (folder.empty())
-            folder = std::string(".") + kPathSeparator;
-        status = StatusOf(folder);
-    }
-    if (status.kind != FileKind::Folder)
-        return ENOTDIR;
-    if (int error = CanCreateIn(folder))
-        return error;
-    if (const std::optional<DiskSpace> space = SpaceOf(folder))
-    {
-        if (space->free < kept.bytes.size() + (made ? 0 : 3 * space->block))
-            return ENOSPC;
-    }
-    return 0;
+    return CanCreateFileIn(place.folder, kept.bytes.size());
 }
 
 void PruneBackups(const std::string& imagePath, const BackupPlace& place)

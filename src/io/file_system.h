@@ -197,18 +197,6 @@ enum class FolderAccess
 // (ENOTDIR when something other than a folder has the name).
 int MakeFolders(const std::string& folder, FolderAccess access);
 
-// Whether this user may make files in folder; 0 or errno. On Windows the
-// making itself tells.
-int CanCreateIn(const std::string& folder);
-
-struct DiskSpace
-{
-    std::uint64_t free = 0;  // bytes this user may still take
-    std::uint64_t block = 0; // the unit the disk hands them out in
-};
-// The room on the disk that holds folder; none when the system does not say.
-std::optional<DiskSpace> SpaceOf(const std::string& folder);
-
 // The folder the user's settings files live in, ending in a separator:
 // $XDG_CONFIG_HOME when it is absolute, else ~/.config/; on Windows
 // %APPDATA%.
@@ -281,6 +269,11 @@ FileSystem& RealFileSystem();
 // The same, always with named temporary files, as on a file system that
 // cannot make unnamed ones.
 FileSystem& NamedTempFileSystem();
+
+// 0 when a file of size bytes could be made in folder now, or in the folders
+// that would be made above it where it is missing; else the errno that
+// making it would most likely meet. Nothing is made.
+int CanCreateFileIn(const std::string& folder, std::size_t size);
 
 // The user's home folder: $HOME, else the password database's entry.
 std::string HomeFolder();

@@ -5,6 +5,7 @@
 #include "io/file_system.h"
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -23,6 +24,17 @@ std::string_view BaseName(std::string_view path);
 
 // Which file an open file is, its size and time; 0 or errno.
 int IdentityOf(const ReadableFile& file, FileIdentity& id);
+
+// Whether this user may make files in the existing folder; 0 or errno.
+int CanCreateIn(const std::string& folder);
+
+struct DiskSpace
+{
+    std::uint64_t free = 0;  // bytes this user may still take
+    std::uint64_t block = 0; // the unit the disk hands them out in
+};
+// The room on the disk that holds folder; none when the system does not say.
+std::optional<DiskSpace> SpaceOf(const std::string& folder);
 
 // The random part of temporary names.
 class TempTags

@@ -343,6 +343,22 @@ ReadableFile OpenRegularFile(const std::string& path)
 namespace detail
 {
 
+int CanCreateIn(const std::string& folder)
+{
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+std::optional<DiskSpace> SpaceOf(const std::string& folder)
+{
+    struct statvfs space
+    {
+    };
+    if (::statvfs(folder.c_str(), &space) != 0)
+        return std::nullopt;
+    return DiskSpace{static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize,
+                     static_cast<std::uint64_t>(space.f_bsize)};
+}
+
 int IdentityOf(const ReadableFile& file, FileIdentity& id)
 {
     struct stat st
@@ -439,22 +455,6 @@ FileStatus StatusOf(const std::string& path, Links links)
     if (S_ISREG(st.st_mode))
         return {FileKind::Regular, 0, mine};
     return {S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other, 0, mine};
-}
-
-int CanCreateIn(const std::string& folder)
-{
-    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
-}
-
-std::optional<DiskSpace> SpaceOf(const std::string& folder)
-{
-    struct statvfs space
-    {
-    };
-    if (::statvfs(folder.c_str(), &space) != 0)
-        return std::nullopt;
-    return DiskSpace{static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize,
-                     static_cast<std::uint64_t>(space.f_bsize)};
 }
 
 int MakeFolders(const std::string& folder, FolderAccess access)

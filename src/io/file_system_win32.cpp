@@ -427,6 +427,20 @@ ReadableFile OpenRegularFile(const std::string& path)
 namespace detail
 {
 
+int CanCreateIn(const std::string&)
+{
+    return 0;
+}
+
+std::optional<DiskSpace> SpaceOf(const std::string& folder)
+{
+    ULARGE_INTEGER free{};
+    if (GetDiskFreeSpaceExW(Wide(folder).c_str(), &free, nullptr, nullptr) == 0)
+        return std::nullopt;
+    // The cluster of a common NTFS volume.
+    return DiskSpace{free.QuadPart, 4096};
+}
+
 int IdentityOf(const ReadableFile& file, FileIdentity& id)
 {
     BY_HANDLE_FILE_INFORMATION info{};
@@ -532,20 +546,6 @@ FileStatus StatusOf(const std::string& path, Links links)
     if ((attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
         return {FileKind::Other, 0, true};
     return {FileKind::Regular, 0, true};
-}
-
-int CanCreateIn(const std::string&)
-{
-    return 0;
-}
-
-std::optional<DiskSpace> SpaceOf(const std::string& folder)
-{
-    ULARGE_INTEGER free{};
-    if (GetDiskFreeSpaceExW(Wide(folder).c_str(), &free, nullptr, nullptr) == 0)
-        return std::nullopt;
-    // The cluster of a common NTFS volume.
-    return DiskSpace{free.QuadPart, 4096};
 }
 
 int MakeFolders(const std::string& folder, FolderAccess)

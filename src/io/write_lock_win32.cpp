@@ -56,6 +56,13 @@ int LockForWrite(const std::string& path, WriteLock& lock)
     ReplaceTarget target;
     if (int error = RealFileSystem().Inspect(path, target))
         return error;
+    // A file that is not there yet needs its folder, as on POSIX.
+    if (!target.exists)
+    {
+        const FileStatus folder = StatusOf(target.dir);
+        if (folder.kind != FileKind::Folder)
+            return folder.error != 0 ? folder.error : ENOTDIR;
+    }
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(PathOf(target.path), ec);
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(PathKey(TextOf(full))).c_str());

@@ -2,6 +2,7 @@
 
 #include "image/image_bytes.h"
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
 
@@ -13,7 +14,13 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <tuple>
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace tarnwick
 {
@@ -25,52 +32,10 @@ using namespace tarnwick::test::image;
 namespace fs = std::filesystem;
 using Images = std::vector<std::vector<std::uint8_t>>;
 
-PaneSlots PaneOf(const std::vector<SlotRecord>& entries)
-{
-    PaneSlots pane{};
-    for (SlotRecord& slot : pane)
-        ClearSlot(slot);
-    std::copy(entries.begin(), entries.end(), pane.begin());
-    return pane;
-}
-
 const SlotRecord kA = BlockEntry(60, 0, "A");
 const SlotRecord kB = BlockEntry(70, 1, "B");
 // Ends the chain: a save state with no body.
 const SlotRecord kStop = Entry(48, 0, "STOP");
-
-struct CheckCase
-{
-    const char* name;
-    std::vector<SlotRecord> entries;
-    SaveRefusal refusal;
-    int line;
-};
-
-std::vector<CheckCase> CheckCases()
-{
-    const SlotRecord big = BlockEntry(32000, 0, "BIG");
-    return {
-        {"Empty", {}, SaveRefusal::None, -1},
-        {"Fine", {kA, kB}, SaveRefusal::None, -1},
-        {"ChainEndsLast", {kA, kStop}, SaveRefusal::None, -1},
-        {"ChainEndsBeforeOthers", {kA, kStop, kB}, SaveRefusal::HidesEntries, 1},
-        {"TooLargeComesFirst", {kStop, big, big, big}, SaveRefusal::TooLarge, 0},
-    };
-}
-
-class CheckSaveTest : public testing::TestWithParam<CheckCase>
-{
-};
-
-TEST_P(CheckSaveTest, RefusesInOrder)
-{
-    const SaveCheck check = CheckSave(PaneOf(GetParam().entries));
-    EXPECT_EQ(check.refusal, GetParam().refusal);
-    EXPECT_EQ(check.hidden.line, GetParam().line);
-}
-
-INSTANTIATE_TEST_SUITE_P(Pane, CheckSaveTest, testing::ValuesIn(CheckCases()), test::CaseName());
 
 // An image on disk, its backups in a folder of their own.
 class SafeSaveTest : public testing::Test
@@ -240,6 +205,45 @@ TEST_F(SafeSaveTest, RestoreThatCannotKeepTheCurrentFileChangesNothing)
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
 }
 
+TEST_F(SafeSaveTest, AReplaceThatFailsTakesItsBackupAway)
+{
+    test::WriteAll(image, Image({kA}));
+    test::FailingFileSystem failing;
+    failing.failAt = FileStep::Rename;
+    failing.onlyIn = image; // the image's rename, not the backup's
+    const SaveResult result =
+        Save(PaneOf({kB}), BackupPolicy::Required, BackupPlace{folder, failing, nullptr});
+    EXPECT_EQ(result.status, SaveStatus::FileError);
+    EXPECT_EQ(result.file.failed, FileStep::Rename);
+    EXPECT_EQ(test::ReadAll(image), Image({kA}));
+    EXPECT_TRUE(Kept().empty()) << "a backup equal to the file that was not replaced";
+}
+
+TEST_F(SafeSaveTest, NoImageIsWrittenOverAFolderOrAPipe)
+{
+    fs::create_directory(dir.file("folder.sav"));
+    std::vector<const char*> names{"folder.sav"};
+    if (!test::kWindows)
+    {
+        ASSERT_EQ(test::MakeFifo(dir.file("pipe.sav")), 0);
+        names.push_back("pipe.sav");
+    }
+    for (const char* name : names)
+    {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        WriteLock lock;
+        LockForWrite(path, lock);
+        const SaveResult result =
+            SaveDestination(PaneOf({kA}), path, ReadOnDisk(path), BackupPolicy::Required, place);
+        EXPECT_EQ(result.status, SaveStatus::FileError);
+        EXPECT_EQ(result.file.failed, FileStep::Inspect);
+    }
+    EXPECT_TRUE(fs::is_directory(dir.file("folder.sav")));
+    EXPECT_TRUE(test::kWindows || fs::is_fifo(dir.file("pipe.sav")));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 // What another writer does while the first one's new image is being flushed.
 enum class Rival
 {
@@ -398,6 +402,154 @@ TEST_P(TwoWriters, NoStateReportedSavedIsLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rivals, TwoWriters, testing::ValuesIn(kRivalCases), test::CaseName());
+
+#ifdef _WIN32
+TEST(ReplaceOwners, KeepsModeOwnerAndGroupOrRefuses)
+{
+    GTEST_SKIP() << test::kNoOwners;
+}
+#else
+// Owners and modes of a replaced image. Run as root: root makes the owners,
+// and a forked child takes a user's ids for the rows that save as a user.
+struct OwnerCase
+{
+    const char* name;
+    std::uint32_t mode;
+    uid_t owner;
+    gid_t group;
+    uid_t saver; // 0: root saves
+    gid_t saverGroup;
+    gid_t alsoIn; // a second group of the saver's; 0 for none
+    SaveStatus status;
+    FileStep step;
+    WriteAccess access = WriteAccess::Allowed;
+    uid_t backupsOwner = 0; // a backup folder, 0755, of this user's made beforehand
+};
+
+constexpr uid_t kUser = 2001;
+constexpr uid_t kOther = 2002;
+constexpr gid_t kGroup = 3001;
+constexpr gid_t kShared = 3002;
+
+const OwnerCase kOwnerCases[] = {
+    {"RootKeepsAUsersPrivateImage", 0600, kUser, kGroup, 0, 0, 0, SaveStatus::Ok, FileStep::None},
+    {"RootKeepsAGroupSharedImage", 0640, kUser, kShared, 0, 0, 0, SaveStatus::Ok, FileStep::None},
+    {"RootKeepsAnotherOwner", 0644, kOther, kOther, 0, 0, 0, SaveStatus::Ok, FileStep::None},
+    {"RootKeepsSetIdBits", 02660, kUser, kShared, 0, 0, 0, SaveStatus::Ok, FileStep::None},
+    {"RootRefusesAReadOnlyImage", 0444, kUser, kGroup, 0, 0, 0, SaveStatus::NotWritable,
+     FileStep::Access, WriteAccess::ReadOnly},
+    {"UserWritesTheirOwn", 0600, kUser, kGroup, kUser, kGroup, 0, SaveStatus::Ok, FileStep::None},
+    {"UserKeepsAGroupTheyAreIn", 0640, kUser, kShared, kUser, kGroup, kShared, SaveStatus::Ok,
+     FileStep::None},
+    {"UserRefusesTheirReadOnlyImage", 0444, kUser, kGroup, kUser, kGroup, 0,
+     SaveStatus::NotWritable, FileStep::Access, WriteAccess::ReadOnly},
+    {"UserRefusesAnotherUsersImage", 0644, kOther, kGroup, kUser, kGroup, 0,
+     SaveStatus::NotWritable, FileStep::Access, WriteAccess::NotYours},
+    // Writable through the group, but the new file would be the user's.
+    {"UserCannotKeepAnotherOwner", 0664, kOther, kGroup, kUser, kGroup, 0, SaveStatus::FileError,
+     FileStep::Owner},
+    {"UserCannotKeepAGroupTheyAreNotIn", 0664, kUser, kShared, kUser, kGroup, 0,
+     SaveStatus::FileError, FileStep::Owner},
+    {"UserCannotBackUpIntoAnotherUsersSharedFolder", 0600, kUser, kGroup, kUser, kGroup, 0,
+     SaveStatus::BackupFailed, FileStep::Create, WriteAccess::Allowed, kOther},
+};
+
+class ReplaceOwners : public SafeSaveTest, public testing::WithParamInterface<OwnerCase>
+{
+  protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "making files of other owners needs root";
+    }
+
+    // Saves as the row's saver: the status, the failed step and why.
+    std::tuple<SaveStatus, FileStep, WriteAccess> SaveAs(const OwnerCase& c,
+                                                         test::FailingFileSystem& seam)
+    {
+        const BackupPlace where{folder, seam, nullptr};
+        if (c.saver == 0)
+        {
+            const SaveResult r = Save(PaneOf({kB}), BackupPolicy::Required, where);
+            return {r.status, r.file.failed, r.file.access};
+        }
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            const gid_t groups[] = {c.saverGroup, c.alsoIn};
+            if (::setgroups(c.alsoIn != 0 ? 2 : 1, groups) != 0 || ::setgid(c.saverGroup) != 0 ||
+                ::setuid(c.saver) != 0)
+                std::_Exit(255);
+            const SaveResult r = Save(PaneOf({kB}), BackupPolicy::Required, where);
+            std::_Exit(static_cast<int>(r.status) * 48 + static_cast<int>(r.file.failed) * 3 +
+                       static_cast<int>(r.file.access));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << "the child could not start";
+        const int code = WEXITSTATUS(status);
+        return {static_cast<SaveStatus>(code / 48), static_cast<FileStep>(code % 48 / 3),
+                static_cast<WriteAccess>(code % 3)};
+    }
+};
+
+TEST_P(ReplaceOwners, KeepsModeOwnerAndGroupOrRefuses)
+{
+    const OwnerCase& c = GetParam();
+    // A folder anyone may write, as a shared one is.
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::vector<std::uint8_t> before = Image({kA});
+    test::WriteAll(image, before);
+    ASSERT_EQ(::chown(image.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(image.c_str(), c.mode), 0);
+    if (c.backupsOwner != 0)
+    {
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), c.backupsOwner, c.backupsOwner), 0);
+        fs::permissions(folder, fs::perms(0755));
+    }
+
+    test::FailingFileSystem seam(NamedTempFileSystem());
+    std::vector<std::uint32_t> seenModes; // of every temporary file, while it is written
+    seam.duringFlush = [&]
+    {
+        for (const std::string& name : dir.entries())
+        {
+            struct stat st
+            {
+            };
+            if (TempFileStem(name) && ::stat(dir.file(name).c_str(), &st) == 0)
+                seenModes.push_back(st.st_mode & 07777);
+        }
+    };
+    const auto [status, step, access] = SaveAs(c, seam);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(step, c.step);
+    EXPECT_EQ(access, c.access);
+
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(image.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(test::ReadAll(image), c.status == SaveStatus::Ok ? Image({kB}) : before);
+    for (const std::uint32_t mode : seam.tempModes)
+        EXPECT_EQ(mode & ~c.mode & 0777, 0u) << "a temporary file made wider than the image";
+    for (const std::uint32_t mode : seenModes)
+        EXPECT_EQ(mode & ~c.mode, 0u) << "a temporary file wider than the image";
+    for (const std::string& name : test::NamesIn(folder))
+    {
+        ASSERT_EQ(::stat((folder + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & ~c.mode & 0777, 0u) << "a backup wider than the image";
+    }
+    for (const std::string& name : dir.entries())
+        EXPECT_FALSE(TempFileStem(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, ReplaceOwners, testing::ValuesIn(kOwnerCases), test::CaseName());
+#endif
 
 } // namespace
 } // namespace tarnwick

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -66,18 +67,45 @@ class BackupsTest : public testing::Test
     BackupPlace place{folder, RealFileSystem(), &TestClock};
 };
 
-TEST(BackupName, ReadsBackWhatItWrites)
+struct NameCase
 {
-    const BackupName name{"my.game.sav", "3f2a9c1e", kMoment, 7};
-    const std::string text = FormatBackupName(name);
-    EXPECT_EQ(text, "my.game.sav.3f2a9c1e.20261222T061555Z.007.sav");
-    const std::optional<BackupName> back = ParseBackupName(text);
+    const char* name;
+    BackupName parts;
+    const char* text;
+};
+
+const NameCase kNames[] = {
+    {"SixteenDigitKey",
+     {"my.game.sav", "9c41d07a3f2a9c1e", kMoment, 7},
+     "my.game.sav.9c41d07a3f2a9c1e.20261222T061555Z.007.sav"},
+    {"EightDigitKeyOfOlderBackups",
+     {"my.game.sav", "3f2a9c1e", kMoment, 7},
+     "my.game.sav.3f2a9c1e.20261222T061555Z.007.sav"},
+    {"SequenceBeyond999",
+     {"game.sav", "9c41d07a3f2a9c1e", kMoment, 1000},
+     "game.sav.9c41d07a3f2a9c1e.20261222T061555Z.1000.sav"},
+    {"ImageNameEndingInHexDigits",
+     {"a.3f2a9c1e", "9c41d07a3f2a9c1e", kMoment, 0},
+     "a.3f2a9c1e.9c41d07a3f2a9c1e.20261222T061555Z.000.sav"},
+};
+
+class BackupNameTest : public testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(BackupNameTest, ReadsBackWhatItWrites)
+{
+    const NameCase& c = GetParam();
+    EXPECT_EQ(FormatBackupName(c.parts), c.text);
+    const std::optional<BackupName> back = ParseBackupName(c.text);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->image, name.image);
-    EXPECT_EQ(back->key, name.key);
-    EXPECT_EQ(back->time, name.time);
-    EXPECT_EQ(back->sequence, name.sequence);
+    EXPECT_EQ(back->image, c.parts.image);
+    EXPECT_EQ(back->key, c.parts.key);
+    EXPECT_EQ(back->time, c.parts.time);
+    EXPECT_EQ(back->sequence, c.parts.sequence);
 }
+
+INSTANTIATE_TEST_SUITE_P(BackupName, BackupNameTest, testing::ValuesIn(kNames), test::CaseName());
 
 struct ForeignCase
 {
@@ -88,6 +116,7 @@ struct ForeignCase
 const ForeignCase kForeign[] = {
     {"NoImageName", ".3f2a9c1e.20261222T061555Z.000.sav"},
     {"ShortKey", "a.sav.3f2a9c1.20261222T061555Z.000.sav"},
+    {"TwelveDigitKey", "a.sav.3f2a9c1e0000.20261222T061555Z.000.sav"},
     {"UpperCaseKey", "a.sav.3F2A9C1E.20261222T061555Z.000.sav"},
     {"MonthThirteen", "a.sav.3f2a9c1e.20261322T061555Z.000.sav"},
     {"SecondSixtyOne", "a.sav.3f2a9c1e.20261222T061561Z.000.sav"},
@@ -208,6 +237,92 @@ TEST_F(BackupsTest, SavesInOneSecondGetNamesThatStillSortByTime)
     EXPECT_EQ(Kept().front(), "d") << "a later backup never sorts below an earlier one";
 }
 
+TEST_F(BackupsTest, ABackupDatedAheadBlocksNoSave)
+{
+    gNow = kMoment + 365 * 24 * 3600; // the clock ran a year ahead
+    Save("a");
+    Save("b");
+    gNow = kMoment; // and was put right
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(Save("c" + std::to_string(i)).status, BackupStatus::Made);
+    EXPECT_EQ(Kept().front(), "c28") << "the newest still sorts first";
+    EXPECT_EQ(Kept().size(), static_cast<std::size_t>(kBackupsKept));
+}
+
+TEST_F(BackupsTest, SequenceGoesOnPast999)
+{
+    test::WriteText(image, "current");
+    Save("first");
+    const std::string made = ListBackups(image, place).backups[0].path;
+    BackupName full = *ParseBackupName(fs::path(made).filename().string());
+    full.sequence = 999;
+    fs::rename(made, folder + FormatBackupName(full));
+
+    EXPECT_EQ(Save("second").status, BackupStatus::Made);
+    const BackupList list = ListBackups(image, place);
+    ASSERT_EQ(list.backups.size(), 2u);
+    EXPECT_EQ(ParseBackupName(fs::path(list.backups[0].path).filename().string())->sequence, 1000);
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"first", "current"}));
+}
+
+// Backups made before the key grew to 64 bits carry the same hash folded to 32.
+TEST_F(BackupsTest, BackupsWithTheOldShortKeyAreStillTheImages)
+{
+    test::WriteText(image, "old one");
+    Save("current");
+    const std::string made = ListBackups(image, place).backups[0].path;
+    BackupName name = *ParseBackupName(fs::path(made).filename().string());
+    const std::uint64_t hash = std::stoull(name.key, nullptr, 16);
+    char folded[9];
+    std::snprintf(folded, sizeof folded, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
+    name.key = folded;
+    name.time -= 60;
+    fs::rename(made, folder + FormatBackupName(name));
+
+    gNow += 1;
+    Save("newest");
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"current", "old one"}));
+}
+
+TEST_F(BackupsTest, AFileUnderTheNextNameIsNeverReplaced)
+{
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoSymlinks;
+    test::WriteText(image, "one");
+    Save("two");
+    const std::string made = ListBackups(image, place).backups[0].path;
+    BackupName next = *ParseBackupName(fs::path(made).filename().string());
+    next.sequence = 1;
+    // Someone else's file, through a link that carries the next backup's name.
+    const std::string victim = dir.file("victim.txt");
+    test::WriteText(victim, "not a backup");
+    fs::create_symlink(victim, folder + FormatBackupName(next));
+
+    const BackupResult result = Save("three");
+    EXPECT_EQ(result.status, BackupStatus::Made);
+    EXPECT_EQ(ParseBackupName(fs::path(result.path).filename().string())->sequence, 2);
+    EXPECT_EQ(test::ReadText(victim), "not a backup");
+    EXPECT_TRUE(fs::is_symlink(folder + FormatBackupName(next)));
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"two", "one"}));
+}
+
+TEST_F(BackupsTest, BackupsAreNoMoreOpenThanTheImageInAPrivateFolder)
+{
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoModes;
+    for (const unsigned mode : {0644u, 0640u, 0600u, 0400u})
+    {
+        SCOPED_TRACE(mode);
+        test::WriteText(image, "image " + std::to_string(mode));
+        fs::permissions(image, fs::perms(mode));
+        const BackupResult made = BackUp(image, ReadOnDisk(image), place);
+        ASSERT_EQ(made.status, BackupStatus::Made);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(made.path).permissions()), mode & 0600u);
+        fs::permissions(image, fs::perms(0600));
+    }
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0700));
+}
+
 TEST_F(BackupsTest, KeepsTheTwentyNewestAndRemovesNothingElse)
 {
     // What shares the folder: another image of the same name elsewhere,
@@ -255,6 +370,20 @@ TEST_F(BackupsTest, NextBackupClearsTheTemporaryFilesACrashLeftForThisImage)
     Save("three");
     EXPECT_FALSE(fs::exists(folder + stale));
     EXPECT_TRUE(fs::exists(folder + otherImage)) << "another image's is left to it";
+}
+
+TEST_F(BackupsTest, ABackupOfNothingNewStillClearsACrashedBackupsTemporaryFile)
+{
+    test::WriteText(image, "one");
+    Save("two");
+    const std::string newest = ListBackups(image, place).backups[0].path;
+    const std::string stale =
+        folder + TempFileName(fs::path(newest).filename().string(), "abcd1234");
+    test::WriteText(stale, "cut short");
+    test::WriteText(image, "one"); // the newest backup holds it already
+
+    EXPECT_EQ(Save("two").status, BackupStatus::Unchanged);
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST_F(BackupsTest, ALinkAndItsFileShareTheirBackups)
@@ -315,6 +444,46 @@ TEST_P(BackupWriteFault, FailsWithNothingLeftInTheFolder)
 
 INSTANTIATE_TEST_SUITE_P(Faults, BackupWriteFault, testing::ValuesIn(kWriteFaults),
                          test::CaseName());
+
+struct CanCase
+{
+    const char* name;
+    const char* situation;
+    int error;
+};
+
+const CanCase kCanCases[] = {
+    {"NoImageNeedsNoBackup", "no image", 0},
+    {"FolderStillToBeMade", "no folder", 0},
+    {"FolderExists", "folder", 0},
+    {"AFileWhereTheFolderGoes", "file in the way", ENOTDIR},
+    {"ImageTooLargeToKeep", "large image", EFBIG},
+};
+
+class CanBackUpTest : public BackupsTest, public testing::WithParamInterface<CanCase>
+{
+};
+
+TEST_P(CanBackUpTest, SaysWhatBackUpWouldWithoutMakingAnything)
+{
+    const std::string situation = GetParam().situation;
+    if (situation != "no image")
+        test::WriteText(image, "one");
+    if (situation == "folder")
+        fs::create_directories(folder);
+    if (situation == "file in the way")
+        test::WriteText(dir.file("state"), "in the way");
+    if (situation == "large image")
+        test::WriteAll(image, std::vector<std::uint8_t>(kMaxBackupBytes + 1, 0x55));
+    const std::vector<std::string> before = dir.entries();
+    const std::vector<std::string> inFolder = test::NamesIn(folder);
+
+    EXPECT_EQ(CanBackUp(ReadOnDisk(image), place), GetParam().error);
+    EXPECT_EQ(dir.entries(), before);
+    EXPECT_EQ(test::NamesIn(folder), inFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, CanBackUpTest, testing::ValuesIn(kCanCases), test::CaseName());
 
 TEST_F(BackupsTest, FileTooLargeForAnImageIsNotCopied)
 {

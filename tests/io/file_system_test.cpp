@@ -304,6 +304,38 @@ TEST(FileSystem, SuccessfulReplaceRemovesOnlyOurStaleTemporariesOfThatTarget)
     }
 }
 
+// Two writers of one target: the sweep after the first one's replace must
+// not take the second one's file from under it.
+TEST(FileSystem, SweepLeavesATemporaryFileThatAWriterStillHolds)
+{
+    for (const TempKind& kind : kTempKinds)
+    {
+        SCOPED_TRACE(kind.name);
+        test::TempDir dir;
+        const std::string target = dir.file("target.sav");
+        std::string live;
+        std::unique_ptr<WritableFile> file;
+        ASSERT_EQ(kind.fs.CreateTemp(dir.path().string(), "target.sav", 0600, live, file), 0);
+        if (live.empty())
+        {
+            ASSERT_EQ(file->Link(dir.path().string(), "target.sav", live), 0);
+        }
+        ASSERT_EQ(file->Write(kOld), 0);
+        ASSERT_EQ(file->Close(), 0);
+
+        ASSERT_TRUE(ReplaceFile(target, NewBytes(), kind.fs).ok());
+        ASSERT_TRUE(fs::exists(live)) << "a live writer's file was swept";
+        EXPECT_EQ(kind.fs.Rename(live, target), 0);
+        EXPECT_EQ(test::ReadAll(target), kOld);
+
+        // Once its writer is gone, the next sweep takes what it left.
+        test::WriteAll(dir.file(".target.sav.tarnwick-abcd1234.tmp"), kOld);
+        file.reset();
+        ASSERT_TRUE(ReplaceFile(target, NewBytes(), kind.fs).ok());
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"target.sav"});
+    }
+}
+
 TEST(FileSystem, FailedReplaceLeavesStaleTemporariesForTheNextOne)
 {
     test::TempDir dir;

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarnwick
@@ -188,6 +191,114 @@ TEST_P(SettingFault, NoFileAppearsWhenThereWasNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SettingFault, testing::ValuesIn(kFaultCases), test::CaseName());
+
+struct SizeCase
+{
+    const char* name;
+    std::uintmax_t size;
+};
+
+const SizeCase kTooLarge[] = {
+    {"JustOverTheLimit", kMaxFileBytes + 1},
+    {"SparseSixtyFourGiB", std::uintmax_t{64} << 30},
+};
+
+class OversizedSettings : public SettingFile, public testing::WithParamInterface<SizeCase>
+{
+};
+
+TEST_P(OversizedSettings, IsNeitherReadWholeNorRewritten)
+{
+    WriteText(ini, kShared);
+    std::filesystem::resize_file(ini, GetParam().size);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
+    const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\new.sav");
+    EXPECT_EQ(result.status, SettingStatus::TooLarge);
+    EXPECT_EQ(std::filesystem::file_size(ini), GetParam().size);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OversizedSettings, testing::ValuesIn(kTooLarge), test::CaseName());
+
+// Another writer of the settings file while ours is being flushed.
+enum class SettingRival
+{
+    SiblingAppends,   // a sibling tool adds a line, taking no lock
+    SiblingKeepsAtIt, // and does so at every try
+    Tarnwick,         // a second write of ours: it waits
+};
+
+struct SettingRivalCase
+{
+    const char* name;
+    SettingRival rival;
+    SettingStatus status;
+    std::vector<std::string> lines; // in the file afterwards
+};
+
+const SettingRivalCase kSettingRivals[] = {
+    {"SiblingLineAppendedMeanwhileIsKept",
+     SettingRival::SiblingAppends,
+     SettingStatus::Ok,
+     {"src=C:\\new.sav", "sibling=1"}},
+    {"SiblingThatNeverStopsWinsAndNothingIsLost",
+     SettingRival::SiblingKeepsAtIt,
+     SettingStatus::Changed,
+     {"src=C:\\old.sav", "sibling=1"}},
+    {"SecondWriteWaitsAndKeepsTheFirst",
+     SettingRival::Tarnwick,
+     SettingStatus::Ok,
+     {"src=C:\\new.sav", "dest=C:\\second.sav"}},
+};
+
+class SettingRivals : public SettingFile, public testing::WithParamInterface<SettingRivalCase>
+{
+};
+
+TEST_P(SettingRivals, NoLineIsLost)
+{
+    const SettingRivalCase& c = GetParam();
+    WriteText(ini, kShared);
+    test::FailingFileSystem seam;
+    int flushes = 0;
+    std::thread second;
+    std::atomic<bool> secondDone{false};
+    seam.duringFlush = [&]
+    {
+        ++flushes;
+        if (c.rival == SettingRival::Tarnwick)
+        {
+            if (flushes > 1)
+                return;
+            second = std::thread(
+                [&]
+                {
+                    EXPECT_EQ(WriteSetting(ini, "sram8", "dest", "C:\\second.sav").status,
+                              SettingStatus::Ok);
+                    secondDone = true;
+                });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(secondDone);
+            return;
+        }
+        if (c.rival == SettingRival::SiblingAppends && flushes > 1)
+            return;
+        std::ofstream(ini, std::ios::app | std::ios::binary)
+            << (flushes == 1 ? "[sib]\r\nsibling=1\r\n" : "x=1\r\n");
+    };
+    const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\new.sav", seam);
+    if (second.joinable())
+        second.join();
+    EXPECT_EQ(result.status, c.status);
+    const std::string text = ReadText(ini);
+    for (const std::string& line : c.lines)
+        EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << line << " in " << text;
+    EXPECT_NE(text.find("[other]\r\nk=v\r\n"), std::string::npos) << text;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rivals, SettingRivals, testing::ValuesIn(kSettingRivals),
+                         test::CaseName());
 
 } // namespace
 } // namespace tarnwick

@@ -26,6 +26,7 @@ class FailingFileSystem : public FileSystem
     // the others go through.
     std::string onlyIn;
     std::vector<std::string> tempFolders; // every folder CreateTemp was given
+    std::vector<std::uint32_t> tempModes; // and the permission bits it was asked for
     // Runs inside every flush of a new file, before it reaches the disk: the
     // moment another writer may act.
     std::function<void()> duringFlush;
@@ -43,6 +44,7 @@ class FailingFileSystem : public FileSystem
                    std::string& path, std::unique_ptr<WritableFile>& file) override
     {
         tempFolders.push_back(dir);
+        tempModes.push_back(mode);
         if (Fails(FileStep::Create, dir + kPathSeparator))
             return error;
         std::unique_ptr<WritableFile> inner;

@@ -19,6 +19,8 @@ inline constexpr bool kWindows = false;
 inline constexpr std::string_view kNoFifos = "Windows folders hold no named pipes (FIFOs)";
 inline constexpr std::string_view kNoModes =
     "Windows has no POSIX permission bits, only the read-only attribute";
+inline constexpr std::string_view kNoOwners =
+    "Windows files have no POSIX owner, group or set-id bits, and no fork to save as another user";
 inline constexpr std::string_view kNoSymlinks =
     "MinGW's std::filesystem cannot make symbolic links, and Wine makes none";
 inline constexpr std::string_view kNoUnreadableFiles =
