@@ -4,6 +4,7 @@
 #include "cli/texts.h"
 #include "display/messages.h"
 #include "image/safe_save.h"
+#include "io/write_lock.h"
 
 #include <CLI/CLI.hpp>
 
@@ -25,7 +26,7 @@ struct RestoreOptions
     std::string image;
     int number = 0;
     CLI::Option* numberGiven = nullptr;
-    WriteOptions write; // --dry-run, and noBackup
+    WriteOptions write; // --dry-run, --force and --no-backup
 };
 
 std::string EntriesText(const std::optional<int>& entries)
@@ -66,8 +67,12 @@ Run SetupBackups(CLI::App& sub)
         for (const ImageBackup& b : list.backups)
         {
             const std::string number = std::to_string(b.backup.number);
+            // A backup that is not a whole image says so where its entries are.
+            const std::string entries = b.entries && b.whole != Wholeness::Whole
+                                            ? EntriesText(b.entries) + ", not a whole image"
+                                            : EntriesText(b.entries);
             ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
-                    << BackupTimeText(b.backup.time) << "  " << EntriesText(b.entries) << "  "
+                    << BackupTimeText(b.backup.time) << "  " << entries << "  "
                     << ShownName(b.backup.path) << '\n';
         }
         return kDone;
@@ -84,20 +89,34 @@ Run SetupRestore(CLI::App& sub)
     AddWriteOptions(sub, o->write);
     sub.add_flag("--no-backup", o->write.noBackup,
                  "Restore even when the file replaced cannot be kept as a backup");
+    sub.add_flag("--force", o->write.force, "Restore even a backup that is not a whole image");
     return [o](Context& ctx) -> int
     {
         const BackupPlace place = BackupsOf(ctx);
         // The core takes 0 as the newest; a 0 the user gives names none.
         const int number = o->numberGiven->count() == 0 ? 0 : (o->number < 1 ? -1 : o->number);
         WriteLock lock;
-        if (!o->write.dryRun)
-            LockForWrite(o->image, lock);
-        const RestoreResult r =
-            o->write.dryRun
-                ? ChooseBackup(o->image, number, place)
-                : RestoreBackup(o->image, number, ReadOnDisk(o->image, ctx.fs),
-                                o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required,
-                                place);
+        int code = kDone;
+        const std::optional<OnDisk> current = LockAndRead(ctx, o->image, lock, code);
+        if (!current)
+            return code;
+        RestoreResult r = ChooseBackup(o->image, number, place);
+        if (r.status == RestoreStatus::Ok)
+        {
+            const FileBytes chosen = ReadWholeImage(r.restored.path);
+            if (chosen.error != 0)
+                return ctx.Fail(kFileError, BackupUnreadableText(r.restored.number, r.restored.path,
+                                                                 chosen.error));
+            if (const Wholeness whole = CheckWhole(chosen.bytes);
+                whole != Wholeness::Whole && !o->write.force)
+                return ctx.Fail(kRefused,
+                                NotWholeBackupText(r.restored.number, r.restored.path,
+                                                   NotWholeText(whole, chosen.bytes.size())));
+            if (!o->write.dryRun)
+                r = RestoreBackup(o->image, number, *current,
+                                  o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required,
+                                  place);
+        }
         switch (r.status)
         {
         case RestoreStatus::Ok:
@@ -117,8 +136,9 @@ Run SetupRestore(CLI::App& sub)
                                                                            ShownName(place.folder),
                                                                            r.backup.error),
                                                           "restore"));
-        case RestoreStatus::FileError:
         case RestoreStatus::Changed:
+            return ctx.Fail(kRefused, SaveFailedMessage(ShownName(o->image), r.file));
+        case RestoreStatus::FileError:
         case RestoreStatus::NotWritable:
             return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->image), r.file));
         }

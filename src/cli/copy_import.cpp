@@ -27,15 +27,16 @@ struct Incoming
 // The destination with every incoming entry appended, or the refusal of the
 // first that may not go in.
 int AppendAll(const Context& ctx, const WriteOptions& write, const std::string& destPath,
-              const std::vector<Incoming>& incoming, const char* verb)
+              const std::vector<Incoming>& incoming, const char* verb,
+              std::vector<SlotRecord> zeroFilled = {})
 {
     int code = kDone;
-    const std::optional<LoadedImage> dest = LoadDestination(ctx, destPath, true, code);
+    const std::optional<Destination> dest = LoadDestination(ctx, destPath, true, code);
     if (!dest)
         return code;
-    PaneSlots slots = dest->slots;
+    PaneSlots slots = dest->image.slots;
     std::vector<Change> changes;
-    if (!dest->existed)
+    if (!dest->image.existed)
         changes.push_back({"create", QuotedName(destPath) + " as an empty image"});
     for (const Incoming& in : incoming)
     {
@@ -46,7 +47,7 @@ int AppendAll(const Context& ctx, const WriteOptions& write, const std::string& 
         changes.push_back(
             {verb, in.name + " to line " + std::to_string(line) + " of " + QuotedName(destPath)});
     }
-    return WriteDestination(ctx, write, destPath, slots, changes);
+    return WriteDestination(ctx, write, *dest, slots, changes, std::move(zeroFilled));
 }
 
 struct CopyOptions
@@ -104,7 +105,10 @@ Run SetupCopy(CLI::App& sub)
             incoming.push_back({source->slots[static_cast<std::size_t>(*k)],
                                 EntryName(source->slots, *k) + " of " + QuotedName(o->source)});
         }
-        return AppendAll(ctx, o->write, o->dest, incoming, "copy");
+        std::vector<SlotRecord> zeroFilled;
+        if (const std::optional<SlotRecord> cut = ZeroFilledEntry(source->slots, source->unshown))
+            zeroFilled.push_back(*cut);
+        return AppendAll(ctx, o->write, o->dest, incoming, "copy", std::move(zeroFilled));
     };
 }
 

@@ -47,17 +47,17 @@ Run SetupDelete(CLI::App& sub)
     return [o](Context& ctx) -> int
     {
         int code = kDone;
-        const std::optional<LoadedImage> dest = LoadDestination(ctx, o->dest, false, code);
+        const std::optional<Destination> dest = LoadDestination(ctx, o->dest, false, code);
         if (!dest)
             return code;
         std::vector<int> lines;
         std::vector<Change> changes;
         for (const std::string& name : o->entries)
         {
-            const std::optional<int> k = FindEntry(ctx, dest->slots, o->dest, name, code);
+            const std::optional<int> k = FindEntry(ctx, dest->image.slots, o->dest, name, code);
             if (!k)
                 return code;
-            const std::string entry = EntryName(dest->slots, *k);
+            const std::string entry = EntryName(dest->image.slots, *k);
             if (std::find(lines.begin(), lines.end(), *k) != lines.end())
                 return ctx.Fail(kUsage, NamedTwiceText(o->dest, entry));
             lines.push_back(*k);
@@ -65,10 +65,10 @@ Run SetupDelete(CLI::App& sub)
         }
         // From the bottom up, so each line still names the entry it named.
         std::sort(lines.begin(), lines.end(), std::greater<>());
-        PaneSlots slots = dest->slots;
+        PaneSlots slots = dest->image.slots;
         for (const int k : lines)
             RemoveEntry(slots, k);
-        return WriteDestination(ctx, o->write, o->dest, slots, changes);
+        return WriteDestination(ctx, o->write, *dest, slots, changes);
     };
 }
 
@@ -90,18 +90,18 @@ Run SetupMove(CLI::App& sub)
         if (!o->up && !o->down && !toLine)
             return ctx.Fail(kUsage, MoveHowText());
         int code = kDone;
-        const std::optional<LoadedImage> dest = LoadDestination(ctx, o->dest, false, code);
+        const std::optional<Destination> dest = LoadDestination(ctx, o->dest, false, code);
         if (!dest)
             return code;
-        const std::optional<int> k = FindEntry(ctx, dest->slots, o->dest, o->entry, code);
+        const std::optional<int> k = FindEntry(ctx, dest->image.slots, o->dest, o->entry, code);
         if (!k)
             return code;
-        const int count = CountSlots(dest->slots);
+        const int count = CountSlots(dest->image.slots);
         int target = o->up ? *k - 1 : o->down ? *k + 1 : o->to - 1;
-        const std::string entry = EntryName(dest->slots, *k) + " of " + QuotedName(o->dest);
+        const std::string entry = EntryName(dest->image.slots, *k) + " of " + QuotedName(o->dest);
         if (toLine && (target < 0 || target >= count))
-            return ctx.Fail(kUsage,
-                            NoLineText(o->dest, std::to_string(o->to), EntryList(dest->slots)));
+            return ctx.Fail(
+                kUsage, NoLineText(o->dest, std::to_string(o->to), EntryList(dest->image.slots)));
         // The window's up on the first line and down on the last do nothing.
         if (target < 0 || target >= count || target == *k)
         {
@@ -111,9 +111,9 @@ Run SetupMove(CLI::App& sub)
             ctx.out << NoMoveText(entry, where) << '\n';
             return kDone;
         }
-        PaneSlots slots = dest->slots;
+        PaneSlots slots = dest->image.slots;
         MoveEntryTo(slots, *k, target);
-        return WriteDestination(ctx, o->write, o->dest, slots,
+        return WriteDestination(ctx, o->write, *dest, slots,
                                 {{"move", entry + " to line " + std::to_string(target + 1)}});
     };
 }

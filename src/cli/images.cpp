@@ -4,7 +4,7 @@
 #include "display/codepage.h"
 #include "display/listing.h"
 #include "display/messages.h"
-#include "image/safe_save.h"
+#include "image/save_conversation.h"
 
 #include <CLI/CLI.hpp>
 
@@ -153,20 +153,10 @@ std::string EntryName(const PaneSlots& slots, int k)
 namespace
 {
 
-// A file that is not there is an empty image when missingIsEmpty.
-std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path, int& code,
-                                     bool missingIsEmpty = false)
+std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path, int& code)
 {
     SlotTable table;
     const ReadResult read = ReadSRAM(table, path, Pane::Destination);
-    if (missingIsEmpty && read.status == ReadStatus::CannotOpen && read.error == ENOENT)
-    {
-        LoadedImage empty;
-        for (SlotRecord& slot : empty.slots)
-            ClearSlot(slot);
-        empty.existed = false;
-        return empty;
-    }
     if (read.status != ReadStatus::Ok)
     {
         code = ctx.Fail(kFileError, LoadFailedMessage(ShownName(path), read));
@@ -204,16 +194,49 @@ std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& pa
     return file;
 }
 
-std::optional<LoadedImage> LoadDestination(const Context& ctx, const std::string& path,
-                                           bool missingIsEmpty, int& code)
+std::optional<OnDisk> LockAndRead(const Context& ctx, const std::string& path, WriteLock& lock,
+                                  int& code)
 {
-    std::optional<LoadedImage> image = ReadImage(ctx, path, code, missingIsEmpty);
-    if (image && image->unshown.moreThan40())
+    OnDisk disk;
+    disk.error = LockForWrite(path, lock);
+    if (disk.error == 0)
+        disk = ReadOnDisk(path, ctx.fs);
+    if (disk.error != 0)
     {
-        code = ctx.Fail(kRefused, DestMoreThan40Text(path));
+        code = ctx.Fail(kFileError,
+                        SaveFailedMessage(ShownName(path), {FileStep::Inspect, disk.error}));
         return std::nullopt;
     }
-    return image;
+    return disk;
+}
+
+std::optional<Destination> LoadDestination(const Context& ctx, const std::string& path,
+                                           bool missingIsEmpty, int& code)
+{
+    Destination dest;
+    dest.path = path;
+    std::optional<OnDisk> disk = LockAndRead(ctx, path, dest.lock, code);
+    if (!disk)
+        return std::nullopt;
+    dest.disk = std::move(*disk);
+    const int error = dest.disk.id.exists ? 0 : ENOENT;
+    if (error == ENOENT && missingIsEmpty)
+    {
+        for (SlotRecord& slot : dest.image.slots)
+            ClearSlot(slot);
+        dest.image.existed = false;
+        return dest;
+    }
+    if (error != 0)
+    {
+        code = ctx.Fail(kFileError,
+                        LoadFailedMessage(ShownName(path), {ReadStatus::CannotOpen, error, {}}));
+        return std::nullopt;
+    }
+    ParsedImage parsed = ParseImage(dest.disk.bytes);
+    dest.image.slots = parsed.slots;
+    dest.image.unshown = parsed.unshown;
+    return dest;
 }
 
 std::optional<int> FindEntry(const Context& ctx, const PaneSlots& slots, const std::string& path,
@@ -317,45 +340,74 @@ BackupPlace BackupsOf(const Context& ctx)
     return {BackupFolder(), ctx.fs, nullptr};
 }
 
-int WriteDestination(const Context& ctx, const WriteOptions& options, const std::string& path,
-                     const PaneSlots& dest, const std::vector<Change>& changes)
+namespace
 {
-    const SaveCheck check = CheckSave(dest);
-    if (check.refusal == SaveRefusal::TooLarge)
-        return ctx.Fail(kRefused, TooLargeMessage(ShownName(path), check.blockBytes));
-    if (check.refusal == SaveRefusal::HidesEntries && !options.force)
+
+// The questions answered as the flags say. A question the command line
+// cannot ask is a refusal unless --force answers it.
+class FlagAnswers : public SaveAnswers
+{
+  public:
+    explicit FlagAnswers(const WriteOptions& options) : options_(options) {}
+    bool Ask(const SaveQuestion& question) override
     {
-        const BlockHeader& header = dest[static_cast<std::size_t>(check.hidden.line)].header;
-        return ctx.Fail(kRefused, HiddenEntriesRefusedText(
-                                      path, HiddenEntriesText(check.hidden, ShownTitle(header))));
+        switch (question.kind)
+        {
+        case SaveQuestionKind::Overwrite:
+            return true; // naming the file is the user's choice to replace it
+        case SaveQuestionKind::NoBackup:
+            return false; // --no-backup asks for no backup from the start
+        default:
+            return options_.force;
+        }
     }
 
-    if (options.dryRun)
-    {
-        for (const Change& change : changes)
-            ctx.out << ChangeLine(change, true) << '\n';
-        ctx.out << DryRunText() << '\n';
-        return kDone;
-    }
+  private:
+    const WriteOptions& options_;
+};
 
-    const BackupPlace place = BackupsOf(ctx);
-    WriteLock lock;
-    LockForWrite(path, lock);
-    const SaveResult saved =
-        SaveDestination(dest, path, ReadOnDisk(path, ctx.fs),
-                        options.noBackup ? BackupPolicy::None : BackupPolicy::Required, place);
-    if (saved.status == SaveStatus::TooLarge)
-        return ctx.Fail(kRefused, TooLargeMessage(ShownName(path), saved.blockBytes));
-    if (saved.status == SaveStatus::BackupFailed)
-        return ctx.Fail(kFileError,
-                        BackupRefusedText(BackupFailedText(ShownName(path), ShownName(place.folder),
-                                                           saved.backup.error),
-                                          "save"));
-    if (saved.status != SaveStatus::Ok)
-        return ctx.Fail(kFileError, SaveFailedMessage(ShownName(path), saved.file));
+} // namespace
+
+int WriteDestination(const Context& ctx, const WriteOptions& options, const Destination& dest,
+                     const PaneSlots& slots, const std::vector<Change>& changes,
+                     std::vector<SlotRecord> zeroFilled)
+{
+    const std::string& path = dest.path;
+    SaveRequest request(slots, path, BackupsOf(ctx));
+    request.policy = options.noBackup ? BackupPolicy::None : BackupPolicy::Required;
+    request.held = &dest.disk;
+    request.dryRun = options.dryRun;
+    request.zeroFilled = std::move(zeroFilled);
+    if (const std::optional<SlotRecord> own = ZeroFilledEntry(dest.image.slots, dest.image.unshown))
+        request.zeroFilled.push_back(*own);
+    FlagAnswers answers(options);
+    const SaveOutcome outcome = RunSave(request, answers);
+    switch (outcome.end)
+    {
+    case SaveEnd::Saved:
+    case SaveEnd::WouldSave:
+        break;
+    case SaveEnd::Declined:
+    {
+        // Named as the command line shows names.
+        SaveQuestion declined = outcome.declined;
+        declined.path = ShownName(declined.path);
+        declined.folder = ShownName(declined.folder);
+        const std::string reason = SaveQuestionText(declined, slots, &ShownTitle);
+        if (declined.kind == SaveQuestionKind::NoBackup)
+            return ctx.Fail(kFileError, BackupRefusedText(reason, "save"));
+        return ctx.Fail(kRefused, HiddenEntriesRefusedText(path, reason));
+    }
+    case SaveEnd::TooLarge:
+    case SaveEnd::Changed:
+        return ctx.Fail(kRefused, SaveOutcomeMessage(ShownName(path), outcome));
+    default:
+        return ctx.Fail(kFileError, SaveOutcomeMessage(ShownName(path), outcome));
+    }
+    const bool dryRun = outcome.end == SaveEnd::WouldSave;
     for (const Change& change : changes)
-        ctx.out << ChangeLine(change, false) << '\n';
-    ctx.out << SavedText(path, CountSlots(dest)) << '\n';
+        ctx.out << ChangeLine(change, dryRun) << '\n';
+    ctx.out << (dryRun ? DryRunText() : SavedText(path, CountSlots(slots))) << '\n';
     return kDone;
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "cli/context.h"
+#include "image/safe_save.h"
 #include "image/save_image.h"
 #include "io/backups.h"
+#include "io/write_lock.h"
 
 #include <functional>
 #include <optional>
@@ -51,10 +53,25 @@ std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path
 std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& path,
                                        std::size_t limit, int& code);
 
-// Reads a destination to be written. A missing file is an empty destination
-// when missingIsEmpty; one with more than 40 blocks is refused, since saving
-// it would drop the rest.
-std::optional<LoadedImage> LoadDestination(const Context& ctx, const std::string& path,
+// Takes the write lock of path, then reads what is there: a write holds the
+// lock from before it reads what it will replace until the replace is done.
+// What cannot be locked or read is said, and gives nullopt.
+std::optional<OnDisk> LockAndRead(const Context& ctx, const std::string& path, WriteLock& lock,
+                                  int& code);
+
+// A destination to be written, read under its write lock, which it holds
+// until it goes: what it read is what WriteDestination replaces.
+struct Destination
+{
+    std::string path;
+    LoadedImage image;
+    WriteLock lock;
+    OnDisk disk;
+};
+
+// Locks and reads a destination to be written. A missing file is an empty
+// destination when missingIsEmpty.
+std::optional<Destination> LoadDestination(const Context& ctx, const std::string& path,
                                            bool missingIsEmpty, int& code);
 
 // Every entry as `1 "A", 2 "B"`, for the messages that say which there are.
@@ -100,7 +117,7 @@ std::string ChangeLine(const Change& change, bool dryRun);
 struct WriteOptions
 {
     bool dryRun = false;
-    bool force = false;    // save even when entries would be hidden
+    bool force = false;    // answer Yes to the save's questions about what it loses
     bool noBackup = false; // save even when no backup can be made
 };
 
@@ -117,12 +134,13 @@ int ForEachImage(const Context& ctx, const std::vector<std::string>& images,
 // Where this run keeps and finds backups.
 BackupPlace BackupsOf(const Context& ctx);
 
-// The one way a command puts a destination on disk: the capacity checked,
-// then the entries the save would hide (refused unless --force), then under
-// --dry-run only the changes said, otherwise the image saved as the window's
-// Save does, the replaced file kept as a backup first (unless --no-backup),
-// and the changes said.
-int WriteDestination(const Context& ctx, const WriteOptions& options, const std::string& path,
-                     const PaneSlots& dest, const std::vector<Change>& changes);
+// The one way a command puts a destination on disk: the save conversation
+// with the window's questions answered by the flags (--force, --no-backup),
+// under --dry-run only the changes said, otherwise the image saved and the
+// changes said. zeroFilled are entries of other images that their read
+// filled with zeros.
+int WriteDestination(const Context& ctx, const WriteOptions& options, const Destination& dest,
+                     const PaneSlots& slots, const std::vector<Change>& changes,
+                     std::vector<SlotRecord> zeroFilled = {});
 
 } // namespace tarnwick::cli

@@ -46,13 +46,6 @@ std::string NamedTwiceText(const std::string& path, const std::string& entry)
     return Capitalised(entry) + " of " + QuotedName(path) + " is named twice.";
 }
 
-std::string DestMoreThan40Text(const std::string& path)
-{
-    return "Could not save " + QuotedName(path) +
-           ": it holds more than 40 entries, and saving it " +
-           "would drop all after the 40th. Nothing was written.";
-}
-
 std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason)
 {
     return "Could not save " + QuotedName(path) + ". " + reason +
@@ -62,6 +55,27 @@ std::string HiddenEntriesRefusedText(const std::string& path, const std::string&
 std::string BackupRefusedText(const std::string& reason, const std::string& verb)
 {
     return reason + " Nothing was written; give --no-backup to " + verb + " without one.";
+}
+
+std::string ExportRefusedText(const std::string& what, const std::string& file,
+                              const std::string& reason)
+{
+    return "Could not export " + what + " to " + QuotedName(file) +
+           ": import would not take it back, since as a block file " + reason +
+           ". Nothing was written.";
+}
+
+std::string ExportOverAFileText(const std::string& file)
+{
+    return "Could not export to " + QuotedName(file) +
+           ": a file of that name exists. Nothing was written; give --force to replace it, "
+           "keeping it as a backup.";
+}
+
+std::string ExportOverItsImageText(const std::string& file)
+{
+    return "Could not export to " + QuotedName(file) +
+           ": it is the image the entry is read from. Nothing was written.";
 }
 
 std::string BackupTimeText(std::int64_t time)
@@ -113,6 +127,13 @@ std::string HelpText(const std::string& command)
 {
     return "See \"" + std::string(kProgramName) + (command.empty() ? "" : " " + command) +
            " --help\".";
+}
+
+std::string NotWholeBackupText(int number, const std::string& backup, const std::string& reason)
+{
+    return "Backup " + std::to_string(number) + ", " + QuotedName(backup) +
+           ", is not a whole image: " + reason +
+           ". Nothing was written; give --force to restore it anyway.";
 }
 
 std::string DryRunText()

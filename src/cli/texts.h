@@ -24,14 +24,20 @@ std::string AmbiguousTitleText(const std::string& path, const std::string& name,
 std::string NamedTwiceText(const std::string& path, const std::string& entry);
 
 // Refusals of a write. what is the thing refused, as `line 3 "CFG" of "a.sav"`.
-std::string DestMoreThan40Text(const std::string& path);
 std::string CopyRefusedText(const std::string& what, const std::string& dest,
                             const char* windowText);
 
-// reason is the core's text of what would be hidden, or why no backup.
+// reason is the core's text of a save's question that --force answers, or
+// why no backup.
 std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason);
 // verb is "save" or "restore".
 std::string BackupRefusedText(const std::string& reason, const std::string& verb);
+
+// export's refusals. what is the entry, as `line 2 "A" of "a.sav"`.
+std::string ExportRefusedText(const std::string& what, const std::string& file,
+                              const std::string& reason);
+std::string ExportOverAFileText(const std::string& file);
+std::string ExportOverItsImageText(const std::string& file);
 
 // Backups. time is seconds since 1970, shown in UTC.
 std::string BackupTimeText(std::int64_t time);
@@ -41,6 +47,8 @@ std::string NoSuchBackupText(const std::string& path, const std::string& number,
 std::string BackupFolderUnreadableText(const std::string& folder, int error);
 std::string BackupUnreadableText(int number, const std::string& backup, int error);
 std::string KeptAsBackupText();
+// reason says why it is not, without a full stop.
+std::string NotWholeBackupText(int number, const std::string& backup, const std::string& reason);
 
 // Where the usage is told: the program's, or the command's when one is named.
 std::string HelpText(const std::string& command);

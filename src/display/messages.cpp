@@ -174,45 +174,44 @@ std::string SaveFailedMessage(const std::string& path, const FileResult& result)
     return "Could not save " + Quoted(path) + ": " + reason + ". Nothing was changed.";
 }
 
-std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
+std::string BlockFileReason(const BlockFileRead& read)
 {
     const auto bytes = [](std::int64_t n) { return std::to_string(n) + " bytes"; };
-    std::string reason;
     switch (read.status)
     {
     case BlockFileStatus::Ok:
-        break;
     case BlockFileStatus::CannotOpen:
     case BlockFileStatus::CannotRead:
+        break;
+    case BlockFileStatus::Empty:
+        return "it is empty";
+    case BlockFileStatus::TooShort:
+        return "it is not one whole block, since it holds " + bytes(read.length) +
+               ", fewer than a block's " + std::to_string(kHeaderSize) + "-byte header";
+    case BlockFileStatus::Image:
+        return "it is a whole image, not one block; open it with Load instead";
+    case BlockFileStatus::TooLong:
+        return "it is not one whole block, since it holds " + bytes(read.length) +
+               ", more than any block can";
+    case BlockFileStatus::SizeMismatch:
+        return "it is not one whole block, since its header gives a size of " +
+               bytes(read.block.header.size) + " but the file holds " + std::to_string(read.length);
+    case BlockFileStatus::NoBody:
+        return "its header gives a size of " + bytes(read.block.header.size) +
+               ", too small for a block with a body, and an image's chain of blocks would " +
+               "end at it";
+    }
+    return {};
+}
+
+std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
+{
+    if (read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead)
         return std::string("Could not ") +
                (read.status == BlockFileStatus::CannotOpen ? "open " : "read ") + Quoted(path) +
                ": " + ErrorReason(read.error) + ". Nothing was imported.";
-    case BlockFileStatus::Empty:
-        reason = "it is empty";
-        break;
-    case BlockFileStatus::TooShort:
-        reason = "it is not one whole block, since it holds " + bytes(read.length) +
-                 ", fewer than a block's " + std::to_string(kHeaderSize) + "-byte header";
-        break;
-    case BlockFileStatus::Image:
-        reason = "it is a whole image, not one block; open it with Load instead";
-        break;
-    case BlockFileStatus::TooLong:
-        reason = "it is not one whole block, since it holds " + bytes(read.length) +
-                 ", more than any block can";
-        break;
-    case BlockFileStatus::SizeMismatch:
-        reason = "it is not one whole block, since its header gives a size of " +
-                 bytes(read.block.header.size) + " but the file holds " +
-                 std::to_string(read.length);
-        break;
-    case BlockFileStatus::NoBody:
-        reason = "its header gives a size of " + bytes(read.block.header.size) +
-                 ", too small for a block with a body, and an image's chain of blocks would " +
-                 "end at it";
-        break;
-    }
-    return "Could not import " + Quoted(path) + ": " + reason + ". Nothing was imported.";
+    return "Could not import " + Quoted(path) + ": " + BlockFileReason(read) +
+           ". Nothing was imported.";
 }
 
 std::string ImportRefusedMessage(const std::string& path, const char* windowText)
@@ -268,6 +267,105 @@ std::string BackupFailedText(const std::string& path, const std::string& folder,
 std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error)
 {
     return BackupFailedText(path, folder, error) + " Save without a backup?";
+}
+
+std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, TitleForm title)
+{
+    const auto titleOf = [&](int line)
+    { return Quoted(title(slots[static_cast<std::size_t>(line)].header)); };
+    switch (q.kind)
+    {
+    case SaveQuestionKind::HidesEntries:
+        return HiddenEntriesText(q.hidden,
+                                 title(slots[static_cast<std::size_t>(q.hidden.line)].header));
+    case SaveQuestionKind::ZeroFilled:
+        return "Entry " + std::to_string(q.line + 1) + ", " + titleOf(q.line) +
+               ", was cut short in the file it was read from: saving writes the bytes missing "
+               "from its body as zeros.";
+    case SaveQuestionKind::ChangedOnDisk:
+        return Quoted(q.path) +
+               " has changed on disk since it was loaded. Saving replaces those changes; the "
+               "version on disk is kept as a backup.";
+    case SaveQuestionKind::NotAnImage:
+        return Quoted(q.path) + " is not a Marlix save image: " +
+               (q.empty ? "it is empty." : "it does not begin with D7 31 A7 57.");
+    case SaveQuestionKind::DropsBlocks:
+    {
+        std::vector<std::string> parts;
+        if (q.unshown.afterEndAt >= 0)
+            parts.push_back((q.unshown.afterEnd == 1
+                                 ? std::string("the block")
+                                 : "the " + std::to_string(q.unshown.afterEnd) + " blocks") +
+                            " after the end of its chain, from offset " +
+                            std::to_string(q.unshown.afterEndAt));
+        if (q.unshown.moreThan40())
+            parts.push_back("the blocks after its 40th, from offset " +
+                            std::to_string(q.unshown.past40At));
+        return Quoted(q.path) + " holds blocks that were not loaded: " + JoinedWithAnd(parts) +
+               ". Saving over it loses them.";
+    }
+    case SaveQuestionKind::Overwrite:
+        return kOverwriteQuestion;
+    case SaveQuestionKind::NoBackup:
+        return BackupFailedText(q.path, q.folder, q.error);
+    }
+    return {};
+}
+
+std::string SaveQuestionAsked(const SaveQuestion& q, const PaneSlots& slots)
+{
+    switch (q.kind)
+    {
+    case SaveQuestionKind::Overwrite:
+        return kOverwriteQuestion;
+    case SaveQuestionKind::NoBackup:
+        return BackupFailedQuestion(q.path, q.folder, q.error);
+    case SaveQuestionKind::NotAnImage:
+        return SaveQuestionText(q, slots, &WindowTitle) + " Replace it anyway?";
+    default:
+        break;
+    }
+    return SaveQuestionText(q, slots, &WindowTitle) + " Save anyway?";
+}
+
+std::string NotWholeText(Wholeness whole, std::size_t length)
+{
+    switch (whole)
+    {
+    case Wholeness::WrongLength:
+        return "it is " + std::to_string(length) + " bytes long, not " + std::to_string(kImageSize);
+    case Wholeness::NoMagic:
+        return "it does not begin with D7 31 A7 57";
+    case Wholeness::BodyCut:
+        return "it ends inside the body of an entry";
+    case Wholeness::Whole:
+        break;
+    }
+    return {};
+}
+
+std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outcome)
+{
+    switch (outcome.end)
+    {
+    case SaveEnd::TooLarge:
+        return TooLargeMessage(path, outcome.blockBytes);
+    case SaveEnd::CannotRead:
+    case SaveEnd::CannotLock:
+        return SaveFailedMessage(path, {FileStep::Inspect, outcome.error});
+    case SaveEnd::BackupFailed:
+        return BackupFailedText(path, outcome.declined.folder, outcome.result.backup.error) +
+               " Nothing was written.";
+    case SaveEnd::Changed:
+    case SaveEnd::NotWritable:
+    case SaveEnd::FileError:
+        return SaveFailedMessage(path, outcome.result.file);
+    case SaveEnd::Saved:
+    case SaveEnd::Declined:
+    case SaveEnd::WouldSave:
+        break;
+    }
+    return {};
 }
 
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/block_file.h"
+#include "image/save_conversation.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
 
@@ -59,6 +60,19 @@ std::string NotImportedMessage(const std::vector<std::string>& images,
 // Backups of the image at path, kept in folder.
 std::string NoBackupsMessage(const std::string& path, const std::string& folder);
 std::string BackupFolderUnreadableMessage(const std::string& folder, int error);
+// Why bytes read as a block file are not one, without a full stop; for a
+// status other than Ok, CannotOpen and CannotRead.
+std::string BlockFileReason(const BlockFileRead& read);
+// What a save's question is about, as both front ends say it; title shows
+// the titles of the destination's slots.
+std::string SaveQuestionText(const SaveQuestion& question, const PaneSlots& slots, TitleForm title);
+// The window's question: those facts and what Yes does.
+std::string SaveQuestionAsked(const SaveQuestion& question, const PaneSlots& slots);
+// Why a file of length bytes is not a whole image, without a full stop.
+std::string NotWholeText(Wholeness whole, std::size_t length);
+// Why a save ended without writing for a reason other than an answer; ""
+// for Saved, Declined and WouldSave.
+std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outcome);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
 // Several files given for one pane: the first is taken, the others are named.
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);

@@ -66,18 +66,6 @@ Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint
 
 } // namespace
 
-SaveCheck CheckSave(const PaneSlots& slots)
-{
-    SaveCheck check;
-    check.blockBytes = WrittenBlockBytes(slots);
-    check.hidden = FindHiddenEntries(slots);
-    if (check.blockBytes > kMaxBlockBytes)
-        check.refusal = SaveRefusal::TooLarge;
-    else if (check.hidden.line >= 0)
-        check.refusal = SaveRefusal::HidesEntries;
-    return check;
-}
-
 SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, const OnDisk& expected,
                            BackupPolicy policy, const BackupPlace& place)
 {
@@ -120,7 +108,10 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
         ImageBackup item{backup, std::nullopt};
         const FileBytes file = ReadWholeImage(backup.path);
         if (file.error == 0)
+        {
             item.entries = CountSlots(ParseImage(file.bytes).slots);
+            item.whole = CheckWhole(file.bytes);
+        }
         out.backups.push_back(std::move(item));
     }
     return out;

@@ -33,24 +33,6 @@ struct SaveResult
     FileResult file;             // which step failed, for FileError
 };
 
-// Why a save of the destination should not go ahead as it stands, first
-// refusal first: too large is final, hidden entries are the user's call.
-enum class SaveRefusal
-{
-    None,
-    TooLarge,     // the entries do not fit in an image
-    HidesEntries, // an entry before others ends the chain the next load reads
-};
-
-struct SaveCheck
-{
-    SaveRefusal refusal = SaveRefusal::None;
-    std::int32_t blockBytes = 0;
-    HiddenEntries hidden;
-};
-
-SaveCheck CheckSave(const PaneSlots& slots);
-
 enum class BackupPolicy
 {
     Required, // no backup, no save
@@ -76,6 +58,7 @@ struct ImageBackup
 {
     Backup backup;
     std::optional<int> entries; // none when the backup could not be read
+    Wholeness whole = Wholeness::Whole;
 };
 
 struct ImageBackupList

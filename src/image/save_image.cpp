@@ -359,6 +359,17 @@ bool HasMagic(std::span<const std::uint8_t> bytes)
     return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
 }
 
+Wholeness CheckWhole(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() != static_cast<std::size_t>(kImageSize))
+        return Wholeness::WrongLength;
+    if (!HasMagic(bytes))
+        return Wholeness::NoMagic;
+    if (ParseImage(bytes).unshown.cutEntry >= 0)
+        return Wholeness::BodyCut;
+    return Wholeness::Whole;
+}
+
 HiddenEntries FindHiddenEntries(const PaneSlots& slots)
 {
     const int count = CountSlots(slots);

@@ -111,6 +111,17 @@ std::optional<SlotRecord> ZeroFilledEntry(const PaneSlots& slots, const Unshown&
 // Whether bytes begin as an image does: its four bytes of magic.
 bool HasMagic(std::span<const std::uint8_t> bytes);
 
+// Whether bytes are a whole image, as the writer leaves one, or where not.
+enum class Wholeness
+{
+    Whole,
+    WrongLength, // not 65,536 bytes
+    NoMagic,
+    BodyCut, // the file ends inside an entry's body
+};
+
+Wholeness CheckWhole(std::span<const std::uint8_t> bytes);
+
 enum class ReadStatus
 {
     Ok,

@@ -2,7 +2,7 @@
 
 #include "display/listing.h"
 #include "display/messages.h"
-#include "image/safe_save.h"
+#include "image/save_conversation.h"
 #include "settings/settings.h"
 
 #include <cerrno>
@@ -69,6 +69,29 @@ void StoreChoice(FileControls& c, Pane pane, const std::string& name)
         c.messages.Show(SettingsFailedMessage(c.settingsFile, failed), Buttons::Ok);
 }
 
+// The save's questions, each a Yes/No message box.
+class MessageBoxAnswers : public SaveAnswers
+{
+  public:
+    MessageBoxAnswers(MessageBox& messages, const PaneSlots& slots)
+        : messages_(messages), slots_(slots)
+    {
+    }
+    bool Ask(const SaveQuestion& question) override
+    {
+        return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo) == Answer::Yes;
+    }
+
+  private:
+    MessageBox& messages_;
+    const PaneSlots& slots_;
+};
+
+LoadedFile& LoadedOf(FileControls& c, Pane pane)
+{
+    return c.loaded[static_cast<std::size_t>(pane)];
+}
+
 // Why FileExists counts path as absent, as an errno value.
 int AbsentReason(const std::string& path)
 {
@@ -121,12 +144,17 @@ void Load(FileControls& c, Pane pane)
         Browse(c, pane);
         return;
     }
+    // Taken before the read: a file that changes in between is then one that
+    // changed since it was loaded, and Save asks about it.
+    OnDisk disk = ReadOnDisk(path, c.fs);
     const ReadResult result = ReadSRAM(c.table, path, pane);
     if (result.status != ReadStatus::Ok)
     {
         c.messages.Show(LoadFailedMessage(path, result), Buttons::Ok);
         return;
     }
+    LoadedOf(c, pane) = {path, std::move(disk),
+                         ZeroFilledEntry(c.table.pane(pane), result.unshown)};
     refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
     if (result.unshown.any())
         c.messages.Show(UnshownMessage(path, c.table.pane(pane), result.unshown, &WindowTitle),
@@ -167,38 +195,29 @@ void Save(FileControls& c)
     if (path.empty())
         return;
 
-    // Refused before the questions, so the user is not asked about a save
-    // that would not be written anyway.
     const PaneSlots& dest = c.table.pane(Pane::Destination);
-    const SaveCheck check = CheckSave(dest);
-    if (check.refusal == SaveRefusal::TooLarge)
+    SaveRequest request(dest, path, BackupPlace{c.backupFolder, c.fs, nullptr});
+    const LoadedFile& loaded = LoadedOf(c, Pane::Destination);
+    if (loaded.path == path)
+        request.loaded = &loaded.disk;
+    for (const LoadedFile& file : c.loaded)
     {
-        c.messages.Show(TooLargeMessage(path, check.blockBytes), Buttons::Ok);
+        if (file.zeroFilled)
+            request.zeroFilled.push_back(*file.zeroFilled);
+    }
+    MessageBoxAnswers answers(c.messages, dest);
+    SaveOutcome outcome = RunSave(request, answers);
+    if (outcome.end == SaveEnd::Saved)
+    {
+        // The next save compares the file with what this one wrote.
+        LoadedFile& written = LoadedOf(c, Pane::Destination);
+        written.path = path;
+        written.disk = std::move(outcome.saved);
+        written.zeroFilled.reset();
         return;
     }
-    if (check.refusal == SaveRefusal::HidesEntries &&
-        c.messages.Show(HiddenEntriesQuestion(dest, check.hidden), Buttons::YesNo) != Answer::Yes)
-        return;
-    if (FileExists(path) && c.messages.Show(kOverwriteQuestion, Buttons::YesNo) != Answer::Yes)
-        return;
-
-    // The file as it is now, under the lock until the save is done.
-    WriteLock lock;
-    LockForWrite(path, lock);
-    const OnDisk expected = ReadOnDisk(path, c.fs);
-    const BackupPlace place{c.backupFolder, c.fs, nullptr};
-    SaveResult result = SaveDestination(dest, path, expected, BackupPolicy::Required, place);
-    if (result.status == SaveStatus::BackupFailed)
-    {
-        if (c.messages.Show(BackupFailedQuestion(path, c.backupFolder, result.backup.error),
-                            Buttons::YesNo) != Answer::Yes)
-            return;
-        result = SaveDestination(dest, path, expected, BackupPolicy::None, place);
-    }
-    if (result.status == SaveStatus::TooLarge)
-        c.messages.Show(TooLargeMessage(path, result.blockBytes), Buttons::Ok);
-    else if (result.status != SaveStatus::Ok)
-        c.messages.Show(SaveFailedMessage(path, result.file), Buttons::Ok);
+    if (const std::string message = SaveOutcomeMessage(path, outcome); !message.empty())
+        c.messages.Show(message, Buttons::Ok);
 }
 
 } // namespace tarnwick

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "display/controls.h"
+#include "image/safe_save.h"
 #include "image/slot_table.h"
 #include "io/backups.h"
 #include "io/file_system.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,17 @@ bool FileExists(const std::string& path);
 // its sibling tools share it.
 std::string SettingsFilePath();
 
+// What Load read of a pane's file. Save compares the destination's file with
+// it and asks when it changed on disk since; an entry the read filled with
+// zeros is asked about before it is saved. A command that fills a pane from
+// a file otherwise sets it as Load does.
+struct LoadedFile
+{
+    std::string path;
+    OnDisk disk;
+    std::optional<SlotRecord> zeroFilled;
+};
+
 struct FileControls
 {
     SlotTable& table;
@@ -44,6 +58,7 @@ struct FileControls
     std::string settingsFile;
     FileSystem& fs = RealFileSystem(); // where Save and the settings write
     std::string backupFolder = BackupFolder();
+    std::array<LoadedFile, 2> loaded{}; // by pane number
 };
 
 inline constexpr const char* kDialogFilter = "SRAM Saves (*.sav)|*.sav|All Files (*.*)|*.*";
@@ -60,9 +75,8 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path);
 // opened: the rest of files, and the names that are no file on this computer.
 void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files,
                const std::vector<std::string>& notLocal = {});
-// Writes the destination to the file named in tDest, asking before it hides
-// entries, before it replaces a file and when the replaced file cannot be
-// kept as a backup.
+// Writes the destination to the file named in tDest through the save
+// conversation, its questions asked in message boxes.
 void Save(FileControls& c);
 
 } // namespace tarnwick

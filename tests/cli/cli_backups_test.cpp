@@ -8,6 +8,7 @@
 #include "support/table_cases.h"
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 namespace tarnwick::test::cli
@@ -102,7 +103,14 @@ TEST_F(BackupsTest, SaveThatWouldHideEntriesIsRefusedUnlessForced)
 
     // Read back, the image ends at STOP; last in the image, it hides nothing.
     EXPECT_EQ(Lines(Run({"list", "@d.sav"}).out).size(), 2u + 3u);
-    const CliRun last = Run({"delete", "@d.sav", "1"});
+    // Behind STOP stands the block that is never loaded: a save loses it.
+    const CliRun dropping = Run({"delete", "@d.sav", "1"});
+    EXPECT_EQ(dropping.code, 1);
+    EXPECT_EQ(dropping.err, "tarnwick-cli: Could not save \"" + dest + "\". \"" + dest +
+                                "\" holds blocks that were not loaded: the block after the end "
+                                "of its chain, from offset 112. Saving over it loses them. "
+                                "Nothing was written; give --force to save anyway.\n");
+    const CliRun last = Run({"delete", "@d.sav", "1", "--force"});
     EXPECT_EQ(last.code, 0) << last.err;
     EXPECT_EQ(ReadAll(dest), ImageOf({kStop}));
 }
@@ -243,6 +251,174 @@ TEST_F(BackupsTest, RestoreThatCannotKeepTheCurrentFileEndsWithThreeUnlessNoBack
     EXPECT_EQ(restored.code, 0) << restored.err;
     EXPECT_EQ(ReadAll(dest), ImageOf({kA}));
     EXPECT_EQ(Lines(restored.out).size(), 1u) << "no backup was made";
+}
+
+// A write over what it would lose is refused with 1 and writes nothing;
+// --force writes it, the replaced file kept as a backup.
+struct LosingCase
+{
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> dest;
+    Strings args;
+    const char* says; // after `Could not save "<d.sav>". `
+};
+
+std::vector<std::uint8_t> StubWithABlockBehind()
+{
+    std::vector<std::uint8_t> image = ImageOf({kA, Block(48, 0, "Stub")});
+    const std::vector<std::uint8_t> behind = BlockBytes(Block(60, 1, "Behind"));
+    std::copy(behind.begin(), behind.end(), image.begin() + 4 + 60 + 48);
+    return image;
+}
+
+std::vector<std::uint8_t> BodyCutShort()
+{
+    std::vector<std::uint8_t> image = ImageOf({kA, Block(100, 0, "Cut")});
+    image.resize(4 + 60 + 48 + 10);
+    return image;
+}
+
+const LosingCase kLosing[] = {
+    {"CopyOntoText",
+     [] {
+         return std::vector<std::uint8_t>{'n', 'o', 't', 'e', 's'};
+     },
+     {"copy", "@src.sav", "1", "--to", "@d.sav"},
+     "@d is not a Marlix save image: it does not begin with D7 31 A7 57."},
+    {"ImportIntoAnEmptyFile",
+     [] { return std::vector<std::uint8_t>{}; },
+     {"import", "@d.sav", "@in.blk"},
+     "@d is not a Marlix save image: it is empty."},
+    {"DeleteOfTheStub",
+     StubWithABlockBehind,
+     {"delete", "@d.sav", "Stub"},
+     "@d holds blocks that were not loaded: the block after the end of its chain, from offset "
+     "112. Saving over it loses them."},
+    {"MoveInACutImage",
+     BodyCutShort,
+     {"move", "@d.sav", "1", "--down"},
+     "Entry 1, \"Cut\", was cut short in the file it was read from: saving writes the bytes "
+     "missing from its body as zeros."},
+};
+
+class LosingWrite : public BackupsTest, public testing::WithParamInterface<LosingCase>
+{
+};
+
+TEST_P(LosingWrite, IsRefusedUnlessForced)
+{
+    const LosingCase& c = GetParam();
+    const std::string dest = File("d.sav", c.dest());
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    std::string says = c.says;
+    if (const std::size_t at = says.find("@d"); at != std::string::npos)
+        says.replace(at, 2, "\"" + dest + "\"");
+
+    for (const bool dryRun : {false, true})
+    {
+        Strings args = c.args;
+        if (dryRun)
+            args.push_back("--dry-run");
+        const CliRun refused = Run(args);
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.err, "tarnwick-cli: Could not save \"" + dest + "\". " + says +
+                                   " Nothing was written; give --force to save anyway.\n");
+        EXPECT_EQ(ReadAll(dest), before);
+    }
+    Strings forced = c.args;
+    forced.push_back("--force");
+    const CliRun run = Run(forced);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(ReadAll(dest), before);
+    EXPECT_EQ(Kept(), Images{before});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, LosingWrite, testing::ValuesIn(kLosing), test::CaseName());
+
+// A backup cut short is marked in the list and restored only with --force.
+TEST_F(BackupsTest, BackupThatIsNotAWholeImageIsMarkedAndRestoredOnlyWhenForced)
+{
+    const std::string dest = Image("d.sav", {kA});
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0);
+    const std::string backup = BackupFolder() + BackupNames().front();
+    std::vector<std::uint8_t> cut = ReadAll(backup);
+    cut.resize(1000);
+    WriteAll(backup, cut);
+
+    const CliRun listed = Run({"backups", "@d.sav"});
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_NE(listed.out.find("  1 entry, not a whole image  "), std::string::npos) << listed.out;
+
+    const CliRun refused = Run({"restore", "@d.sav"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "tarnwick-cli: Backup 1, \"" + backup +
+                               "\", is not a whole image: it is 1000 bytes long, not 65536. "
+                               "Nothing was written; give --force to restore it anyway.\n");
+    EXPECT_EQ(ReadAll(dest), ImageOf({}));
+
+    const CliRun forced = Run({"restore", "@d.sav", "--force"});
+    EXPECT_EQ(forced.code, 0) << forced.err;
+    EXPECT_EQ(ReadAll(dest), cut);
+}
+
+// export writes a new file; what it would replace, or could not write
+// so that import takes it back, is refused with 1.
+struct ExportCase
+{
+    const char* name;
+    Strings args;
+    const char* says; // after "tarnwick-cli: "
+};
+
+const ExportCase kExports[] = {
+    {"OverAFile",
+     {"export", "@src.sav", "1", "@in.blk"},
+     "Could not export to @in.blk: a file of that name exists. Nothing was written; give --force "
+     "to replace it, keeping it as a backup."},
+    {"OverItsOwnImage",
+     {"export", "@src.sav", "1", "@src.sav", "--force"},
+     "Could not export to @src.sav: it is the image the entry is read from. Nothing was "
+     "written."},
+    {"EntryWithoutABody",
+     {"export", "@stub.sav", "1", "@new.blk"},
+     "Could not export line 1 \"Stub\" of @stub.sav to @new.blk: import would not take it "
+     "back, since as a block file its header gives a size of 48 bytes, too small for a block "
+     "with a body, and an image's chain of blocks would end at it. Nothing was written."},
+};
+
+class ExportRefusal : public BackupsTest, public testing::WithParamInterface<ExportCase>
+{
+};
+
+TEST_P(ExportRefusal, EndsWithOneAndWritesNothing)
+{
+    Image("stub.sav", {Block(48, 0, "Stub")});
+    const auto before = Snapshot();
+    std::string says = GetParam().says;
+    for (std::size_t at = says.find('@'); at != std::string::npos; at = says.find('@'))
+    {
+        const std::size_t end = says.find_first_of(" :", at);
+        const std::string name = says.substr(at + 1, end - at - 1);
+        says.replace(at, end - at, "\"" + Path(name) + "\"");
+    }
+    const CliRun run = Run(GetParam().args);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "tarnwick-cli: " + says + "\n");
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(BackupNames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ExportRefusal, testing::ValuesIn(kExports), test::CaseName());
+
+TEST_F(BackupsTest, ExportWithForceKeepsTheFileItReplacesAndImportTakesItBack)
+{
+    const std::vector<std::uint8_t> before = ReadAll(Path("in.blk"));
+    const CliRun run = Run({"export", "@src.sav", "1", "@in.blk", "--force"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Kept(), Images{before});
+    EXPECT_EQ(ReadAll(Path("in.blk")), BlockBytes(Block(80, 0, "SRC")));
+    ASSERT_EQ(Run({"import", "@new.sav", "@in.blk"}).code, 0);
+    EXPECT_EQ(ReadPane(Path("new.sav"))[0], Block(80, 0, "SRC"));
 }
 
 } // namespace

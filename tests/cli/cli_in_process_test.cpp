@@ -48,7 +48,7 @@ TEST_P(WriteFault, EndsWithThreeAndKeepsTheOldFile)
     for (const auto& [args, target] : {
              std::pair{std::vector<std::string>{"copy", source, "1", "--to", dest}, dest},
              std::pair{std::vector<std::string>{"delete", dest, "1"}, dest},
-             std::pair{std::vector<std::string>{"export", source, "1", blk}, blk},
+             std::pair{std::vector<std::string>{"export", source, "1", blk, "--force"}, blk},
          })
     {
         SCOPED_TRACE(args.front());

@@ -342,12 +342,12 @@ std::vector<RefusalCase> RefusalCases()
         {"DestinationOfMoreThan40Blocks",
          {},
          {"delete", "@d41.sav", "1"},
-         "holds more than 40 entries",
+         "holds blocks that were not loaded: the blocks after its 40th, from offset 2404",
          "d41.sav"},
         {"CopyIntoMoreThan40Blocks",
          {},
          {"copy", "@s.sav", "1", "--to", "@d41.sav"},
-         "holds more than 40 entries",
+         "You've gone over the limit of 40 usable slots!",
          "d41.sav"},
     };
 }
@@ -526,7 +526,7 @@ const DryRunCase kDryRuns[] = {
     {"Delete", {"delete", "@d.sav", "1", "--dry-run"}},
     {"Move", {"move", "@d.sav", "1", "--to", "2", "--dry-run"}},
     {"Export", {"export", "@s.sav", "1", "@x.blk", "--dry-run"}},
-    {"ExportOverAFile", {"export", "@s.sav", "1", "@b.blk", "--dry-run"}},
+    {"ExportOverAFile", {"export", "@s.sav", "1", "@b.blk", "--dry-run", "--force"}},
     {"Import", {"import", "@d.sav", "@b.blk", "--dry-run"}},
 };
 

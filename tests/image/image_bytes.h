@@ -102,6 +102,16 @@ inline SlotRecord BlockEntry(std::int16_t size, std::int16_t type, const std::st
     return Entry(size, type, title, ImageBytes::BodyOf(size, fill));
 }
 
+// The pane that holds the entries from slot 0 on, every other slot cleared.
+inline PaneSlots PaneOf(const std::vector<SlotRecord>& entries)
+{
+    PaneSlots pane{};
+    for (SlotRecord& slot : pane)
+        ClearSlot(slot);
+    std::copy(entries.begin(), entries.end(), pane.begin());
+    return pane;
+}
+
 inline SlotRecord ClearedSlot()
 {
     SlotRecord slot;

@@ -29,52 +29,10 @@ using namespace tarnwick::test::image;
 namespace fs = std::filesystem;
 using Images = std::vector<std::vector<std::uint8_t>>;
 
-PaneSlots PaneOf(const std::vector<SlotRecord>& entries)
-{
-    PaneSlots pane{};
-    for (SlotRecord& slot : pane)
-        ClearSlot(slot);
-    std::copy(entries.begin(), entries.end(), pane.begin());
-    return pane;
-}
-
 const SlotRecord kA = BlockEntry(60, 0, "A");
 const SlotRecord kB = BlockEntry(70, 1, "B");
 // Ends the chain: a save state with no body.
 const SlotRecord kStop = Entry(48, 0, "STOP");
-
-struct CheckCase
-{
-    const char* name;
-    std::vector<SlotRecord> entries;
-    SaveRefusal refusal;
-    int line;
-};
-
-std::vector<CheckCase> CheckCases()
-{
-    const SlotRecord big = BlockEntry(32000, 0, "BIG");
-    return {
-        {"Empty", {}, SaveRefusal::None, -1},
-        {"Fine", {kA, kB}, SaveRefusal::None, -1},
-        {"ChainEndsLast", {kA, kStop}, SaveRefusal::None, -1},
-        {"ChainEndsBeforeOthers", {kA, kStop, kB}, SaveRefusal::HidesEntries, 1},
-        {"TooLargeComesFirst", {kStop, big, big, big}, SaveRefusal::TooLarge, 0},
-    };
-}
-
-class CheckSaveTest : public testing::TestWithParam<CheckCase>
-{
-};
-
-TEST_P(CheckSaveTest, RefusesInOrder)
-{
-    const SaveCheck check = CheckSave(PaneOf(GetParam().entries));
-    EXPECT_EQ(check.refusal, GetParam().refusal);
-    EXPECT_EQ(check.hidden.line, GetParam().line);
-}
-
-INSTANTIATE_TEST_SUITE_P(Pane, CheckSaveTest, testing::ValuesIn(CheckCases()), test::CaseName());
 
 // An image on disk, its backups in a folder of their own.
 class SafeSaveTest : public testing::Test

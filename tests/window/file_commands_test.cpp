@@ -48,6 +48,9 @@ class FileCommandsTest : public ::testing::Test
         return ReadSetting(settings, section, key);
     }
 
+    // An image to save over.
+    const std::vector<std::uint8_t> oldImage = BuildImage(PaneOf({MakeBlock("OLD", 0, 10)}));
+
     TempDir dir;
     std::string settings = dir.file("config/MRLXTOOL.ini");
     TempDir state;
@@ -138,7 +141,7 @@ TEST_F(FileCommandsTest, SourceBrowseRefusesAMissingFileTheDestinationTakesIt)
 TEST_F(FileCommandsTest, SaveWithAnEmptyDestinationBrowsesAsksAndWritesInOneClick)
 {
     const std::string dest = dir.file("dest.sav");
-    WriteText(dest, "old");
+    WriteAll(dest, oldImage);
     table.slot(Pane::Destination, 0) = MakeBlock("KEEP", 1, 20);
     FileControls c = Controls();
     dialog.choices = {dest};
@@ -175,7 +178,7 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndSaysWhy)
 {
     const SaveFaultCase& f = GetParam();
     const std::string dest = dir.file("dest.sav");
-    WriteText(dest, "old image");
+    WriteAll(dest, oldImage);
     tDest.text = dest;
     FailingFileSystem failing;
     failing.failAt = f.step;
@@ -187,7 +190,7 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndSaysWhy)
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].text,
               "Could not save \"" + dest + "\": " + f.reason + ". Nothing was changed.");
-    EXPECT_EQ(ReadText(dest), "old image");
+    EXPECT_EQ(ReadAll(dest), oldImage);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"dest.sav"});
 }
 
@@ -242,7 +245,7 @@ TEST_P(BackupFaultTest, AsksAndSavesWithoutABackupOnlyOnYes)
 {
     const BackupFaultCase& f = GetParam();
     const std::string dest = dir.file("dest.sav");
-    WriteText(dest, "old image");
+    WriteAll(dest, oldImage);
     tDest.text = dest;
     table.slot(Pane::Destination, 0) = MakeBlock("NEW", 0, 10);
     FailingFileSystem failing;
@@ -263,7 +266,7 @@ TEST_P(BackupFaultTest, AsksAndSavesWithoutABackupOnlyOnYes)
                                           "\" in the backup folder \"" + backups +
                                           "\": " + f.reason + ". Save without a backup?");
     EXPECT_EQ(messages.shown[1].buttons, Buttons::YesNo);
-    EXPECT_EQ(ReadText(dest), "old image") << "No changes nothing";
+    EXPECT_EQ(ReadAll(dest), oldImage) << "No changes nothing";
 
     messages.answers = {Answer::Yes, Answer::Yes};
     Save(c);
@@ -281,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, BackupFaultTest, ::testing::ValuesIn(kBackupFau
 TEST_F(FileCommandsTest, SaveThatHidesEntriesAsksFirst)
 {
     const std::string dest = dir.file("dest.sav");
-    WriteText(dest, "old image");
+    WriteAll(dest, oldImage);
     tDest.text = dest;
     // A save state of 48 bytes ends the chain: the two after it are lost.
     table.pane(Pane::Destination) = PaneOf({MakeBlock("ONE", 0, 10), MakeBlock("STOP", 0, 0),
@@ -295,7 +298,7 @@ TEST_F(FileCommandsTest, SaveThatHidesEntriesAsksFirst)
               "Entry 2, \"STOP\", ends the image when it is read: the 2 entries after it would "
               "not be seen the next time the image is loaded. Save anyway?");
     EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
-    EXPECT_EQ(ReadText(dest), "old image");
+    EXPECT_EQ(ReadAll(dest), oldImage);
 
     messages.answers = {Answer::Yes, Answer::Yes};
     Save(c);
@@ -328,6 +331,118 @@ TEST_F(FileCommandsTest, EntryThatEndsTheChainLastIsSavedWithoutAQuestion)
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(ReadAll(dir.file("dest.sav")), BuildImage(table.pane(Pane::Destination)));
 }
+
+std::vector<std::uint8_t> StubWithABlockBehind()
+{
+    std::vector<std::uint8_t> image =
+        BuildImage(PaneOf({MakeBlock("A", 0, 12), MakeBlock("Stub", 0, 0)}));
+    const std::vector<std::uint8_t> behind = BlockBytes(MakeBlock("Behind", 1, 12));
+    std::copy(behind.begin(), behind.end(), image.begin() + 4 + 60 + 48);
+    return image;
+}
+
+std::vector<std::uint8_t> BodyCutShort()
+{
+    std::vector<std::uint8_t> image =
+        BuildImage(PaneOf({MakeBlock("A", 0, 12), MakeBlock("Cut", 0, 100)}));
+    image.resize(4 + 60 + 48 + 30);
+    return image;
+}
+
+// A save that would lose what the file holds asks before the overwrite
+// question; Yes keeps that file as a backup. "@" stands for the quoted path.
+struct LosingSaveCase
+{
+    const char* name;
+    std::optional<std::vector<std::uint8_t>> loaded; // what Load read, when it ran
+    std::vector<std::uint8_t> bytes;                 // what is there at Save
+    const char* loadSays;                            // "" when Load says nothing
+    const char* asks;
+};
+
+const LosingSaveCase kLosingSaves[] = {
+    {"EmptyFile",
+     std::nullopt,
+     {},
+     "",
+     "@ is not a Marlix save image: it is empty. Replace it anyway?"},
+    {"TextFile",
+     std::nullopt,
+     {'n', 'o', 't', 'e', 's', '\n'},
+     "",
+     "@ is not a Marlix save image: it does not begin with D7 31 A7 57. Replace it anyway?"},
+    {"BlockAfterTheChainEnds", StubWithABlockBehind(), StubWithABlockBehind(),
+     "Entry 2, \"Stub\", ends the chain of @: the block after it, from offset 112, was not "
+     "loaded.",
+     "@ holds blocks that were not loaded: the block after the end of its chain, from offset "
+     "112. Saving over it loses them. Save anyway?"},
+    {"BodyCutShort", BodyCutShort(), BodyCutShort(),
+     "@ ends inside the body of entry 2, \"Cut\", at offset 64: only 30 of its 100 body bytes "
+     "are there, and the rest was loaded as zeros.",
+     "Entry 2, \"Cut\", was cut short in the file it was read from: saving writes the bytes "
+     "missing from its body as zeros. Save anyway?"},
+    // The emulator saved after Load.
+    {"ChangedOnDiskSinceLoad", BuildImage(PaneOf({MakeBlock("LOADED", 0, 10)})),
+     BuildImage(PaneOf({MakeBlock("PROGRESS", 0, 20)})), "",
+     "@ has changed on disk since it was loaded. Saving replaces those changes; the version on "
+     "disk is kept as a backup. Save anyway?"},
+};
+
+class LosingSaveTest : public FileCommandsTest, public ::testing::WithParamInterface<LosingSaveCase>
+{
+  protected:
+    std::string Said(std::string text, const std::string& path) const
+    {
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+            text.replace(at, 1, "\"" + path + "\"");
+        return text;
+    }
+};
+
+TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
+{
+    const LosingSaveCase& l = GetParam();
+    const std::string dest = dir.file("dest.sav");
+    tDest.text = dest;
+    FileControls c = Controls();
+    if (l.loaded)
+    {
+        WriteAll(dest, *l.loaded);
+        Load(c, Pane::Destination);
+        ASSERT_EQ(messages.shown.size(), *l.loadSays == '\0' ? 0u : 1u);
+        if (!messages.shown.empty())
+        {
+            EXPECT_EQ(messages.shown[0].text, Said(l.loadSays, dest));
+            EXPECT_EQ(messages.shown[0].buttons, Buttons::Ok);
+        }
+        messages.shown.clear();
+    }
+    if (l.loaded != l.bytes)
+        WriteAll(dest, l.bytes);
+    table.slot(Pane::Destination, 0) = MakeBlock("NEW", 0, 10);
+
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, Said(l.asks, dest));
+    EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(ReadAll(dest), l.bytes) << "No changes nothing";
+    EXPECT_TRUE(NamesIn(backups).empty());
+
+    messages.answers = {Answer::Yes, Answer::Yes};
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[2].text, kOverwriteQuestion);
+    EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
+    ASSERT_EQ(NamesIn(backups).size(), 1u);
+    EXPECT_EQ(ReadAll(backups + NamesIn(backups)[0]), l.bytes) << "what was lost is kept";
+
+    messages.answers = {Answer::Yes};
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 4u) << "what this save wrote is asked about no more";
+    EXPECT_EQ(messages.shown[3].text, kOverwriteQuestion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, LosingSaveTest, ::testing::ValuesIn(kLosingSaves), CaseName());
 
 TEST_F(FileCommandsTest, BrowseMakesTheSettingsFolderOnAFreshAccount)
 {

@@ -1,0 +1,120 @@
+// The save conversation: every check and question before the destination
+// replaces a file, in their one order, for both front ends. The window
+// answers the questions with its message boxes, the command line with its
+// flags.
+#pragma once
+
+#include "image/safe_save.h"
+#include "image/save_image.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick
+{
+
+// Why a save of the destination should not go ahead as it stands, first
+// refusal first: too large is final, hidden entries are the user's call.
+enum class SaveRefusal
+{
+    None,
+    TooLarge,     // the entries do not fit in an image
+    HidesEntries, // an entry before others ends the chain the next load reads
+};
+
+struct SaveCheck
+{
+    SaveRefusal refusal = SaveRefusal::None;
+    std::int32_t blockBytes = 0;
+    HiddenEntries hidden;
+};
+
+SaveCheck CheckSave(const PaneSlots& slots);
+
+// The questions of a save, in the order they are asked.
+enum class SaveQuestionKind
+{
+    HidesEntries,  // an entry would end the chain before others
+    ZeroFilled,    // an entry's body was cut short and would be written with zeros
+    ChangedOnDisk, // the file is no longer what Load read
+    NotAnImage,    // the file there does not begin with the magic, or is empty
+    DropsBlocks,   // the file holds blocks that were never loaded
+    Overwrite,     // a file is there
+    NoBackup,      // the file could not be kept as a backup
+};
+
+struct SaveQuestion
+{
+    SaveQuestionKind kind = SaveQuestionKind::Overwrite;
+    std::string path;
+    HiddenEntries hidden; // HidesEntries
+    bool empty = false;   // NotAnImage: the file holds no bytes at all
+    Unshown unshown;      // DropsBlocks: of the file there
+    int line = -1;        // ZeroFilled: the destination's slot
+    std::string folder;   // NoBackup: the backup folder
+    int error = 0;        // NoBackup: why it failed
+};
+
+// Answers the questions; true goes ahead.
+class SaveAnswers
+{
+  public:
+    virtual ~SaveAnswers() = default;
+    virtual bool Ask(const SaveQuestion& question) = 0;
+};
+
+struct SaveRequest
+{
+    SaveRequest(const PaneSlots& destination, std::string file, BackupPlace backups)
+        : slots(destination), path(std::move(file)), place(std::move(backups))
+    {
+    }
+
+    const PaneSlots& slots;
+    std::string path;
+    BackupPlace place;
+    BackupPolicy policy = BackupPolicy::Required;
+    // What Load read of path: a file that differs now is asked about. None
+    // when the destination did not come from path.
+    const OnDisk* loaded = nullptr;
+    // What the caller read of path while it holds the lock on it: the save
+    // replaces exactly that. None: the conversation reads the file and takes
+    // the lock only once the questions are answered, so no question holds up
+    // another writer.
+    const OnDisk* held = nullptr;
+    // Entries that a read filled with zeros where the file ended inside their
+    // body; writing one is asked about.
+    std::vector<SlotRecord> zeroFilled;
+    bool dryRun = false; // everything but the write
+};
+
+enum class SaveEnd
+{
+    Saved,
+    Declined,    // a question answered No; nothing written
+    TooLarge,    // nothing written
+    WouldSave,   // a dry run that would have saved
+    CannotRead,  // the file there could not be read; nothing written
+    CannotLock,  // nothing written
+    Changed,     // the file changed while it was being written; nothing written
+    NotWritable, // read-only or not the user's; nothing written
+    BackupFailed,
+    FileError,
+};
+
+struct SaveOutcome
+{
+    SaveEnd end = SaveEnd::Saved;
+    SaveQuestion declined; // for Declined: the question answered No
+    std::int32_t blockBytes = 0;
+    int error = 0;     // errno, for CannotRead and CannotLock
+    SaveResult result; // of the write, when there was one
+    OnDisk saved;      // Saved: the file as it was written
+};
+
+// Runs the checks and questions, then the save.
+SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers);
+
+} // namespace tarnwick

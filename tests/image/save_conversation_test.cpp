@@ -1,0 +1,248 @@
+#include "image/save_conversation.h"
+
+#include "image/image_bytes.h"
+#include "support/table_cases.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tarnwick
+{
+namespace
+{
+
+using tarnwick::test::PrintTo;
+using namespace tarnwick::test::image;
+using Kinds = std::vector<SaveQuestionKind>;
+using Bytes = std::vector<std::uint8_t>;
+
+const SlotRecord kA = BlockEntry(60, 0, "A");
+const SlotRecord kB = BlockEntry(70, 1, "B");
+// Ends the chain: a save state with no body.
+const SlotRecord kStop = Entry(48, 0, "STOP");
+
+struct CheckCase
+{
+    const char* name;
+    std::vector<SlotRecord> entries;
+    SaveRefusal refusal;
+    int line;
+};
+
+std::vector<CheckCase> CheckCases()
+{
+    const SlotRecord big = BlockEntry(32000, 0, "BIG");
+    return {
+        {"Empty", {}, SaveRefusal::None, -1},
+        {"Fine", {kA, kB}, SaveRefusal::None, -1},
+        {"ChainEndsLast", {kA, kStop}, SaveRefusal::None, -1},
+        {"ChainEndsBeforeOthers", {kA, kStop, kB}, SaveRefusal::HidesEntries, 1},
+        {"TooLargeComesFirst", {kStop, big, big, big}, SaveRefusal::TooLarge, 0},
+    };
+}
+
+class CheckSaveTest : public testing::TestWithParam<CheckCase>
+{
+};
+
+TEST_P(CheckSaveTest, RefusesInOrder)
+{
+    const SaveCheck check = CheckSave(PaneOf(GetParam().entries));
+    EXPECT_EQ(check.refusal, GetParam().refusal);
+    EXPECT_EQ(check.hidden.line, GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pane, CheckSaveTest, testing::ValuesIn(CheckCases()), test::CaseName());
+
+// Records every question, answers Yes unless told which to answer No, and
+// can act while a question is open, as a user who takes their time.
+class ScriptedAnswers : public SaveAnswers
+{
+  public:
+    bool Ask(const SaveQuestion& question) override
+    {
+        asked.push_back(question.kind);
+        if (whileAsked)
+            whileAsked(question);
+        return !no || *no != question.kind;
+    }
+
+    Kinds asked;
+    std::optional<SaveQuestionKind> no;
+    std::function<void(const SaveQuestion&)> whileAsked;
+};
+
+class ConversationTest : public testing::Test
+{
+  protected:
+    SaveOutcome Run(const PaneSlots& slots)
+    {
+        SaveRequest request(slots, image, place);
+        request.loaded = loaded ? &*loaded : nullptr;
+        request.zeroFilled = zeroFilled;
+        return RunSave(request, answers);
+    }
+    std::vector<Bytes> Kept() const
+    {
+        std::vector<Bytes> kept;
+        for (const Backup& b : ListBackups(image, place).backups)
+            kept.push_back(test::ReadAll(b.path));
+        return kept;
+    }
+
+    test::TempDir dir;
+    std::string image = dir.file("game.sav");
+    BackupPlace place{dir.file("backups/"), RealFileSystem(), nullptr};
+    std::optional<OnDisk> loaded;
+    std::vector<SlotRecord> zeroFilled;
+    ScriptedAnswers answers;
+};
+
+// The image after a Stub that ends its chain: the block behind it is lost
+// by any save over it.
+Bytes Damaged()
+{
+    return ImageBytes().Block(60, 0, "A").Header(48, 0, "Stub").Block(60, 1, "Behind").bytes();
+}
+
+struct OrderCase
+{
+    const char* name;
+    std::optional<Bytes> onDisk; // none: no file there
+    bool loadedElse;             // Load read something other than what is there now
+    std::vector<SlotRecord> entries;
+    bool zeroFilledA; // kA came from a body that was cut short
+    Kinds asked;
+};
+
+const OrderCase kOrders[] = {
+    {"NoFileAsksNothing", std::nullopt, false, {kA}, false, {}},
+    {"ImageAsksToOverwrite",
+     BuildImage(PaneOf({kB})),
+     false,
+     {kA},
+     false,
+     {SaveQuestionKind::Overwrite}},
+    {"EmptyFileIsNoImage",
+     Bytes{},
+     false,
+     {kA},
+     false,
+     {SaveQuestionKind::NotAnImage, SaveQuestionKind::Overwrite}},
+    {"TextIsNoImage",
+     Bytes{'n', 'o', 't', 'e', 's'},
+     false,
+     {kA},
+     false,
+     {SaveQuestionKind::NotAnImage, SaveQuestionKind::Overwrite}},
+    {"DamagedImageDropsBlocks",
+     Damaged(),
+     false,
+     {kA},
+     false,
+     {SaveQuestionKind::DropsBlocks, SaveQuestionKind::Overwrite}},
+    {"EveryQuestionInItsOrder",
+     Bytes{'x'},
+     true,
+     {kA, kStop, kB},
+     true,
+     {SaveQuestionKind::HidesEntries, SaveQuestionKind::ZeroFilled, SaveQuestionKind::ChangedOnDisk,
+      SaveQuestionKind::NotAnImage, SaveQuestionKind::Overwrite}},
+};
+
+class OrderTest : public ConversationTest, public testing::WithParamInterface<OrderCase>
+{
+  protected:
+    void SetUp() override
+    {
+        const OrderCase& c = GetParam();
+        if (c.onDisk)
+            test::WriteAll(image, *c.onDisk);
+        if (c.loadedElse)
+            loaded = OnDisk{0, {true, 1, 2, 3, 4}, BuildImage(PaneOf({kB}))};
+        if (c.zeroFilledA)
+            zeroFilled = {kA};
+    }
+};
+
+TEST_P(OrderTest, AsksInOrderAndSavesOnYes)
+{
+    const PaneSlots slots = PaneOf(GetParam().entries);
+    const SaveOutcome outcome = Run(slots);
+    EXPECT_EQ(answers.asked, GetParam().asked);
+    ASSERT_EQ(outcome.end, SaveEnd::Saved);
+    EXPECT_EQ(test::ReadAll(image), BuildImage(slots));
+    EXPECT_EQ(outcome.saved.bytes, BuildImage(slots));
+    if (GetParam().onDisk)
+    {
+        EXPECT_EQ(Kept(), std::vector<Bytes>{*GetParam().onDisk});
+    }
+}
+
+TEST_P(OrderTest, NoToAnyQuestionWritesNothing)
+{
+    for (const SaveQuestionKind no : GetParam().asked)
+    {
+        answers.asked.clear();
+        answers.no = no;
+        const SaveOutcome outcome = Run(PaneOf(GetParam().entries));
+        EXPECT_EQ(outcome.end, SaveEnd::Declined);
+        EXPECT_EQ(outcome.declined.kind, no);
+        EXPECT_EQ(answers.asked.back(), no) << "nothing is asked after a No";
+        if (GetParam().onDisk)
+        {
+            EXPECT_EQ(test::ReadAll(image), *GetParam().onDisk);
+        }
+        else
+        {
+            EXPECT_FALSE(std::filesystem::exists(image));
+        }
+        EXPECT_TRUE(Kept().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, OrderTest, testing::ValuesIn(kOrders), test::CaseName());
+
+TEST_F(ConversationTest, LoadedFileUnchangedIsNotAskedAbout)
+{
+    test::WriteAll(image, BuildImage(PaneOf({kB})));
+    loaded = ReadOnDisk(image);
+    Run(PaneOf({kA}));
+    EXPECT_EQ(answers.asked, Kinds{SaveQuestionKind::Overwrite});
+}
+
+// The questions are answered without the lock; a file that changes while
+// one is open is asked about again, and what it became is kept.
+TEST_F(ConversationTest, FileChangedWhileAQuestionIsOpenIsAskedAboutAgain)
+{
+    const Bytes first = BuildImage(PaneOf({kB}));
+    const Bytes meanwhile = BuildImage(PaneOf({kB, kB}));
+    test::WriteAll(image, first);
+    loaded = ReadOnDisk(image);
+    answers.whileAsked = [&, done = false](const SaveQuestion&) mutable
+    {
+        if (!done)
+            test::WriteAll(image, meanwhile);
+        done = true;
+    };
+    const SaveOutcome outcome = Run(PaneOf({kA}));
+    EXPECT_EQ(answers.asked, (Kinds{SaveQuestionKind::Overwrite, SaveQuestionKind::ChangedOnDisk,
+                                    SaveQuestionKind::Overwrite}));
+    ASSERT_EQ(outcome.end, SaveEnd::Saved);
+    EXPECT_EQ(Kept(), std::vector<Bytes>{meanwhile});
+}
+
+TEST_F(ConversationTest, TooLargeIsRefusedBeforeAnyQuestion)
+{
+    test::WriteAll(image, Bytes{'x'});
+    const SlotRecord big = BlockEntry(32000, 0, "BIG");
+    const SaveOutcome outcome = Run(PaneOf({big, big, big}));
+    EXPECT_EQ(outcome.end, SaveEnd::TooLarge);
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(test::ReadAll(image), Bytes{'x'});
+}
+
+} // namespace
+} // namespace tarnwick
