@@ -148,7 +148,7 @@ TEST(WriteLock, AFileThatAppearsWhileTheFolderIsLockedIsLockedItself)
     // The second holds the file now, not the folder: a writer of another
     // missing file in the folder goes ahead.
     Waiter other(dir.file("other.sav"));
-    EXPECT_TRUE(other.Got());
+    EXPECT_TRUE(other.Got(5000ms));
     Waiter third(path);
     EXPECT_FALSE(third.Got());
     second.Release();
