@@ -398,7 +398,7 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
         const std::string reason = SaveQuestionText(declined, slots, &ShownTitle);
         if (declined.kind == SaveQuestionKind::NoBackup)
             return ctx.Fail(kFileError, BackupRefusedText(reason, "save"));
-        return ctx.Fail(kRefused, HiddenEntriesRefusedText(path, reason));
+        return ctx.Fail(kRefused, SaveRefusedText(path, reason));
     }
     case SaveEnd::TooLarge:
     case SaveEnd::Changed:

@@ -47,7 +47,7 @@ std::string NamedTwiceText(const std::string& path, const std::string& entry)
     return Capitalised(entry) + " of " + QuotedName(path) + " is named twice.";
 }
 
-std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason)
+std::string SaveRefusedText(const std::string& path, const std::string& reason)
 {
     return "Could not save " + QuotedName(path) + ". " + reason +
            " Nothing was written; give --force to save anyway.";

@@ -128,13 +128,18 @@ TEST_F(BackupsTest, BackupThatCannotBeMadeEndsWithThreeUnlessNoBackupIsGiven)
     const std::string dest = Image("d.sav", {kA});
     const std::vector<std::uint8_t> before = ReadAll(dest);
     WriteText(state.file("tarnwick"), "a file where the folder would go");
-    const CliRun refused = Run({"delete", "@d.sav", "1"});
-    EXPECT_EQ(refused.code, 3);
-    EXPECT_EQ(refused.err, "tarnwick-cli: Could not keep a backup of \"" + dest +
-                               "\" in the backup folder \"" + BackupFolder() +
-                               "\": a part of the path is not a folder. Nothing was written; "
-                               "give --no-backup to save without one.\n");
-    EXPECT_EQ(ReadAll(dest), before);
+    // A dry run says so too.
+    for (const Strings& args :
+         {Strings{"delete", "@d.sav", "1"}, Strings{"delete", "@d.sav", "1", "--dry-run"}})
+    {
+        const CliRun refused = Run(args);
+        EXPECT_EQ(refused.code, 3);
+        EXPECT_EQ(refused.err, "tarnwick-cli: Could not keep a backup of \"" + dest +
+                                   "\" in the backup folder \"" + BackupFolder() +
+                                   "\": a part of the path is not a folder. Nothing was written; "
+                                   "give --no-backup to save without one.\n");
+        EXPECT_EQ(ReadAll(dest), before);
+    }
 
     const CliRun saved = Run({"delete", "@d.sav", "1", "--no-backup"});
     EXPECT_EQ(saved.code, 0) << saved.err;
