@@ -3,9 +3,9 @@
 #pragma once
 
 #include "cli/context.h"
+#include "image/backups.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
-#include "io/backups.h"
 #include "io/write_lock.h"
 
 #include <functional>

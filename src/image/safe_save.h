@@ -3,8 +3,8 @@
 // the same way.
 #pragma once
 
+#include "image/backups.h"
 #include "image/save_image.h"
-#include "io/backups.h"
 #include "io/write_lock.h"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 // in-memory controls.
 #pragma once
 
+#include "image/backups.h"
 #include "image/save_image.h"
 #include "image/slot_table.h"
-#include "io/backups.h"
 #include "window/file_commands.h"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "display/controls.h"
+#include "image/backups.h"
 #include "image/safe_save.h"
 #include "image/slot_table.h"
-#include "io/backups.h"
 #include "io/file_system.h"
 
 #include <array>

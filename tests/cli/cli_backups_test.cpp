@@ -2,8 +2,8 @@
 // refuses because they would hide entries.
 #include "cli/cli_fixture.h"
 
+#include "image/backups.h"
 #include "image/save_image.h"
-#include "io/backups.h"
 #include "support/failing_file_system.h"
 #include "support/table_cases.h"
 

@@ -2,8 +2,8 @@
 // or in-process.
 #pragma once
 
+#include "image/backups.h"
 #include "image/slot_table.h"
-#include "io/backups.h"
 #include "io/file_system.h"
 #include "support/temp_dir.h"
 

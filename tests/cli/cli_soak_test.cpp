@@ -3,8 +3,8 @@
 #include "cli/cli_fixture.h"
 
 #include "display/listing.h"
+#include "image/backups.h"
 #include "image/save_image.h"
-#include "io/backups.h"
 
 #include "support/platform.h"
 

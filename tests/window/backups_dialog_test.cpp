@@ -2,7 +2,7 @@
 
 #include "display/listing.h"
 #include "display/messages.h"
-#include "io/backups.h"
+#include "image/backups.h"
 #include "support/table_cases.h"
 #include "window/backup_listing.h"
 #include "window/sample_images.h"

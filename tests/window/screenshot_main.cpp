@@ -4,8 +4,8 @@
 // sample images are made in FOLDER/saves, and the path boxes then show them
 // where a user keeps them, in a saves folder in the home directory. Runs on
 // the offscreen platform; not part of the program.
+#include "image/backups.h"
 #include "image/save_image.h"
-#include "io/backups.h"
 #include "settings/settings.h"
 #include "window/frm_ss8.h"
 #include "window/sample_images.h"

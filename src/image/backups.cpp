@@ -1,4 +1,4 @@
-#include "io/backups.h"
+#include "image/backups.h"
 
 #include <algorithm>
 #include <cerrno>

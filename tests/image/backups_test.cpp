@@ -1,4 +1,4 @@
-#include "io/backups.h"
+#include "image/backups.h"
 
 #include "support/env_guard.h"
 #include "support/failing_file_system.h"
