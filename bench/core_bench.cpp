@@ -143,15 +143,20 @@ void BM_SaveWithBackup(benchmark::State& state)
     panes[1][0].header.frames += 1;
     const BackupPlace place{files().dir.file("backups/"), RealFileSystem(), nullptr};
     const std::string& path = files().backedUp;
+    // As a writer saves: the lock, the file as it is, then the save.
+    const auto save = [&](const PaneSlots& pane, BackupPolicy policy)
+    {
+        WriteLock lock;
+        Check(LockForWrite(path, lock) == 0, "LockForWrite");
+        return SaveDestination(pane, path, ReadOnDisk(path), policy, place);
+    };
     // The turns go on from one run of the loop to the next.
     static std::size_t turn = 0;
     if (turn == 0)
-        Check(SaveDestination(panes[1], path, BackupPolicy::None, place).status == SaveStatus::Ok,
-              "SaveDestination");
+        Check(save(panes[1], BackupPolicy::None).status == SaveStatus::Ok, "SaveDestination");
     for (auto _ : state)
     {
-        const SaveResult saved =
-            SaveDestination(panes[turn++ % 2], path, BackupPolicy::Required, place);
+        const SaveResult saved = save(panes[turn++ % 2], BackupPolicy::Required);
         Check(saved.status == SaveStatus::Ok && saved.backup.status == BackupStatus::Made,
               "SaveDestination with a backup");
     }

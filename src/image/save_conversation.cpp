@@ -34,7 +34,7 @@ class Conversation
 {
   public:
     Conversation(const SaveRequest& request, SaveAnswers& answers, SaveOutcome& outcome)
-        : request_(request), answers_(answers), outcome_(outcome)
+        : request_(request), answers_(answers), outcome_(outcome), policy_(request.policy)
     {
     }
 
@@ -75,10 +75,12 @@ class Conversation
         return Ask(Question(SaveQuestionKind::Overwrite));
     }
 
-    // A dry run checks that the file it would replace could be kept.
+    // Whether the file it would replace can be kept, asked about now when
+    // it cannot: a dry run writes nothing, and a question asked later would
+    // be open while the lock holds up every other writer.
     bool CanKeep(const OnDisk& disk)
     {
-        if (request_.policy != BackupPolicy::Required || !disk.id.exists)
+        if (policy_ != BackupPolicy::Required || !disk.id.exists)
             return true;
         const int error = CanBackUp(disk, request_.place);
         if (error == 0)
@@ -86,14 +88,17 @@ class Conversation
         SaveQuestion question = Question(SaveQuestionKind::NoBackup);
         question.folder = request_.place.folder;
         question.error = error;
-        return Ask(std::move(question));
+        if (!Ask(std::move(question)))
+            return false;
+        policy_ = BackupPolicy::None;
+        return true;
     }
 
     // The replace of exactly what disk holds, under the lock.
     void Write(const OnDisk& disk)
     {
         const SaveRequest& r = request_;
-        SaveResult result = SaveDestination(r.slots, r.path, disk, r.policy, r.place);
+        SaveResult result = SaveDestination(r.slots, r.path, disk, policy_, r.place);
         if (result.status == SaveStatus::BackupFailed)
         {
             SaveQuestion question = Question(SaveQuestionKind::NoBackup);
@@ -138,6 +143,7 @@ class Conversation
     const SaveRequest& request_;
     SaveAnswers& answers_;
     SaveOutcome& outcome_;
+    BackupPolicy policy_;
 };
 
 } // namespace
@@ -215,12 +221,11 @@ SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
             outcome.error = asked.error;
             return outcome;
         }
-        if (!talk.AskAboutFile(asked))
+        if (!talk.AskAboutFile(asked) || !talk.CanKeep(asked))
             return outcome;
         if (request.dryRun)
         {
-            if (talk.CanKeep(asked))
-                outcome.end = SaveEnd::WouldSave;
+            outcome.end = SaveEnd::WouldSave;
             return outcome;
         }
         WriteLock lock;

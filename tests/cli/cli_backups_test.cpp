@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <sys/stat.h>
 
 namespace tarnwick::test::cli
 {
@@ -334,6 +335,19 @@ TEST_P(LosingWrite, IsRefusedUnlessForced)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, LosingWrite, testing::ValuesIn(kLosing), test::CaseName());
+
+TEST_F(BackupsTest, ReadOnlyImageIsRefusedWithThree)
+{
+    const std::string dest = Image("d.sav", {kA, kB});
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    ASSERT_EQ(::chmod(dest.c_str(), 0444), 0);
+    const CliRun run = Run({"delete", "@d.sav", "1"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "tarnwick-cli: Could not save \"" + dest +
+                           "\": the file is read-only. Nothing was changed.\n");
+    EXPECT_EQ(ReadAll(dest), before);
+    EXPECT_TRUE(BackupNames().empty());
+}
 
 // A backup cut short is marked in the list and restored only with --force.
 TEST_F(BackupsTest, BackupThatIsNotAWholeImageIsMarkedAndRestoredOnlyWhenForced)

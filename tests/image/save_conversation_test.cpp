@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <functional>
 
 namespace tarnwick
@@ -232,6 +236,26 @@ TEST_F(ConversationTest, FileChangedWhileAQuestionIsOpenIsAskedAboutAgain)
                                     SaveQuestionKind::Overwrite}));
     ASSERT_EQ(outcome.end, SaveEnd::Saved);
     EXPECT_EQ(Kept(), std::vector<Bytes>{meanwhile});
+}
+
+// No question is open while the lock is held, so none holds up another
+// writer; a backup that cannot be made is asked about before it too.
+TEST_F(ConversationTest, QuestionsAreAskedWithoutTheLock)
+{
+    test::WriteAll(image, BuildImage(PaneOf({kB})));
+    test::WriteText(dir.file("in-the-way"), "a file where the backup folder would be");
+    place.folder = dir.file("in-the-way/backups/");
+    answers.whileAsked = [this](const SaveQuestion&)
+    {
+        const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "a question is open under the lock";
+        ::close(fd);
+    };
+    const SaveOutcome outcome = Run(PaneOf({kA}));
+    EXPECT_EQ(answers.asked, (Kinds{SaveQuestionKind::Overwrite, SaveQuestionKind::NoBackup}));
+    ASSERT_EQ(outcome.end, SaveEnd::Saved);
+    EXPECT_EQ(test::ReadAll(image), BuildImage(PaneOf({kA})));
 }
 
 TEST_F(ConversationTest, TooLargeIsRefusedBeforeAnyQuestion)

@@ -444,6 +444,23 @@ TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
 
 INSTANTIATE_TEST_SUITE_P(Save, LosingSaveTest, ::testing::ValuesIn(kLosingSaves), CaseName());
 
+TEST_F(FileCommandsTest, ReadOnlyImageIsRefusedAndLeftAsItWas)
+{
+    const std::string dest = dir.file("dest.sav");
+    WriteAll(dest, oldImage);
+    ASSERT_EQ(::chmod(dest.c_str(), 0444), 0);
+    tDest.text = dest;
+    table.slot(Pane::Destination, 0) = MakeBlock("NEW", 0, 10);
+    FileControls c = Controls();
+    messages.answers = {Answer::Yes};
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text,
+              "Could not save \"" + dest + "\": the file is read-only. Nothing was changed.");
+    EXPECT_EQ(ReadAll(dest), oldImage);
+    EXPECT_TRUE(NamesIn(backups).empty());
+}
+
 TEST_F(FileCommandsTest, BrowseMakesTheSettingsFolderOnAFreshAccount)
 {
     settings = dir.file("home/.config/MRLXTOOL.ini");
