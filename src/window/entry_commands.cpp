@@ -28,8 +28,7 @@ const char* FolderKeyOf(Pane pane)
 bool Unsafe(unsigned char b)
 {
     constexpr std::string_view kReserved = "/\\:*?\"<>|";
-    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D ||
-           kReserved.find(static_cast<char>(b)) != std::string_view::npos;
+    return IsControlByte(b) || kReserved.find(static_cast<char>(b)) != std::string_view::npos;
 }
 
 bool EndsWithBlockExtension(const std::string& path)
