@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 PREFIX ?= $(HOME)/.local
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test test-asan run fuzz bench install uninstall clean package
+.PHONY: deps build test test-asan run fuzz bench install uninstall clean package windows
 
 deps:
 	bash scripts/install-deps.sh
@@ -29,7 +29,7 @@ run: build
 	./$(BUILD)/src/window/tarnwick
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD) $(WINDOWS_BUILD) build-fuzz build-bench
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -44,6 +44,15 @@ package: deps
 		cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON -DTARNWICK_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+# The core, tarnwick-cli.exe and their tests cross-built for 64-bit Windows
+# with MinGW-w64, the tests run under Wine (no window: that needs Qt 6 for
+# Windows).
+WINDOWS_BUILD ?= build-windows
+
+windows:
+	bash scripts/install-deps.sh --windows
+	bash scripts/build-windows.sh $(WINDOWS_BUILD) $(JOBS)
 
 # Removes what the last install put down, as listed in its manifest.
 uninstall:

@@ -16,7 +16,9 @@ packages=(
 case "${1:-}" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev time xvfb xauth libxcb1-dev) ;;
-    --all) packages+=(clang libclang-rt-14-dev libbenchmark-dev time xvfb xauth libxcb1-dev) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+    --all) packages+=(clang libclang-rt-14-dev libbenchmark-dev time xvfb xauth libxcb1-dev
+                      g++-mingw-w64-x86-64-posix wine wine64) ;;
 esac
 
 missing=()

@@ -85,6 +85,9 @@ int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& er
                  "emulator, as the Tarnwick window does.",
                  kProgramName};
     app.set_version_flag("--version", std::string(kProgramName) + " " + kVersion);
+    // "/saves/a.sav" and "C:/a.sav" are paths on every system; the
+    // subcommands take this over when they are added.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.formatter(std::make_shared<UsageFormatter>());
 

@@ -122,7 +122,9 @@ std::string ShownName(std::string_view bytes)
     while (!bytes.empty())
     {
         const std::size_t length = Utf8Length(bytes);
-        if (bytes.front() == '\\')
+        // Escaped so that every escape reads one way; but on Windows it is
+        // the separator of every path, shown as it is.
+        if (bytes.front() == '\\' && kPathSeparator != '\\')
             shown += "\\\\";
         else if (length == 0)
             AppendEscaped(shown, static_cast<unsigned char>(bytes.front()));
@@ -395,7 +397,7 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
         const std::string reason = SaveQuestionText(declined, slots, &ShownTitle);
         if (declined.kind == SaveQuestionKind::NoBackup)
             return ctx.Fail(kFileError, BackupRefusedText(reason, "save"));
-        return ctx.Fail(kRefused, HiddenEntriesRefusedText(path, reason));
+        return ctx.Fail(kRefused, SaveRefusedText(path, reason));
     }
     case SaveEnd::TooLarge:
     case SaveEnd::Changed:

@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "io/file_system.h"
 
 #include <iostream>
 #include <string>
@@ -6,7 +7,9 @@
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = tarnwick::ProgramArguments(argc, argv);
+    // Output is the same bytes on every system, lines ending in "\n".
+    tarnwick::UseBinaryStandardOutput();
     int code = tarnwick::cli::RunCli(args, std::cout, std::cerr);
     std::cout.flush();
     // Results that never reached their reader are no success.

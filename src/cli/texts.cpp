@@ -4,8 +4,9 @@
 #include "cli/images.h"
 #include "display/messages.h"
 #include "image/slot_table.h"
+#include "io/file_system.h"
 
-#include <ctime>
+#include <cstdio>
 
 namespace tarnwick::cli
 {
@@ -46,7 +47,7 @@ std::string NamedTwiceText(const std::string& path, const std::string& entry)
     return Capitalised(entry) + " of " + QuotedName(path) + " is named twice.";
 }
 
-std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason)
+std::string SaveRefusedText(const std::string& path, const std::string& reason)
 {
     return "Could not save " + QuotedName(path) + ". " + reason +
            " Nothing was written; give --force to save anyway.";
@@ -66,11 +67,10 @@ std::string ExportOverAFileText(const std::string& file)
 
 std::string BackupTimeText(std::int64_t time)
 {
-    const auto seconds = static_cast<std::time_t>(time);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    const UtcTime utc = UtcOf(time);
     char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", utc.year, utc.month,
+                  utc.day, utc.hour, utc.minute, utc.second);
     return text;
 }
 

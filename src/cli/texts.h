@@ -27,10 +27,10 @@ std::string NamedTwiceText(const std::string& path, const std::string& entry);
 std::string CopyRefusedText(const std::string& what, const std::string& dest,
                             const char* windowText);
 
-// reason is the core's text of a save's question that --force answers, or
-// why no backup.
-std::string HiddenEntriesRefusedText(const std::string& path, const std::string& reason);
-// verb is "save" or "restore".
+// A save refused for the reason of its question that --force answers.
+std::string SaveRefusedText(const std::string& path, const std::string& reason);
+// reason says why no backup could be made; verb is "save", "restore" or
+// "export".
 std::string BackupRefusedText(const std::string& reason, const std::string& verb);
 
 // export's refusals. what is the entry, as `line 2 "A" of "a.sav"`.

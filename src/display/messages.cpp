@@ -64,8 +64,10 @@ std::string ErrorReason(int error)
         return "permission denied";
     case ENOSPC:
         return "the disk is full";
+#ifdef EDQUOT // Windows has no disk quotas in errno
     case EDQUOT:
         return "the disk quota is used up";
+#endif
     case EFBIG:
         return "the file would grow larger than allowed";
     case EROFS:

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace tarnwick
 {
@@ -125,7 +124,7 @@ class SpanSource
 class FileSource
 {
   public:
-    explicit FileSource(int fd) : fd_(fd) {}
+    explicit FileSource(const ReadableFile& file) : file_(file) {}
 
     Bytes View(std::int64_t offset, std::int64_t length)
     {
@@ -155,27 +154,15 @@ class FileSource
             capacity_ = length;
         }
         start_ = offset;
-        size_ = 0;
-        while (size_ < length)
-        {
-            const ssize_t n =
-                ::pread(fd_, window_.get() + size_, static_cast<std::size_t>(length - size_),
-                        static_cast<off_t>(offset + size_));
-            if (n < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                error_ = errno;
-                return false;
-            }
-            if (n == 0)
-                break;
-            size_ += n;
-        }
-        return true;
+        std::size_t done = 0;
+        error_ =
+            ReadAt(file_, offset,
+                   std::span<std::uint8_t>(window_.get(), static_cast<std::size_t>(length)), done);
+        size_ = static_cast<std::int64_t>(done);
+        return error_ == 0;
     }
 
-    int fd_;
+    const ReadableFile& file_;
     int error_ = 0;
     std::unique_ptr<std::uint8_t[]> window_;
     std::int64_t capacity_ = 0;
@@ -324,18 +311,17 @@ ParsedImage ParseImage(std::span<const std::uint8_t> bytes)
 ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum)
 {
     ReadResult result;
-    const ReadableFile file = OpenRegularFile(fname);
+    ReadableFile file = OpenRegularFile(fname);
     if (file.fd < 0)
     {
         result.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
         result.error = file.error;
         return result;
     }
-    const int fd = file.fd;
-    FileSource source(fd);
+    FileSource source(file);
     ParsedImage image;
     const bool read = ParseChain(source, image);
-    ::close(fd);
+    CloseFile(file);
     if (!read)
     {
         result.status = ReadStatus::CannotRead;

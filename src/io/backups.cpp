@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarnwick
 {
@@ -95,18 +92,18 @@ ImageId IdOf(const std::string& path, const ReplaceTarget& target)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path absolute = fs::absolute(target.path.empty() ? path : target.path, ec);
+    fs::path absolute = fs::absolute(PathOf(target.path.empty() ? path : target.path), ec);
     fs::path resolved = fs::weakly_canonical(absolute, ec);
     if (ec)
         resolved = absolute.lexically_normal();
-    return {resolved.filename().string().substr(0, kMaxImageName), KeyOf(resolved.string()),
-            OldKeyOf(resolved.string())};
+    const std::string key = PathKey(TextOf(resolved));
+    return {TextOf(resolved.filename()).substr(0, kMaxImageName), KeyOf(key), OldKeyOf(key)};
 }
 
 std::string WithSlash(std::string folder)
 {
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
+    if (!folder.empty() && !IsPathSeparator(folder.back()))
+        folder += kPathSeparator;
     return folder;
 }
 
@@ -114,10 +111,8 @@ std::string WithSlash(std::string folder)
 // under a backup's name in a shared folder is neither restored nor removed.
 bool IsOurFile(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const FileStatus status = StatusOf(path, Links::Keep);
+    return status.kind == FileKind::Regular && status.mine;
 }
 
 struct Listed
@@ -171,49 +166,19 @@ void RemoveStaleTemps(const ImageId& id, const BackupPlace& place,
     }
 }
 
-// Makes the folder and those above it, private to the user.
-int MakeFolders(const std::string& folder)
-{
-    std::string partial;
-    std::size_t from = 0;
-    while (from < folder.size())
-    {
-        const std::size_t slash = folder.find('/', from);
-        const std::size_t end = slash == std::string::npos ? folder.size() : slash;
-        partial = folder.substr(0, end);
-        from = end + 1;
-        if (partial.empty())
-            continue;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-    }
-    struct stat st
-    {
-    };
-    if (::stat(folder.c_str(), &st) != 0)
-        return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
 } // namespace
 
 std::string BackupFolder()
 {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    std::string folder = (xdg != nullptr && xdg[0] == '/') ? xdg : HomeFolder() + "/.local/state";
-    if (folder.back() != '/')
-        folder += '/';
-    return folder + "tarnwick/backups/";
+    return StateFolder() + "backups" + kPathSeparator;
 }
 
 std::string FormatBackupName(const BackupName& name)
 {
-    const auto seconds = static_cast<std::time_t>(name.time);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    const UtcTime utc = UtcOf(name.time);
     char stamp[96];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ.%03d", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, name.sequence);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ.%03d", utc.year, utc.month,
+                  utc.day, utc.hour, utc.minute, utc.second, name.sequence);
     return name.image + "." + name.key + "." + stamp + std::string(kEnd);
 }
 
@@ -257,22 +222,13 @@ std::optional<BackupName> ParseBackupName(std::string_view text)
         return std::nullopt;
     const std::string_view image = text.substr(0, text.size() - key.size() - 1);
 
-    std::tm utc{};
-    utc.tm_year = Number(date.substr(0, 4)) - 1900;
-    utc.tm_mon = Number(date.substr(4, 2)) - 1;
-    utc.tm_mday = Number(date.substr(6, 2));
-    utc.tm_hour = Number(clock.substr(0, 2));
-    utc.tm_min = Number(clock.substr(2, 2));
-    utc.tm_sec = Number(clock.substr(4, 2));
-    const std::tm asRead = utc;
-    const std::time_t seconds = timegm(&utc);
-    // A date that timegm had to move (month 13, second 61) was not ours.
-    if (seconds == static_cast<std::time_t>(-1) || utc.tm_mday != asRead.tm_mday ||
-        utc.tm_mon != asRead.tm_mon || utc.tm_hour != asRead.tm_hour ||
-        utc.tm_min != asRead.tm_min || utc.tm_sec != asRead.tm_sec)
+    // A date or time that names no moment (month 13, second 61) is not ours.
+    const std::optional<std::int64_t> seconds = SecondsOf(
+        {Number(date.substr(0, 4)), Number(date.substr(4, 2)), Number(date.substr(6, 2)),
+         Number(clock.substr(0, 2)), Number(clock.substr(2, 2)), Number(clock.substr(4, 2))});
+    if (!seconds)
         return std::nullopt;
-    return BackupName{std::string(image), std::string(key), static_cast<std::int64_t>(seconds),
-                      Number(sequence)};
+    return BackupName{std::string(image), std::string(key), *seconds, Number(sequence)};
 }
 
 FileBytes ReadWholeImage(const std::string& path)
@@ -310,7 +266,7 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     ReplaceTarget target;
     place.fs.Inspect(imagePath, target);
     const std::uint32_t mode = target.exists ? (target.mode & 0600) : 0600;
-    if (int error = MakeFolders(place.folder))
+    if (int error = MakeFolders(place.folder, FolderAccess::Private))
         return {BackupStatus::Failed, error, {}};
 
     const ImageId id = IdOf(imagePath, target);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -145,6 +146,82 @@ std::optional<std::string_view> TempFileStem(std::string_view name);
 // The text of a path up to and including its last '/'; "" when it has none.
 std::string FolderOf(std::string_view path);
 
+// The separator this system's paths are written with; on Windows '/' is
+// taken as one as well.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+bool IsPathSeparator(char c);
+
+// Paths are UTF-8 text everywhere in the program; these cross to and from
+// std::filesystem without the system's code page in between.
+std::filesystem::path PathOf(std::string_view path);
+std::string TextOf(const std::filesystem::path& path);
+// The text by which two absolute paths name the same file: the path itself,
+// or on Windows, whose file names ignore case, the path in lower case.
+std::string PathKey(std::string_view path);
+
+// What a path names.
+enum class FileKind
+{
+    Missing,
+    Regular,
+    Folder,
+    Other, // a pipe, socket, device, or on Windows a hidden or system file
+};
+
+enum class Links
+{
+    Follow, // what the link leads to
+    Keep,   // the link itself, which counts as Other
+};
+
+struct FileStatus
+{
+    FileKind kind = FileKind::Missing;
+    int error = 0;     // errno of looking; ENOENT when Missing
+    bool mine = false; // this user owns it (on Windows, any file that is there)
+};
+
+FileStatus StatusOf(const std::string& path, Links links = Links::Follow);
+
+enum class FolderAccess
+{
+    Shared,  // as the user's defaults allow
+    Private, // for the user alone
+};
+
+// Makes folder and any folders above it that are missing; 0 or errno
+// (ENOTDIR when something other than a folder has the name).
+int MakeFolders(const std::string& folder, FolderAccess access);
+
+// The folder the user's settings files live in, ending in a separator:
+// $XDG_CONFIG_HOME when it is absolute, else ~/.config/; on Windows
+// %APPDATA%.
+std::string ConfigFolder();
+// This program's own folder for what it keeps between runs, ending in a
+// separator: $XDG_STATE_HOME/tarnwick/ when the variable is absolute, else
+// ~/.local/state/tarnwick/; on Windows %LOCALAPPDATA%\Tarnwick\.
+std::string StateFolder();
+
+// A moment in UTC, as written in names and shown to the user.
+struct UtcTime
+{
+    int year = 1970;
+    int month = 1; // 1 to 12
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+UtcTime UtcOf(std::int64_t seconds); // seconds since 1970
+// Seconds since 1970; none for a time that names no moment (month 13,
+// February 30, second 60).
+std::optional<std::int64_t> SecondsOf(const UtcTime& time);
+
 // An image or settings file opened for reading, or why not.
 struct ReadableFile
 {
@@ -171,6 +248,20 @@ struct FileBytes
 
 // Reads up to limit bytes from the start of the regular file at path.
 FileBytes ReadFileBytes(const std::string& path, std::size_t limit);
+
+// Reads into bytes from offset on until they are full or the file ends;
+// done receives how many were read. 0 or errno.
+int ReadAt(const ReadableFile& file, std::int64_t offset, std::span<std::uint8_t> bytes,
+           std::size_t& done);
+// Closes a file that OpenRegularFile opened.
+void CloseFile(ReadableFile& file);
+
+// The program's arguments after its name, as UTF-8. On Windows they come
+// from the wide command line, since argv holds them in the ANSI code page.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+// Standard output and error take bytes as they are: on Windows no "\n"
+// becomes "\r\n".
+void UseBinaryStandardOutput();
 
 // The real file system (POSIX): new files are made unnamed where the file
 // system can, so a crash while writing leaves nothing behind.

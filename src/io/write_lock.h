@@ -4,6 +4,7 @@
 // wrote. Writers that take no lock are caught by the replace's last look.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tarnwick
@@ -24,7 +25,8 @@ class WriteLock
 
   private:
     friend int LockForWrite(const std::string& path, WriteLock& lock);
-    int fd_ = -1;
+    // The locked descriptor on POSIX, the held mutex's handle on Windows.
+    std::intptr_t fd_ = -1;
 };
 
 // Waits until this writer alone holds the lock of the file at path (a link

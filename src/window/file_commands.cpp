@@ -6,10 +6,6 @@
 #include "settings/settings.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarnwick
 {
@@ -45,10 +41,7 @@ SettingResult StoreSetting(FileControls& c, std::string_view section, std::strin
 {
     const std::string folder = FolderOf(c.settingsFile);
     if (!folder.empty())
-    {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-    }
+        MakeFolders(folder, FolderAccess::Shared);
     return WriteSetting(c.settingsFile, section, key, value, c.fs);
 }
 
@@ -95,32 +88,22 @@ LoadedFile& LoadedOf(FileControls& c, Pane pane)
 // Why FileExists counts path as absent, as an errno value.
 int AbsentReason(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return errno;
-    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const FileStatus status = StatusOf(path);
+    if (status.error != 0)
+        return status.error;
+    return status.kind == FileKind::Folder ? EISDIR : EINVAL;
 }
 
 } // namespace
 
 bool FileExists(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return StatusOf(path).kind == FileKind::Regular;
 }
 
 std::string SettingsFilePath()
 {
-    // Only an absolute XDG_CONFIG_HOME counts; a relative one is to be ignored.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string folder = (xdg != nullptr && xdg[0] == '/') ? xdg : HomeFolder() + "/.config";
-    if (folder.back() != '/')
-        folder += '/';
-    return folder + kSettingsFileName;
+    return ConfigFolder() + kSettingsFileName;
 }
 
 void Browse(FileControls& c, Pane pane)

@@ -22,6 +22,13 @@ namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 using Images = std::vector<std::vector<std::uint8_t>>;
 
+// text matched as it stands, whatever the path in it holds.
+std::string Literally(const std::string& text)
+{
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
 const SlotRecord kA = Block(60, 0, "A");
 const SlotRecord kB = Block(70, 1, "B");
 // A save state with no body: the reader stops at it.
@@ -121,13 +128,18 @@ TEST_F(BackupsTest, BackupThatCannotBeMadeEndsWithThreeUnlessNoBackupIsGiven)
     const std::string dest = Image("d.sav", {kA});
     const std::vector<std::uint8_t> before = ReadAll(dest);
     WriteText(state.file("tarnwick"), "a file where the folder would go");
-    const CliRun refused = Run({"delete", "@d.sav", "1"});
-    EXPECT_EQ(refused.code, 3);
-    EXPECT_EQ(refused.err, "tarnwick-cli: Could not keep a backup of \"" + dest +
-                               "\" in the backup folder \"" + BackupFolder() +
-                               "\": a part of the path is not a folder. Nothing was written; "
-                               "give --no-backup to save without one.\n");
-    EXPECT_EQ(ReadAll(dest), before);
+    // A dry run says so too.
+    for (const Strings& args :
+         {Strings{"delete", "@d.sav", "1"}, Strings{"delete", "@d.sav", "1", "--dry-run"}})
+    {
+        const CliRun refused = Run(args);
+        EXPECT_EQ(refused.code, 3);
+        EXPECT_EQ(refused.err, "tarnwick-cli: Could not keep a backup of \"" + dest +
+                                   "\" in the backup folder \"" + BackupFolder() +
+                                   "\": a part of the path is not a folder. Nothing was written; "
+                                   "give --no-backup to save without one.\n");
+        EXPECT_EQ(ReadAll(dest), before);
+    }
 
     const CliRun saved = Run({"delete", "@d.sav", "1", "--no-backup"});
     EXPECT_EQ(saved.code, 0) << saved.err;
@@ -203,7 +215,7 @@ TEST_F(BackupsTest, RestoreDryRunNamesTheBackupAndWritesNothing)
 
     const CliRun run = Run({"restore", "@d.sav", "--dry-run"});
     EXPECT_EQ(run.code, 0) << run.err;
-    const std::regex would("Would restore backup 1 of \"" + dest +
+    const std::regex would("Would restore backup 1 of \"" + Literally(dest) +
                            "\", from \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC\\.\n"
                            "Dry run: nothing was written\\.\n");
     EXPECT_TRUE(std::regex_match(run.out, would)) << run.out;
@@ -225,7 +237,7 @@ TEST_F(BackupsTest, RestoreOfANumberThatIsNotThereEndsWithTwoAndSaysWhatIs)
     {
         const CliRun run = Run({"restore", "@d.sav", number});
         EXPECT_EQ(run.code, 2) << number;
-        const std::regex line("tarnwick-cli: \"" + dest + "\" has no backup " + number +
+        const std::regex line("tarnwick-cli: \"" + Literally(dest) + "\" has no backup " + number +
                               "; its backups are 1 \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
                               "UTC\\)\\.\n");
         EXPECT_TRUE(std::regex_match(run.err, line)) << run.err;

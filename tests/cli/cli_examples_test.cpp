@@ -2,6 +2,7 @@
 // as a shell runs it, on fixture images with the built program first on the
 // PATH: each must end with 0 and say nothing on standard error.
 #include "cli/cli_fixture.h"
+#include "support/platform.h"
 
 #include <filesystem>
 #include <fstream>
@@ -139,7 +140,7 @@ class ExamplesTest : public CliTest
 
     CliRun RunShell(const std::string& line) const
     {
-        const std::string bin = std::filesystem::path(TARNWICK_CLI_PROGRAM).parent_path();
+        const std::string bin = TextOf(std::filesystem::path(TARNWICK_CLI_PROGRAM).parent_path());
         const std::string script = "cd '" + Path("") + "' && export HOME='" + Path("") +
                                    "' PATH='" + bin + "':\"$PATH\" && " + line;
         return RunCommand({"/bin/bash", "-o", "pipefail", "-c", script});
@@ -148,6 +149,8 @@ class ExamplesTest : public CliTest
 
 TEST_F(ExamplesTest, EveryExampleRunsAsWritten)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << "the examples are command lines for a POSIX shell";
     MakeFixtures();
     std::vector<Example> examples = ReadmeExamples(TARNWICK_README);
     const std::vector<Example> man = ManExamples(TARNWICK_CLI_MAN_PAGE);

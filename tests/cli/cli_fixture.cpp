@@ -3,17 +3,12 @@
 #include "cli/cli.h"
 #include "image/save_image.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/platform.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-
-extern char** environ;
 
 namespace tarnwick::test::cli
 {
@@ -30,31 +25,16 @@ CliRun RunCommand(std::vector<std::string> line)
     TempDir io;
     const std::string outPath = io.file("out");
     const std::string errPath = io.file("err");
-    std::vector<char*> argv;
-    for (std::string& a : line)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const std::vector<std::string> args(line.begin() + 1, line.end());
+    const ProgramRun ran = RunWithOutput(line.front(), args, outPath, errPath);
     CliRun run;
-    if (spawned != 0)
+    if (!ran.started)
     {
-        ADD_FAILURE() << "could not start " << argv[0];
+        ADD_FAILURE() << "could not start " << line.front();
         return run;
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    EXPECT_TRUE(WIFEXITED(status)) << "the program did not exit by itself";
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_GE(ran.code, 0) << "the program did not exit by itself";
+    run.code = ran.code;
     run.out = ReadText(outPath);
     run.err = ReadText(errPath);
     return run;
@@ -137,12 +117,12 @@ std::vector<std::string> Lines(const std::string& text)
 
 void CliTest::SetUp()
 {
-    setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    SetEnv(kStateHomeVariable, TextOf(state.path()).c_str());
 }
 
 void CliTest::TearDown()
 {
-    unsetenv("XDG_STATE_HOME");
+    SetEnv(kStateHomeVariable, nullptr);
 }
 
 std::vector<std::string> CliTest::BackupNames() const
@@ -166,8 +146,8 @@ std::map<std::string, std::vector<std::uint8_t>> CliTest::Snapshot() const
 {
     std::map<std::string, std::vector<std::uint8_t>> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
-        files[e.path().string()] =
-            e.is_regular_file() ? ReadAll(e.path().string()) : std::vector<std::uint8_t>{};
+        files[TextOf(e.path())] =
+            e.is_regular_file() ? ReadAll(TextOf(e.path())) : std::vector<std::uint8_t>{};
     return files;
 }
 

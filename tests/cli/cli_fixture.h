@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/slot_table.h"
+#include "io/backups.h"
 #include "io/file_system.h"
 #include "support/temp_dir.h"
 
@@ -70,7 +71,7 @@ class CliTest : public testing::Test
     std::map<std::string, std::vector<std::uint8_t>> Snapshot() const;
 
     // The backup folder, and the names in it (sorted).
-    std::string BackupFolder() const { return state.file("tarnwick/backups/"); }
+    std::string BackupFolder() const { return ::tarnwick::BackupFolder(); }
     std::vector<std::string> BackupNames() const;
 
     TempDir dir;

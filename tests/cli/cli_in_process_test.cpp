@@ -42,7 +42,7 @@ TEST_P(WriteFault, EndsWithThreeAndKeepsTheOldFile)
     FailingFileSystem fs;
     fs.failAt = GetParam().failAt;
     fs.error = ENOSPC;
-    fs.onlyIn = dir.path().string() + "/"; // the backups are made
+    fs.onlyIn = dir.file(""); // the backups are made
     const auto before = Snapshot();
 
     for (const auto& [args, target] : {

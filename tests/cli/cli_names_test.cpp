@@ -3,6 +3,7 @@
 // escaped, and an escaped title found again when typed back.
 #include "cli/cli_fixture.h"
 #include "cli/images.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 
 #include <filesystem>
@@ -31,7 +32,7 @@ const NameCase kNames[] = {
      "b",
      "a\xC2\xA0"
      "b"},
-    {"Backslash", "a\\b", "a\\\\b"},
+    {"Backslash", "a\\b", test::kWindows ? "a\\b" : "a\\\\b"},
     {"Newline", "new\nline", "new\\x0Aline"},
     {"Escape", "\x1B[31m", "\\x1B[31m"},
     {"Delete", "\x7F", "\\x7F"},
@@ -96,6 +97,8 @@ TEST_F(NamesTest, NoBreakSpaceTitleIsListedEscapedAndFoundWhenTypedBack)
 // in what a write says and in the backups listing.
 TEST_F(NamesTest, FileNamesAreEscapedInMessagesAndListings)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << "Windows file names hold no control characters";
     const std::string odd = "new\nline\x1B.sav";
     const std::string shown = "new\\x0Aline\\x1B.sav";
 

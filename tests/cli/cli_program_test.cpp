@@ -5,12 +5,11 @@
 #include "display/messages.h"
 #include "edit/pane_edits.h"
 #include "image/save_image.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "version.h"
 
 #include <nlohmann/json.hpp>
-
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -136,6 +135,8 @@ class ShowTest : public ProgramTest, public testing::WithParamInterface<ShowCase
 
 TEST_P(ShowTest, PrintsTheFiveDetailLines)
 {
+    if (test::kWindows && std::string_view(GetParam().name) == "ByRawTitleBytes")
+        GTEST_SKIP() << test::kNoRawArguments;
     Image("s.sav", EveryKind());
     const CliRun run = Run({"show", "@s.sav", GetParam().entry});
     EXPECT_EQ(run.code, 0) << run.err;
@@ -499,8 +500,15 @@ TEST_P(BadLineTest, SaysWhatIsWrongAndWritesNothing)
 {
     Image("s.sav", {Block(60, 0, "A"), Block(60, 0, "Dup"), Block(60, 1, "Dup")});
     Image("e.sav", {});
-    std::filesystem::create_directory(Path("folder"));
-    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(PathOf(Path("folder")));
+    if (std::string_view(GetParam().name) == "ImageIsAPipe" && test::kWindows)
+        GTEST_SKIP() << test::kNoFifos;
+    if (std::string_view(GetParam().name) == "CommandNotUtf8" && test::kWindows)
+        GTEST_SKIP() << test::kNoRawArguments;
+    if (!test::kWindows)
+    {
+        ASSERT_EQ(test::MakeFifo(Path("pipe")), 0);
+    }
     const auto before = Snapshot();
 
     const CliRun run = Run(GetParam().args);

@@ -6,9 +6,13 @@
 #include "image/save_image.h"
 #include "io/backups.h"
 
+#include "support/platform.h"
+
 #include <cstdio>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <mutex>
@@ -21,7 +25,7 @@ namespace
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string LastTitle(const Bytes& image)
+[[maybe_unused]] std::string LastTitle(const Bytes& image)
 {
     const PaneSlots slots = ParseImage(image).slots;
     const int count = CountSlots(slots);
@@ -34,6 +38,9 @@ std::string LastTitle(const Bytes& image)
 // that is its own loss, not one of ours.
 TEST_F(CliTest, WritersSideBySideLoseNoStateTheyReportedAsSaved)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows cannot exchange two names at once, as the outside writer does";
+#else
     constexpr int kWriters = 4;
     constexpr int kRuns = 4;
     constexpr int kOutsideWrites = 3;
@@ -123,6 +130,7 @@ TEST_F(CliTest, WritersSideBySideLoseNoStateTheyReportedAsSaved)
 
     for (const std::string& name : dir.entries())
         EXPECT_TRUE(name == "card.sav" || name.ends_with(".blk")) << "left behind: " << name;
+#endif
 }
 
 } // namespace

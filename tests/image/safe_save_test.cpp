@@ -2,6 +2,7 @@
 
 #include "image/image_bytes.h"
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
 
@@ -12,12 +13,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
+#include <tuple>
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
-#include <tuple>
 #include <unistd.h>
+#endif
 
 namespace tarnwick
 {
@@ -219,8 +222,13 @@ TEST_F(SafeSaveTest, AReplaceThatFailsTakesItsBackupAway)
 TEST_F(SafeSaveTest, NoImageIsWrittenOverAFolderOrAPipe)
 {
     fs::create_directory(dir.file("folder.sav"));
-    ASSERT_EQ(::mkfifo(dir.file("pipe.sav").c_str(), 0600), 0);
-    for (const char* name : {"folder.sav", "pipe.sav"})
+    std::vector<const char*> names{"folder.sav"};
+    if (!test::kWindows)
+    {
+        ASSERT_EQ(test::MakeFifo(dir.file("pipe.sav")), 0);
+        names.push_back("pipe.sav");
+    }
+    for (const char* name : names)
     {
         SCOPED_TRACE(name);
         const std::string path = dir.file(name);
@@ -232,7 +240,7 @@ TEST_F(SafeSaveTest, NoImageIsWrittenOverAFolderOrAPipe)
         EXPECT_EQ(result.file.failed, FileStep::Inspect);
     }
     EXPECT_TRUE(fs::is_directory(dir.file("folder.sav")));
-    EXPECT_TRUE(fs::is_fifo(dir.file("pipe.sav")));
+    EXPECT_TRUE(test::kWindows || fs::is_fifo(dir.file("pipe.sav")));
     EXPECT_FALSE(fs::exists(folder));
 }
 
@@ -395,6 +403,12 @@ TEST_P(TwoWriters, NoStateReportedSavedIsLost)
 
 INSTANTIATE_TEST_SUITE_P(Rivals, TwoWriters, testing::ValuesIn(kRivalCases), test::CaseName());
 
+#ifdef _WIN32
+TEST(ReplaceOwners, KeepsModeOwnerAndGroupOrRefuses)
+{
+    GTEST_SKIP() << test::kNoOwners;
+}
+#else
 // Owners and modes of a replaced image. Run as root: root makes the owners,
 // and a forked child takes a user's ids for the rows that save as a user.
 struct OwnerCase
@@ -535,6 +549,7 @@ TEST_P(ReplaceOwners, KeepsModeOwnerAndGroupOrRefuses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, ReplaceOwners, testing::ValuesIn(kOwnerCases), test::CaseName());
+#endif
 
 } // namespace
 } // namespace tarnwick

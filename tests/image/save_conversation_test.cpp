@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 
@@ -245,6 +247,9 @@ TEST_F(ConversationTest, QuestionsAreAskedWithoutTheLock)
     test::WriteAll(image, BuildImage(PaneOf({kB})));
     test::WriteText(dir.file("in-the-way"), "a file where the backup folder would be");
     place.folder = dir.file("in-the-way/backups/");
+#ifndef _WIN32
+    // On Windows the lock is a mutex of the program's own, out of a test's
+    // reach; the order of the questions is still checked there.
     answers.whileAsked = [this](const SaveQuestion&)
     {
         const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
@@ -252,6 +257,7 @@ TEST_F(ConversationTest, QuestionsAreAskedWithoutTheLock)
         EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "a question is open under the lock";
         ::close(fd);
     };
+#endif
     const SaveOutcome outcome = Run(PaneOf({kA}));
     EXPECT_EQ(answers.asked, (Kinds{SaveQuestionKind::Overwrite, SaveQuestionKind::NoBackup}));
     ASSERT_EQ(outcome.end, SaveEnd::Saved);

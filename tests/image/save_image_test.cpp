@@ -3,20 +3,19 @@
 #include "image/image_bytes.h"
 #include "image/safe_save.h"
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/temp_dir.h"
 
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <ostream>
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <string_view>
-#include <unistd.h>
 
 namespace tarnwick
 {
@@ -509,7 +508,9 @@ TEST_F(ImageFile, ReadReportsMoreThanFortyBlocks)
 TEST_F(ImageFile, ReadOfHugeFileTakesOnlyTheChain)
 {
     test::WriteAll(path, ImageBytes().Block(60, 0, "A").Zeros(48).bytes());
-    if (::truncate(path.c_str(), static_cast<off_t>(4) << 30) != 0)
+    std::error_code ec;
+    std::filesystem::resize_file(PathOf(path), std::uintmax_t{4} << 30, ec);
+    if (ec)
         GTEST_SKIP() << "no sparse files here";
     const ReadResult result = ReadSRAM(table, path, Pane::Source);
     EXPECT_EQ(result.status, ReadStatus::Ok);
@@ -541,10 +542,12 @@ TEST_P(ReadSRAMFailure, LeavesThePaneAsItWas)
     test::TempDir dir;
     const std::string path = dir.file(c.file);
     if (std::string_view(c.kind) == "folder")
-        std::filesystem::create_directory(path);
+        std::filesystem::create_directory(PathOf(path));
     if (std::string_view(c.kind) == "pipe")
     {
-        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        if (test::kWindows)
+            GTEST_SKIP() << test::kNoFifos;
+        ASSERT_EQ(test::MakeFifo(path), 0);
     }
     SlotTable table;
     table.slot(Pane::Destination, 0) = BlockEntry(60, 0, "UNSAVED");

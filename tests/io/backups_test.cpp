@@ -2,6 +2,7 @@
 
 #include "support/env_guard.h"
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
 
@@ -140,16 +141,29 @@ INSTANTIATE_TEST_SUITE_P(BackupName, ForeignNameTest, testing::ValuesIn(kForeign
 struct FolderCase
 {
     const char* name;
-    const char* xdg; // nullptr: unset
+    const char* home; // nullptr: unset
     const char* expected;
 };
 
+#ifdef _WIN32
+// The known folder stands in for a variable that is unset or relative.
+constexpr const char* kKnownFolder = nullptr;
+const FolderCase kFolders[] = {
+    {"Set", "C:\\st", "C:\\st\\Tarnwick\\backups\\"},
+    {"WithSeparator", "C:\\st\\", "C:\\st\\Tarnwick\\backups\\"},
+    {"ForwardSlash", "C:/st/", "C:/st/Tarnwick\\backups\\"},
+    {"Share", "\\\\server\\home", "\\\\server\\home\\Tarnwick\\backups\\"},
+    {"Unset", nullptr, kKnownFolder},
+    {"Relative", "st", kKnownFolder},
+};
+#else
 const FolderCase kFolders[] = {
     {"XdgSet", "/st", "/st/tarnwick/backups/"},
     {"XdgWithSlash", "/st/", "/st/tarnwick/backups/"},
     {"XdgUnset", nullptr, "/home/u/.local/state/tarnwick/backups/"},
     {"XdgRelative", "st", "/home/u/.local/state/tarnwick/backups/"},
 };
+#endif
 
 class BackupFolderTest : public testing::TestWithParam<FolderCase>
 {
@@ -158,8 +172,17 @@ class BackupFolderTest : public testing::TestWithParam<FolderCase>
 TEST_P(BackupFolderTest, FollowsTheStateFolder)
 {
     test::EnvGuard home("HOME", "/home/u");
-    test::EnvGuard xdg("XDG_STATE_HOME", GetParam().xdg);
-    EXPECT_EQ(BackupFolder(), GetParam().expected);
+    test::EnvGuard state(test::kStateHomeVariable, GetParam().home);
+    const std::string folder = BackupFolder();
+    if (GetParam().expected != nullptr)
+    {
+        EXPECT_EQ(folder, GetParam().expected);
+    }
+    else
+    {
+        EXPECT_EQ(folder.substr(1, 2), ":\\") << folder;
+        EXPECT_TRUE(folder.ends_with("\\AppData\\Local\\Tarnwick\\backups\\")) << folder;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, BackupFolderTest, testing::ValuesIn(kFolders),
@@ -263,6 +286,8 @@ TEST_F(BackupsTest, BackupsWithTheOldShortKeyAreStillTheImages)
 
 TEST_F(BackupsTest, AFileUnderTheNextNameIsNeverReplaced)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoSymlinks;
     test::WriteText(image, "one");
     Save("two");
     const std::string made = ListBackups(image, place).backups[0].path;
@@ -283,6 +308,8 @@ TEST_F(BackupsTest, AFileUnderTheNextNameIsNeverReplaced)
 
 TEST_F(BackupsTest, BackupsAreNoMoreOpenThanTheImageInAPrivateFolder)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoModes;
     for (const unsigned mode : {0644u, 0640u, 0600u, 0400u})
     {
         SCOPED_TRACE(mode);
@@ -361,6 +388,8 @@ TEST_F(BackupsTest, ABackupOfNothingNewStillClearsACrashedBackupsTemporaryFile)
 
 TEST_F(BackupsTest, ALinkAndItsFileShareTheirBackups)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoSymlinks;
     test::WriteText(image, "one");
     fs::create_symlink("game.sav", dir.file("link.sav"));
     Save("two", dir.file("link.sav"));

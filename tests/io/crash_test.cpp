@@ -5,6 +5,7 @@
 #include "image/safe_save.h"
 #include "settings/settings.h"
 
+#include "support/platform.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,10 @@
 #include <iostream>
 #include <random>
 #include <set>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace tarnwick
 {
@@ -41,7 +44,7 @@ PaneSlots PaneWith(int entries)
     return pane;
 }
 
-bool HasTempFileOfOurs(const fs::path& folder)
+[[maybe_unused]] bool HasTempFileOfOurs(const fs::path& folder)
 {
     for (const auto& entry : fs::recursive_directory_iterator(folder))
     {
@@ -86,6 +89,9 @@ class CrashTest : public testing::TestWithParam<bool>
 
 TEST_P(CrashTest, KilledSavesLeaveWholeFilesAndNoLitterAfterTheNextSave)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoFork;
+#else
     const int kills = std::getenv("CI") != nullptr ? 60 : 300;
 
     Versions versions;
@@ -156,6 +162,7 @@ TEST_P(CrashTest, KilledSavesLeaveWholeFilesAndNoLitterAfterTheNextSave)
     SaveVersion(1);
     EXPECT_FALSE(HasTempFileOfOurs(dir.path()));
     EXPECT_LE(ListBackups(image, place).backups.size(), static_cast<std::size_t>(kBackupsKept));
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, CrashTest, testing::Values(true, false),

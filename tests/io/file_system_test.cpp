@@ -1,6 +1,7 @@
 #include "io/file_system.h"
 
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/temp_dir.h"
 
 #include "support/table_cases.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace tarnwick
 {
@@ -35,24 +35,10 @@ const std::vector<std::uint8_t> kOld{'o', 'l', 'd', 0, 0xFF};
 
 std::uint32_t ModeOf(const std::string& path)
 {
-    struct stat st
-    {
-    };
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return static_cast<std::uint32_t>(st.st_mode & 07777);
+    return static_cast<std::uint32_t>(fs::status(PathOf(path)).permissions() & fs::perms::mask);
 }
 
-class UmaskGuard
-{
-  public:
-    explicit UmaskGuard(mode_t mask) : old_(::umask(mask)) {}
-    ~UmaskGuard() { ::umask(old_); }
-    UmaskGuard(const UmaskGuard&) = delete;
-    UmaskGuard& operator=(const UmaskGuard&) = delete;
-
-  private:
-    mode_t old_;
-};
+using test::UmaskGuard;
 
 struct FaultCase
 {
@@ -111,7 +97,10 @@ TEST_P(ReplaceFault, LeavesOldFileAndNoTemporary)
             if (existing)
             {
                 EXPECT_EQ(test::ReadAll(target), kOld);
-                EXPECT_EQ(ModeOf(target), 0640u);
+                if (!test::kWindows)
+                {
+                    EXPECT_EQ(ModeOf(target), 0640u);
+                }
                 EXPECT_EQ(dir.entries(), std::vector<std::string>{"target.sav"});
             }
             else
@@ -126,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(FileSystem, ReplaceFault, testing::ValuesIn(kFaultCases
 
 TEST(FileSystem, CreatesNewFileUnderTheUmask)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoModes;
     UmaskGuard mask(027);
     test::TempDir dir;
     const std::string target = dir.file("new.sav");
@@ -138,11 +129,13 @@ TEST(FileSystem, CreatesNewFileUnderTheUmask)
 
 TEST(FileSystem, ReplacedFileKeepsItsPermissionBits)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoModes;
     UmaskGuard mask(077);
     test::TempDir dir;
     const std::string target = dir.file("old.sav");
     test::WriteAll(target, kOld);
-    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    fs::permissions(PathOf(target), fs::perms(0644));
 
     EXPECT_TRUE(ReplaceFile(target, NewBytes()).ok());
     EXPECT_EQ(test::ReadAll(target), NewBytes());
@@ -173,6 +166,8 @@ class ReplaceThroughLink : public testing::TestWithParam<LinkCase>
 
 TEST_P(ReplaceThroughLink, ReplacesThePointedToFile)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoSymlinks;
     const LinkCase& c = GetParam();
     test::TempDir dir;
     fs::create_directory(dir.path() / "real");
@@ -241,17 +236,27 @@ const OsFailureCase kOsFailureCases[] = {
      },
      "a", FileStep::Inspect, ELOOP},
     {"FolderMissing", [](const test::TempDir&) {}, "none/x.sav", FileStep::Create, ENOENT},
-    {"TargetIsPipe", [](const test::TempDir& d) { ::mkfifo(d.file("x.sav").c_str(), 0644); },
-     "x.sav", FileStep::Inspect, EINVAL},
+    {"TargetIsPipe", [](const test::TempDir& d) { test::MakeFifo(d.file("x.sav")); }, "x.sav",
+     FileStep::Inspect, EINVAL},
 };
 
 class ReplaceOsFailure : public testing::TestWithParam<OsFailureCase>
 {
 };
 
+// What a case needs that Windows lacks; empty where it holds there.
+std::string_view WindowsLacks(std::string_view name)
+{
+    if (name == "LinkToFolder" || name == "LinkCycle")
+        return test::kNoSymlinks;
+    return name == "TargetIsPipe" ? test::kNoFifos : std::string_view();
+}
+
 TEST_P(ReplaceOsFailure, FailsWithNothingLeftBehind)
 {
     const OsFailureCase& c = GetParam();
+    if (test::kWindows && !WindowsLacks(c.name).empty())
+        GTEST_SKIP() << WindowsLacks(c.name);
     test::TempDir dir;
     c.setup(dir);
     const std::vector<std::string> before = dir.entries();

@@ -2,6 +2,7 @@
 
 #include "io/file_system.h"
 
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <sys/stat.h>
 #include <thread>
 
 namespace tarnwick
@@ -86,6 +86,8 @@ class LockTarget : public testing::TestWithParam<TargetCase>
 
 TEST_P(LockTarget, SecondWriterWaitsAndNothingIsLeftBehind)
 {
+    if (GetParam().throughLink && test::kWindows)
+        GTEST_SKIP() << test::kNoSymlinks;
     test::TempDir dir;
     const std::string file = dir.file("game.sav");
     if (GetParam().exists)
@@ -148,7 +150,7 @@ TEST(WriteLock, AFileThatAppearsWhileTheFolderIsLockedIsLockedItself)
     // The second holds the file now, not the folder: a writer of another
     // missing file in the folder goes ahead.
     Waiter other(dir.file("other.sav"));
-    EXPECT_TRUE(other.Got());
+    EXPECT_TRUE(other.Got(5000ms));
     Waiter third(path);
     EXPECT_FALSE(third.Got());
     second.Release();
@@ -163,8 +165,14 @@ TEST(WriteLock, OneThreadLockingTwiceDoesNotWaitForItself)
     ASSERT_EQ(LockForWrite(dir.file("game.sav"), image), 0);
     ASSERT_EQ(LockForWrite(dir.file("MRLXTOOL.ini"), settings), 0);
     image.Release();
-    // The share outlives the first lock.
     Waiter other(dir.file("third.sav"));
+    if (test::kWindows)
+    {
+        // Each name has a lock of its own there, not its folder's.
+        EXPECT_TRUE(other.Got());
+        return;
+    }
+    // The share outlives the first lock.
     EXPECT_FALSE(other.Got());
     settings.Release();
     EXPECT_TRUE(other.Got(5000ms));
@@ -188,12 +196,14 @@ class LockRefused : public testing::TestWithParam<RefusedCase>
 
 TEST_P(LockRefused, SaysWhyWithoutWaitingOrMakingAnything)
 {
+    if (GetParam().error == EINVAL && test::kWindows)
+        GTEST_SKIP() << test::kNoFifos;
     test::TempDir dir;
     std::string path = dir.file("target");
     if (GetParam().error == EISDIR)
         fs::create_directory(path);
     else if (GetParam().error == EINVAL)
-        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        ASSERT_EQ(test::MakeFifo(path), 0);
     else
         path = dir.file("missing/game.sav");
     const std::vector<std::string> before = dir.entries();

@@ -1,12 +1,11 @@
 #include "settings/settings.h"
 
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +13,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace tarnwick
@@ -72,7 +70,7 @@ TEST_F(SettingFile, LongValueReadsBackWhole)
 
 TEST_F(SettingFile, MissingFolderIsFileErrorAndCreatesNothing)
 {
-    const std::string inMissing = dir.file("nowhere") + "/" + kSettingsFileName;
+    const std::string inMissing = dir.file(std::string("nowhere/") + kSettingsFileName);
     const SettingResult result = WriteSetting(inMissing, "sram8", "src", "a");
     EXPECT_EQ(result.status, SettingStatus::FileError);
     EXPECT_FALSE(result.file.ok());
@@ -90,7 +88,9 @@ TEST_F(SettingFile, FolderAtPathCannotBeRead)
 
 TEST_F(SettingFile, PipeAtPathNeitherHangsNorIsReplaced)
 {
-    ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0);
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoFifos;
+    ASSERT_EQ(test::MakeFifo(ini), 0);
     EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
     EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a").status, SettingStatus::CannotRead);
     EXPECT_TRUE(std::filesystem::is_fifo(ini));
@@ -98,9 +98,11 @@ TEST_F(SettingFile, PipeAtPathNeitherHangsNorIsReplaced)
 
 TEST_F(SettingFile, UnreadableFileIsLeftAlone)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoUnreadableFiles;
     WriteText(ini, kShared);
     std::filesystem::permissions(ini, std::filesystem::perms::none);
-    if (::access(ini.c_str(), R_OK) == 0)
+    if (std::ifstream(ini).is_open())
         GTEST_SKIP() << "permissions do not stop this user from reading";
     EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
     EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a").status, SettingStatus::CannotRead);

@@ -1,6 +1,8 @@
 // Sets or clears one environment variable for the life of the object.
 #pragma once
 
+#include "support/platform.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -15,18 +17,9 @@ class EnvGuard
     {
         if (const char* old = std::getenv(name))
             old_ = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
+        SetEnv(name, value);
     }
-    ~EnvGuard()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
+    ~EnvGuard() { SetEnv(name_, old_ ? old_->c_str() : nullptr); }
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "io/file_system.h"
+#include "support/platform.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +22,8 @@ class FailingFileSystem : public FileSystem
     int error = EIO;
     // For a failing Write: how many bytes still reach the file first.
     std::size_t failAfterBytes = 0;
-    // When set, only replaces in this folder fail; the others go through.
+    // When set, only replaces in this folder (ending in a separator) fail;
+    // the others go through.
     std::string onlyIn;
     std::vector<std::string> tempFolders; // every folder CreateTemp was given
     std::vector<std::uint32_t> tempModes; // and the permission bits it was asked for
@@ -43,12 +45,12 @@ class FailingFileSystem : public FileSystem
     {
         tempFolders.push_back(dir);
         tempModes.push_back(mode);
-        if (Fails(FileStep::Create, dir + "/"))
+        if (Fails(FileStep::Create, dir + kPathSeparator))
             return error;
         std::unique_ptr<WritableFile> inner;
         if (int e = real_.CreateTemp(dir, stem, mode, path, inner))
             return e;
-        const bool failing = Fails(failAt, dir + "/");
+        const bool failing = Fails(failAt, dir + kPathSeparator);
         file = std::make_unique<File>(*this, std::move(inner), failing ? failAt : FileStep::None);
         return 0;
     }
@@ -77,7 +79,7 @@ class FailingFileSystem : public FileSystem
   private:
     bool Fails(FileStep step, const std::string& path) const
     {
-        return failAt == step && (onlyIn.empty() || path.starts_with(onlyIn));
+        return failAt == step && (onlyIn.empty() || Native(path).starts_with(Native(onlyIn)));
     }
 
     class File : public WritableFile

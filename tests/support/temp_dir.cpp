@@ -1,9 +1,12 @@
 #include "support/temp_dir.h"
 
+#include "io/file_system.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace tarnwick::test
@@ -11,10 +14,29 @@ namespace tarnwick::test
 
 TempDir::TempDir()
 {
+#ifdef _WIN32
+    // No mkdtemp: a random name that create_directory makes only when it is new.
+    std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt)
+    {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("tarnwick-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate))
+            path_ = candidate;
+    }
+    if (path_.empty())
+        throw std::runtime_error("no new temporary folder");
+#else
     std::string templ = (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = templ;
+#endif
+}
+
+std::string TempDir::file(const std::string& name) const
+{
+    return TextOf(path_ / PathOf(name));
 }
 
 TempDir::~TempDir()
@@ -27,41 +49,41 @@ TempDir::~TempDir()
 
 std::vector<std::string> TempDir::entries() const
 {
-    return NamesIn(path_.string());
+    return NamesIn(TextOf(path_));
 }
 
 std::vector<std::string> NamesIn(const std::string& folder)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(PathOf(folder), ec))
+        names.push_back(TextOf(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteText(const std::string& path, const std::string& text)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
     out << text;
 }
 
 std::string ReadText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

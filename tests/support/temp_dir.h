@@ -18,7 +18,8 @@ class TempDir
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // The path of name in the folder, as UTF-8 text.
+    std::string file(const std::string& name) const;
     // Names of everything in the folder, sorted.
     std::vector<std::string> entries() const;
 

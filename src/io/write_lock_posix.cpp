@@ -105,7 +105,7 @@ void WriteLock::Release()
     if (fd_ < 0)
         return;
     std::erase_if(tHeld, [this](const Held& held) { return held.fd == fd_; });
-    ::close(fd_);
+    ::close(static_cast<int>(fd_));
     fd_ = -1;
 }
 

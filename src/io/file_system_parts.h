@@ -1,0 +1,49 @@
+// What the portable file code and each system's calls share; not for use
+// above the file layer.
+#pragma once
+
+#include "io/file_system.h"
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::detail
+{
+
+inline constexpr int kTempNameTries = 100;
+
+// The folder to create the new file in and to flush: "." for a bare name.
+std::string ParentDir(const std::string& path);
+// name inside folder dir, with a separator between them where needed.
+std::string InFolder(const std::string& dir, const std::string& name);
+// The last component of a path.
+std::string_view BaseName(std::string_view path);
+
+// Which file an open file is, its size and time; 0 or errno.
+int IdentityOf(const ReadableFile& file, FileIdentity& id);
+
+// Whether this user may make files in the existing folder; 0 or errno.
+int CanCreateIn(const std::string& folder);
+
+struct DiskSpace
+{
+    std::uint64_t free = 0;  // bytes this user may still take
+    std::uint64_t block = 0; // the unit the disk hands them out in
+};
+// The room on the disk that holds folder; none when the system does not say.
+std::optional<DiskSpace> SpaceOf(const std::string& folder);
+
+// The random part of temporary names.
+class TempTags
+{
+  public:
+    std::string Next();
+
+  private:
+    std::mt19937 random_{std::random_device{}()};
+};
+
+} // namespace tarnwick::detail

@@ -1,0 +1,82 @@
+// The write lock on Windows: a named mutex for each file, named after its
+// full path as Windows compares paths. No lock file is left behind, the
+// thread that holds it may take it again, and a writer that dies frees it.
+#include "io/write_lock.h"
+
+#include "io/file_system.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+namespace tarnwick
+{
+namespace
+{
+
+std::wstring MutexName(std::string_view key)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : key)
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Local\\tarnwick-write-%016llx",
+                  static_cast<unsigned long long>(hash));
+    return name;
+}
+
+} // namespace
+
+WriteLock& WriteLock::operator=(WriteLock&& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void WriteLock::Release()
+{
+    if (fd_ < 0)
+        return;
+    const auto mutex = reinterpret_cast<HANDLE>(fd_);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    fd_ = -1;
+}
+
+int LockForWrite(const std::string& path, WriteLock& lock)
+{
+    lock.Release();
+    ReplaceTarget target;
+    if (int error = RealFileSystem().Inspect(path, target))
+        return error;
+    // A file that is not there yet needs its folder, as on POSIX.
+    if (!target.exists)
+    {
+        const FileStatus folder = StatusOf(target.dir);
+        if (folder.kind != FileKind::Folder)
+            return folder.error != 0 ? folder.error : ENOTDIR;
+    }
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(PathOf(target.path), ec);
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(PathKey(TextOf(full))).c_str());
+    if (mutex == nullptr)
+        return ENOLCK;
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    // Abandoned: its last holder died, and the lock is ours now.
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+    {
+        CloseHandle(mutex);
+        return ENOLCK;
+    }
+    lock.fd_ = reinterpret_cast<std::intptr_t>(mutex);
+    return 0;
+}
+
+} // namespace tarnwick

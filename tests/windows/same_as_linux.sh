@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# tarnwick-cli.exe under Wine against the Linux tarnwick-cli on the same
+# images: the same output and exit code for listing, showing and checking,
+# and the same bytes from a copy, its backup, a restore, a delete and a move.
+#
+#   same_as_linux.sh <linux tarnwick-cli> <tarnwick-cli.exe> <folder of images>
+#
+# Needs WINEPREFIX; the Windows program keeps its backups there.
+set -euo pipefail
+
+linux=$(realpath "$1")
+windows=$(realpath "$2")
+images=$3
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+windows_backups=$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Local)/Tarnwick/backups
+rm -rf "$windows_backups"
+failures=0
+
+for side in linux windows; do
+    mkdir -p "$work/$side/images" "$work/$side/state"
+    cp "$images"/* "$work/$side/images/"
+    cp "$images/empty-destination" "$work/$side/dest.sav"
+done
+
+# run <name> <args...>: both programs in their own copy of the files.
+run() {
+    local name=$1
+    shift
+    local code=0
+    (cd "$work/linux" && XDG_STATE_HOME="$work/linux/state" "$linux" "$@" \
+        > "$name.out" 2> "$name.err") || code=$?
+    echo "$code" > "$work/linux/$name.code"
+    code=0
+    (cd "$work/windows" && "$wine" "$windows" "$@" > "$name.out" 2> "$name.err") || code=$?
+    echo "$code" > "$work/windows/$name.code"
+}
+
+same() {
+    if ! cmp -s "$work/linux/$1" "$work/windows/$1"; then
+        echo "differs: $1"
+        diff <(od -c "$work/linux/$1") <(od -c "$work/windows/$1") | head -n 10 || true
+        failures=$((failures + 1))
+    fi
+}
+
+# same_run <name> <args...>: output and exit code too.
+same_run() {
+    local name=$1
+    run "$@"
+    same "$name.out"
+    same "$name.err"
+    same "$name.code"
+}
+
+# The Linux build's exit code, so that agreeing failures do not pass.
+code_is() {
+    if [ "$(cat "$work/linux/$1.code")" != "$2" ]; then
+        echo "$1 ended with $(cat "$work/linux/$1.code"), not $2: $(cat "$work/linux/$1.err")"
+        failures=$((failures + 1))
+    fi
+}
+
+# Each backup folder holds the one image it was made from.
+same_backup() {
+    local kept
+    kept=("$work"/linux/state/tarnwick/backups/*.sav)
+    cp "${kept[-1]}" "$work/linux/backup.sav"
+    kept=("$windows_backups"/*.sav)
+    cp "${kept[-1]}" "$work/windows/backup.sav"
+    same backup.sav
+}
+
+names=()
+for f in "$work/linux/images"/*; do
+    names+=("images/$(basename "$f")")
+done
+same_run list list "${names[@]}"
+same_run json list --json "${names[@]}"
+same_run check check "${names[@]}"
+same_run show show images/mixed 2
+code_is show 0
+
+same_run copy copy images/mixed 1 2 --to dest.sav
+code_is copy 0
+same dest.sav
+same_run copy-again copy images/mixed 1 --to dest.sav
+same dest.sav
+same_backup
+run backups backups dest.sav
+same backups.code
+same_run restore restore dest.sav
+code_is restore 0
+same dest.sav
+same_run move move dest.sav 1 --down
+code_is move 0
+same dest.sav
+same_run delete delete dest.sav 1
+code_is delete 0
+same dest.sav
+
+if [ "$failures" -ne 0 ]; then
+    echo "tarnwick-cli.exe differs from the Linux build in $failures places"
+    exit 1
+fi
+echo "tarnwick-cli.exe gave the same bytes as the Linux build"
