@@ -3,9 +3,9 @@
 // another.
 #pragma once
 
+#include "image/backups.h"
 #include "image/safe_save.h"
 #include "image/slot_table.h"
-#include "io/backups.h"
 #include "io/file_system.h"
 
 #include <cstdint>
