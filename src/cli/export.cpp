@@ -6,7 +6,6 @@
 #include "image/block_file.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
-#include "io/write_lock.h"
 
 #include <CLI/CLI.hpp>
 
@@ -23,6 +22,21 @@ struct ExportOptions
     EntryArguments named;
     std::string file;
     WriteOptions write;
+};
+
+// --force answers the question about a file that is there; with no
+// --no-backup, a file that cannot be kept is not replaced.
+class FlagAnswers : public ExportAnswers
+{
+  public:
+    explicit FlagAnswers(bool force) : force_(force) {}
+    bool Ask(ExportQuestion question, int) override
+    {
+        return question == ExportQuestion::Replace && force_;
+    }
+
+  private:
+    bool force_;
 };
 
 } // namespace
@@ -46,48 +60,41 @@ Run SetupExport(CLI::App& sub)
             return code;
         const std::string what =
             EntryName(named->image.slots, named->k) + " of " + QuotedName(o->named.image);
-        // What export writes, import takes back.
-        const std::vector<std::uint8_t> bytes = BlockBytes(named->slot());
-        if (const BlockFileRead back =
-                ParseBlockFile(bytes, static_cast<std::int64_t>(bytes.size()));
-            !back.ok())
-            return ctx.Fail(kRefused, ExportRefusedText(what, o->file, BlockFileReason(back)));
-
-        WriteLock lock;
-        const std::optional<OnDisk> there = LockAndRead(ctx, o->file, lock, code);
-        if (!there)
-            return code;
-        if (there->id.exists)
-        {
-            const FileIdentity read = ReadOnDisk(o->named.image, ctx.fs).id;
-            if (read.exists && read.device == there->id.device && read.inode == there->id.inode)
-                return ctx.Fail(kRefused, ExportOverItsImageText(o->file));
-            if (!o->write.force)
-                return ctx.Fail(kRefused, ExportOverAFileText(o->file));
-        }
-
+        ExportRequest request(named->slot(), o->file, o->named.image, BackupsOf(ctx));
+        request.policy = o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required;
+        request.dryRun = o->write.dryRun;
+        FlagAnswers answers(o->write.force);
+        const ExportOutcome outcome = RunExport(request, answers);
         const Change change{"export", what + " to " + QuotedName(o->file) + " (" +
-                                          std::to_string(bytes.size()) + " bytes)"};
-        if (o->write.dryRun)
+                                          std::to_string(BlockBytes(named->slot()).size()) +
+                                          " bytes)"};
+        switch (outcome.end)
         {
+        case ExportEnd::Written:
+            break;
+        case ExportEnd::WouldWrite:
             ctx.out << ChangeLine(change, true) << '\n' << DryRunText() << '\n';
             return kDone;
+        case ExportEnd::NotABlock:
+            return ctx.Fail(kRefused, ExportRefusedMessage(what, ShownName(o->file),
+                                                           BlockFileReason(outcome.back)));
+        case ExportEnd::OverItsImage:
+            return ctx.Fail(kRefused, ExportOverItsImageMessage(ShownName(o->file)));
+        case ExportEnd::Declined:
+            return ctx.Fail(kRefused, ExportOverAFileText(o->file));
+        case ExportEnd::CannotRead:
+        case ExportEnd::CannotLock:
+            return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->file),
+                                                          {FileStep::Inspect, outcome.error}));
+        case ExportEnd::BackupFailed:
+            return ctx.Fail(
+                kFileError,
+                BackupRefusedText(BackupFailedText(ShownName(o->file),
+                                                   ShownName(request.place.folder), outcome.error),
+                                  "export"));
+        case ExportEnd::FileError:
+            return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->file), outcome.file));
         }
-        const BackupPlace place = BackupsOf(ctx);
-        if (there->id.exists && !o->write.noBackup)
-        {
-            if (const BackupResult kept = BackUp(o->file, *there, place);
-                kept.status == BackupStatus::Failed)
-                return ctx.Fail(
-                    kFileError,
-                    BackupRefusedText(
-                        BackupFailedText(ShownName(o->file), ShownName(place.folder), kept.error),
-                        "export"));
-        }
-        const FileResult written = WriteBlockFile(o->file, named->slot(), ctx.fs);
-        if (!written.ok())
-            return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->file), written));
-        PruneBackups(o->file, place);
         ctx.out << ChangeLine(change, false) << '\n';
         return kDone;
     };

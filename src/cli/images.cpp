@@ -28,8 +28,7 @@ void AppendEscaped(std::string& shown, unsigned char b)
 // controls), and the no-break space, which would pass for a plain space.
 bool TitleByteEscaped(unsigned char b)
 {
-    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D ||
-           b == 0xA0;
+    return IsControlByte(b) || b == 0xA0;
 }
 
 // The length of the UTF-8 sequence at the start of bytes, 0 when it is not

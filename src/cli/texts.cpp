@@ -58,25 +58,11 @@ std::string BackupRefusedText(const std::string& reason, const std::string& verb
     return reason + " Nothing was written; give --no-backup to " + verb + " without one.";
 }
 
-std::string ExportRefusedText(const std::string& what, const std::string& file,
-                              const std::string& reason)
-{
-    return "Could not export " + what + " to " + QuotedName(file) +
-           ": import would not take it back, since as a block file " + reason +
-           ". Nothing was written.";
-}
-
 std::string ExportOverAFileText(const std::string& file)
 {
     return "Could not export to " + QuotedName(file) +
            ": a file of that name exists. Nothing was written; give --force to replace it, "
            "keeping it as a backup.";
-}
-
-std::string ExportOverItsImageText(const std::string& file)
-{
-    return "Could not export to " + QuotedName(file) +
-           ": it is the image the entry is read from. Nothing was written.";
 }
 
 std::string BackupTimeText(std::int64_t time)

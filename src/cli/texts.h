@@ -34,10 +34,7 @@ std::string SaveRefusedText(const std::string& path, const std::string& reason);
 std::string BackupRefusedText(const std::string& reason, const std::string& verb);
 
 // export's refusals. what is the entry, as `line 2 "A" of "a.sav"`.
-std::string ExportRefusedText(const std::string& what, const std::string& file,
-                              const std::string& reason);
 std::string ExportOverAFileText(const std::string& file);
-std::string ExportOverItsImageText(const std::string& file);
 
 // Backups. time is seconds since 1970, shown in UTC.
 std::string BackupTimeText(std::int64_t time);

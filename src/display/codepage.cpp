@@ -122,6 +122,11 @@ bool DecodeUtf8(std::string_view s, std::size_t& pos, char32_t& cp)
 
 } // namespace
 
+bool IsControlByte(unsigned char b)
+{
+    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;

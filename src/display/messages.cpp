@@ -206,6 +206,20 @@ std::string BlockFileReason(const BlockFileRead& read)
     return {};
 }
 
+std::string ExportRefusedMessage(const std::string& what, const std::string& path,
+                                 const std::string& reason)
+{
+    return "Could not export " + what + (path.empty() ? "" : " to " + Quoted(path)) +
+           ": import would not take it back, since as a block file " + reason +
+           ". Nothing was written.";
+}
+
+std::string ExportOverItsImageMessage(const std::string& path)
+{
+    return "Could not export to " + Quoted(path) +
+           ": it is the image the entry is read from. Nothing was written.";
+}
+
 std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
 {
     if (read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead)

@@ -73,6 +73,11 @@ std::string NotWholeText(Wholeness whole, std::size_t length);
 // Why a save ended without writing for a reason other than an answer; ""
 // for Saved, Declined and WouldSave.
 std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outcome);
+// An export refused: what is the entry as the front end names it, reason
+// why import would not take it back; path "" before a file is chosen.
+std::string ExportRefusedMessage(const std::string& what, const std::string& path,
+                                 const std::string& reason);
+std::string ExportOverItsImageMessage(const std::string& path);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
 // Several files given for one pane: the first is taken, the others are named.
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);

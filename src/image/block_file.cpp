@@ -1,6 +1,7 @@
 #include "image/block_file.h"
 
 #include "image/save_image.h"
+#include "io/write_lock.h"
 
 namespace tarnwick
 {
@@ -62,6 +63,92 @@ BlockFileRead ReadBlockFile(const std::string& path)
 FileResult WriteBlockFile(const std::string& path, const SlotRecord& entry, FileSystem& fs)
 {
     return ReplaceFile(path, BlockBytes(entry), fs);
+}
+
+BlockFileRead CheckExportable(const SlotRecord& entry)
+{
+    const std::vector<std::uint8_t> bytes = BlockBytes(entry);
+    return ParseBlockFile(bytes, static_cast<std::int64_t>(bytes.size()));
+}
+
+ExportOutcome RunExport(const ExportRequest& request, ExportAnswers& answers)
+{
+    ExportOutcome outcome;
+    outcome.back = CheckExportable(request.entry);
+    if (!outcome.back.ok())
+    {
+        outcome.end = ExportEnd::NotABlock;
+        return outcome;
+    }
+    FileSystem& fs = request.place.fs;
+
+    // Asked without the lock, so that an open question holds up no other
+    // writer; a file that changed meanwhile is asked about again.
+    OnDisk asked = ReadOnDisk(request.path, fs);
+    for (;;)
+    {
+        if (asked.error != 0)
+        {
+            outcome.end = ExportEnd::CannotRead;
+            outcome.error = asked.error;
+            return outcome;
+        }
+        outcome.replaced = asked.id.exists;
+        if (asked.id.exists)
+        {
+            const FileIdentity image = ReadOnDisk(request.imagePath, fs).id;
+            if (image.exists && image.device == asked.id.device && image.inode == asked.id.inode)
+            {
+                outcome.end = ExportEnd::OverItsImage;
+                return outcome;
+            }
+            if (!answers.Ask(ExportQuestion::Replace, 0))
+            {
+                outcome.end = ExportEnd::Declined;
+                return outcome;
+            }
+        }
+        if (request.dryRun)
+        {
+            outcome.end = ExportEnd::WouldWrite;
+            return outcome;
+        }
+        WriteLock lock;
+        if (const int error = LockForWrite(request.path, lock); error != 0)
+        {
+            outcome.end = ExportEnd::CannotLock;
+            outcome.error = error;
+            return outcome;
+        }
+        OnDisk now = ReadOnDisk(request.path, fs);
+        if (!SameOnDisk(now, asked))
+        {
+            asked = std::move(now);
+            continue;
+        }
+        const bool keep = now.id.exists && request.policy == BackupPolicy::Required;
+        if (keep)
+        {
+            const BackupResult kept = BackUp(request.path, now, request.place);
+            if (kept.status == BackupStatus::Failed &&
+                !answers.Ask(ExportQuestion::NoBackup, kept.error))
+            {
+                outcome.end = ExportEnd::BackupFailed;
+                outcome.error = kept.error;
+                return outcome;
+            }
+        }
+        outcome.file = WriteBlockFile(request.path, request.entry, fs);
+        if (!outcome.file.ok())
+        {
+            outcome.end = ExportEnd::FileError;
+            return outcome;
+        }
+        if (keep)
+            PruneBackups(request.path, request.place);
+        outcome.end = ExportEnd::Written;
+        return outcome;
+    }
 }
 
 } // namespace tarnwick

@@ -3,7 +3,9 @@
 // another.
 #pragma once
 
+#include "image/safe_save.h"
 #include "image/slot_table.h"
+#include "io/backups.h"
 #include "io/file_system.h"
 
 #include <cstdint>
@@ -51,5 +53,65 @@ BlockFileRead ReadBlockFile(const std::string& path);
 // Writes entry as a block file at path, replacing path whole.
 FileResult WriteBlockFile(const std::string& path, const SlotRecord& entry,
                           FileSystem& fs = RealFileSystem());
+
+// Whether import would take the entry back from a block file; ok when so.
+BlockFileRead CheckExportable(const SlotRecord& entry);
+
+// The questions of an export, in the order they are asked.
+enum class ExportQuestion
+{
+    Replace,  // a file is there already
+    NoBackup, // the file there could not be kept as a backup
+};
+
+// Answers the questions; true goes ahead. error is why no backup was made.
+class ExportAnswers
+{
+  public:
+    virtual ~ExportAnswers() = default;
+    virtual bool Ask(ExportQuestion question, int error) = 0;
+};
+
+struct ExportRequest
+{
+    ExportRequest(const SlotRecord& what, std::string file, std::string image, BackupPlace backups)
+        : entry(what), path(std::move(file)), imagePath(std::move(image)), place(std::move(backups))
+    {
+    }
+
+    const SlotRecord& entry;
+    std::string path;      // the block file to write
+    std::string imagePath; // where the entry is read from, never replaced by it
+    BackupPlace place;     // where a file it replaces is kept
+    BackupPolicy policy = BackupPolicy::Required;
+    bool dryRun = false; // everything but the write
+};
+
+enum class ExportEnd
+{
+    Written,
+    WouldWrite,   // a dry run that would have written
+    NotABlock,    // import would not take the entry back; nothing written
+    OverItsImage, // path is the image the entry is read from; nothing written
+    Declined,     // a question answered No; nothing written
+    CannotRead,   // the file there could not be read; nothing written
+    CannotLock,
+    BackupFailed, // the file there could not be kept; nothing written
+    FileError,
+};
+
+struct ExportOutcome
+{
+    ExportEnd end = ExportEnd::Written;
+    BlockFileRead back;    // NotABlock: why the written file would be refused
+    int error = 0;         // errno: CannotRead, CannotLock, BackupFailed
+    bool replaced = false; // a file was there
+    FileResult file;       // FileError
+};
+
+// Writes the entry as a block file: only one that import takes back, never
+// over the image it comes from, an existing file only when the answers say
+// so and once it is kept as a backup.
+ExportOutcome RunExport(const ExportRequest& request, ExportAnswers& answers);
 
 } // namespace tarnwick

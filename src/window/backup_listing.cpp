@@ -12,12 +12,6 @@ namespace tarnwick
 namespace
 {
 
-// What Save writes and the emulator keeps: 65,536 bytes from the magic on.
-bool IsWholeImage(const FileBytes& file)
-{
-    return file.length == kImageSize && file.bytes.size() == kImageSize && HasMagic(file.bytes);
-}
-
 std::string Counted(std::int64_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -36,8 +30,8 @@ BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& pl
         const FileBytes file = ReadWholeImage(backup.path);
         row.error = file.error;
         row.length = file.length;
-        row.whole = file.ok() && IsWholeImage(file);
-        if (row.whole)
+        row.whole = CheckWhole(file.bytes);
+        if (row.loadable())
         {
             ParsedImage parsed = ParseImage(file.bytes);
             row.table.pane(Pane::Destination) = std::move(parsed.slots);
@@ -63,8 +57,9 @@ std::string BackupRowText(const BackupRow& row)
     const std::string when = LocalTimeText(row.backup.time);
     if (row.error != 0)
         return when + ", could not be read: " + ErrorReason(row.error);
-    if (!row.whole)
-        return when + ", not a whole image (" + Counted(row.length, "byte", "bytes") +
+    if (!row.loadable())
+        return when + ", not a whole image (" +
+               NotWholeText(row.whole, static_cast<std::size_t>(row.length)) +
                "), cannot be loaded";
     const DestStats stats = ComputeDestStats(row.table);
     return when + ", " + Counted(CountSlots(row.table, Pane::Destination), "entry", "entries") +
@@ -83,8 +78,14 @@ std::string BackupListingHeading(const BackupListing& listing)
 
 bool LoadBackupAsDestination(FileControls& c, const BackupRow& row)
 {
-    if (!row.whole)
+    if (!row.loadable())
         return false;
+    // What the image is now: Save asks when it changes before the backup
+    // is saved over it.
+    const std::string path = c.tDest.Text();
+    c.loaded[static_cast<std::size_t>(Pane::Destination)] = {
+        path, ReadOnDisk(path, c.fs),
+        ZeroFilledEntry(row.table.pane(Pane::Destination), row.unshown)};
     c.table.pane(Pane::Destination) = row.table.pane(Pane::Destination);
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
     if (row.unshown.any())

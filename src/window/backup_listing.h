@@ -18,9 +18,11 @@ namespace tarnwick
 // One backup as read for the dialog.
 struct BackupRow
 {
+    bool loadable() const { return error == 0 && whole == Wholeness::Whole; }
+
     Backup backup;
-    int error = 0;      // errno of reading it; 0 when read
-    bool whole = false; // a whole image, which alone may be loaded
+    int error = 0;                      // errno of reading it; 0 when read
+    Wholeness whole = Wholeness::Whole; // only a whole image may be loaded
     std::int64_t length = 0;
     SlotTable table; // its entries, in the Destination pane
     Unshown unshown; // what its entries do not show of it
@@ -50,7 +52,8 @@ std::string BackupListingHeading(const BackupListing& listing);
 
 // Puts the backup's entries into the Destination pane as Load puts an
 // image's, leaving the path box as it is, so that Save writes them back to
-// the image. False, changing nothing, for a backup that is not whole.
+// the image; Save then compares the image with what it is now. False,
+// changing nothing, for a backup that is not whole or not read.
 bool LoadBackupAsDestination(FileControls& c, const BackupRow& row);
 
 } // namespace tarnwick

@@ -130,8 +130,8 @@ void BackupsDialog::ShowChosen()
     const BackupRow* row = Chosen();
     entriesBox_->Clear();
     statsCaption_->SetCaption("");
-    load_->setEnabled(row != nullptr && row->whole);
-    if (row != nullptr && row->whole)
+    load_->setEnabled(row != nullptr && row->loadable());
+    if (row != nullptr && row->loadable())
         refreshlisting(row->table, Pane::Destination, *entriesBox_, *statsCaption_);
 }
 

@@ -28,8 +28,7 @@ const char* FolderKeyOf(Pane pane)
 bool Unsafe(unsigned char b)
 {
     constexpr std::string_view kReserved = "/\\:*?\"<>|";
-    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D ||
-           kReserved.find(static_cast<char>(b)) != std::string_view::npos;
+    return IsControlByte(b) || kReserved.find(static_cast<char>(b)) != std::string_view::npos;
 }
 
 bool EndsWithBlockExtension(const std::string& path)
@@ -73,6 +72,28 @@ void ImportReads(FileControls& c, const std::vector<ReadFile>& files)
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
 }
 
+// The export's questions in message boxes, as Save asks its own.
+class MessageBoxExportAnswers : public ExportAnswers
+{
+  public:
+    MessageBoxExportAnswers(MessageBox& messages, std::string path, std::string folder)
+        : messages_(messages), path_(std::move(path)), folder_(std::move(folder))
+    {
+    }
+    bool Ask(ExportQuestion question, int error) override
+    {
+        const std::string text = question == ExportQuestion::Replace
+                                     ? std::string(kOverwriteQuestion)
+                                     : BackupFailedQuestion(path_, folder_, error);
+        return messages_.Show(text, Buttons::YesNo) == Answer::Yes;
+    }
+
+  private:
+    MessageBox& messages_;
+    std::string path_;
+    std::string folder_;
+};
+
 } // namespace
 
 std::string BlockFileName(const BlockHeader& header, int k)
@@ -98,17 +119,46 @@ void ExportEntry(FileControls& c, EntryFileDialog& dialog, Pane pane)
     if (k < 0 || k >= CountSlots(c.table.pane(pane)))
         return;
     const SlotRecord& entry = c.table.slot(pane, k);
+    const std::string what = Quoted(Cp1252ToUtf8(TitleText(entry.header)));
+    // Refused before the dialog: no file name makes such an entry one.
+    if (const BlockFileRead back = CheckExportable(entry); !back.ok())
+    {
+        c.messages.Show(ExportRefusedMessage(what, "", BlockFileReason(back)), Buttons::Ok);
+        return;
+    }
     const FileDialogRequest request{kBlockFileFilter, kExportTitle,
                                     ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane)),
                                     BlockFileName(entry.header, k)};
     const std::string path = dialog.SaveFile(request);
     if (path.empty())
         return;
-    if (FileExists(path) && c.messages.Show(kOverwriteQuestion, Buttons::YesNo) != Answer::Yes)
+
+    const std::string image = (pane == Pane::Source ? c.tSource : c.tDest).Text();
+    const BackupPlace place{c.backupFolder, c.fs, nullptr};
+    MessageBoxExportAnswers answers(c.messages, path, c.backupFolder);
+    const ExportOutcome outcome = RunExport(ExportRequest(entry, path, image, place), answers);
+    switch (outcome.end)
+    {
+    case ExportEnd::Written:
+    case ExportEnd::WouldWrite:
+    case ExportEnd::Declined:
+    case ExportEnd::BackupFailed: // the user said No to writing without one
         return;
-    const FileResult written = WriteBlockFile(path, entry, c.fs);
-    if (!written.ok())
-        c.messages.Show(SaveFailedMessage(path, written), Buttons::Ok);
+    case ExportEnd::NotABlock:
+        c.messages.Show(ExportRefusedMessage(what, path, BlockFileReason(outcome.back)),
+                        Buttons::Ok);
+        return;
+    case ExportEnd::OverItsImage:
+        c.messages.Show(ExportOverItsImageMessage(path), Buttons::Ok);
+        return;
+    case ExportEnd::CannotRead:
+    case ExportEnd::CannotLock:
+        c.messages.Show(SaveFailedMessage(path, {FileStep::Inspect, outcome.error}), Buttons::Ok);
+        return;
+    case ExportEnd::FileError:
+        c.messages.Show(SaveFailedMessage(path, outcome.file), Buttons::Ok);
+        return;
+    }
 }
 
 void ImportEntries(FileControls& c, EntryFileDialog& dialog)

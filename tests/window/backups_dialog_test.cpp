@@ -181,6 +181,45 @@ TEST_P(LoadBackupTest, LoadingABackupAndSavingPutsItBackByteForByte)
     EXPECT_EQ(Listed().size(), 3u) << "what the save replaced is kept too";
 }
 
+struct ChangeCase
+{
+    const char* name;
+    bool afterTheLoad; // the emulator saves after the backup is loaded, else before
+};
+
+class ChangedImageTest : public BackupsDialogTest, public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P(ChangedImageTest, SaveComparesTheImageWithWhatItWasWhenTheBackupWasLoaded)
+{
+    const bool after = GetParam().afterTheLoad;
+    MakeTwoBackups();
+    const auto emulatorSaves = [this] { WriteImage(image, {MakeBlock("NEWER", 1, 64)}); };
+    if (!after)
+        emulatorSaves();
+    InDialog(
+        [&](QDialog& box)
+        {
+            Child(box, "backupList").setCurrentRow(1);
+            QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("loadAsDestination")),
+                              Qt::LeftButton);
+        });
+    if (after)
+        emulatorSaves();
+    const std::vector<std::uint8_t> newer = ReadAll(image);
+    Click("Command7"); // every question answered No
+    ASSERT_FALSE(messages.shown.empty());
+    const bool asked =
+        messages.shown[0].text.find("has changed on disk since it was loaded") != std::string::npos;
+    EXPECT_EQ(asked, after) << messages.shown[0].text;
+    EXPECT_EQ(ReadAll(image), newer) << "No writes nothing";
+}
+
+const ChangeCase kChanges[] = {{"BeforeTheLoadIsNotAsked", false}, {"AfterTheLoadIsAsked", true}};
+
+INSTANTIATE_TEST_SUITE_P(Backups, ChangedImageTest, ::testing::ValuesIn(kChanges), CaseName());
+
 const LoadCase kLoads[] = {{"ByTheButton", false}, {"ByEnterOnTheLine", true}};
 
 INSTANTIATE_TEST_SUITE_P(Backups, LoadBackupTest, ::testing::ValuesIn(kLoads), CaseName());
@@ -195,7 +234,8 @@ TEST_F(BackupsDialogTest, ABackupThatIsNotAWholeImageIsMarkedAndCannotBeLoaded)
         {
             EXPECT_EQ(LinesOf(Child(box, "backupList"))[0],
                       LocalTimeText(backups[0].time) +
-                          ", not a whole image (1000 bytes), cannot be loaded");
+                          ", not a whole image (it is 1000 bytes long, not 65536), cannot be "
+                          "loaded");
             EXPECT_TRUE(LinesOf(Child(box, "backupEntries")).empty());
             auto* load = box.findChild<QPushButton*>(QStringLiteral("loadAsDestination"));
             EXPECT_FALSE(load->isEnabled());

@@ -419,12 +419,67 @@ TEST_P(ExportOverTest, AnExistingFileIsAskedAbout)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
     if (c.replaced)
+    {
         EXPECT_EQ(ReadAll(out), BlockInImage(src, 0));
+        ASSERT_EQ(BackupNames().size(), 1u) << "what it replaced is kept";
+        EXPECT_EQ(ReadText(Backups() + BackupNames()[0]), "keep me");
+    }
     else
+    {
         EXPECT_EQ(ReadText(out), "keep me");
+        EXPECT_TRUE(BackupNames().empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Export, ExportOverTest, ::testing::ValuesIn(kExisting), CaseName());
+
+struct OwnImageCase
+{
+    const char* name;
+    const char* list;
+    const char* image;
+};
+
+const OwnImageCase kOwnImages[] = {
+    {"TheSourceImage", "slist1", "saves/a.sav"},
+    {"TheDestinationImage", "slist2", "saves/b.sav"},
+};
+
+class ExportOverItsImageTest : public MenuTest, public ::testing::WithParamInterface<OwnImageCase>
+{
+};
+
+TEST_P(ExportOverItsImageTest, IsRefusedWithoutAQuestion)
+{
+    const OwnImageCase& c = GetParam();
+    OpenLoaded(dest);
+    const std::string image = dir.file(c.image);
+    const std::vector<std::uint8_t> before = ReadAll(image);
+    ClickLine(c.list, 0);
+    entryDialog.saveChoices.push_back(image);
+    Choose(c.list, "exportEntry");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, ExportOverItsImageMessage(image));
+    EXPECT_EQ(ReadAll(image), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, ExportOverItsImageTest, ::testing::ValuesIn(kOwnImages),
+                         CaseName());
+
+TEST_F(MenuTest, AnEntryImportWouldNotTakeBackIsRefusedBeforeTheDialog)
+{
+    // A save state of a header alone ends the chain: listed, but no block file.
+    WriteImage(src, {MakeBlock("ALPHA", 0, 300), MakeBlock("BARE", 0, 0)});
+    OpenLoaded(dest);
+    ClickLine("slist1", 1);
+    Choose("slist1", "exportEntry");
+    EXPECT_TRUE(entryDialog.requests.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Could not export \"BARE\": import would not take it back, since as a block file "
+              "its header gives a size of 48 bytes, too small for a block with a body, and an "
+              "image's chain of blocks would end at it. Nothing was written.");
+}
 
 TEST_F(MenuTest, ExportIntoAFolderThatCannotBeWrittenSaysSoAndLeavesNothing)
 {
