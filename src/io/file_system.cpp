@@ -250,6 +250,45 @@ struct WriteJob
     ReplaceHook* hook = nullptr;
 };
 
+struct Placed
+{
+    FileResult result;
+    bool keepTemp = false; // the temporary name holds another writer's file: leave it
+};
+
+// Puts the new file temp where the writer read expected. A swap rather than a
+// rename, so that what it replaces is looked at once more: a writer that takes
+// no lock and saved between the last look and the swap gets its file back.
+Placed PlaceChecked(FileSystem& fs, const std::string& temp, const std::string& target,
+                    const OnDisk& expected)
+{
+    if (!expected.id.exists)
+    {
+        // There was no file: one that has come since is not ours to replace.
+        const int error = fs.RenameNew(temp, target);
+        if (error == EEXIST)
+            return {{FileStep::Changed, 0}};
+        return {{error != 0 ? FileStep::Rename : FileStep::None, error}};
+    }
+    const int swapped = fs.Exchange(temp, target);
+    if (swapped == ENOSYS || swapped == EOPNOTSUPP)
+    {
+        const int error = fs.Rename(temp, target);
+        return {{error != 0 ? FileStep::Rename : FileStep::None, error}};
+    }
+    if (swapped != 0)
+        return {{FileStep::Rename, swapped}};
+    // temp now names the file that was replaced.
+    if (SameOnDisk(expected, ReadOnDisk(temp, fs)))
+    {
+        fs.Remove(temp);
+        return {};
+    }
+    if (fs.Exchange(temp, target) == 0 || fs.Rename(temp, target) == 0)
+        return {{FileStep::Changed, 0}}; // temp is the new file again, to be removed
+    return {{FileStep::Changed, 0}, true};
+}
+
 FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs,
                        const WriteJob& job)
 {
@@ -317,10 +356,21 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     // no lock may have replaced the file since it was read.
     if (job.expected != nullptr && !SameOnDisk(*job.expected, ReadOnDisk(path, fs)))
         return fail(FileStep::Changed, 0);
-    const int renamed = job.placing == Placing::New ? fs.RenameNew(temp, target.path)
-                                                    : fs.Rename(temp, target.path);
-    if (renamed != 0)
-        return fail(FileStep::Rename, renamed);
+    if (job.placing == Placing::New)
+    {
+        if (int error = fs.RenameNew(temp, target.path))
+            return fail(FileStep::Rename, error);
+    }
+    else if (job.expected != nullptr)
+    {
+        const Placed placed = PlaceChecked(fs, temp, target.path, *job.expected);
+        if (placed.keepTemp)
+            temp.clear();
+        if (!placed.result.ok())
+            return fail(placed.result.failed, placed.result.error);
+    }
+    else if (int error = fs.Rename(temp, target.path))
+        return fail(FileStep::Rename, error);
     fs.SyncDir(target.dir);
     if (job.placing == Placing::Replace)
         RemoveStaleTemps(fs, target);

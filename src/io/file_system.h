@@ -122,6 +122,14 @@ class FileSystem
     virtual int Rename(const std::string& from, const std::string& to) = 0;
     // Renames from to to only when no file is named to; EEXIST otherwise.
     virtual int RenameNew(const std::string& from, const std::string& to) = 0;
+    // Swaps the files named a and b in one step; ENOSYS where the system
+    // cannot, and a replace renames instead.
+    virtual int Exchange(const std::string& a, const std::string& b)
+    {
+        (void)a;
+        (void)b;
+        return ENOSYS;
+    }
     virtual int Remove(const std::string& path) = 0;
     // Removes a temporary file of ours unless a live writer holds it (EBUSY).
     virtual int RemoveIfUnused(const std::string& path);

@@ -237,6 +237,14 @@ class PosixFileSystem : public FileSystem
         return 0;
     }
 
+    int Exchange(const std::string& a, const std::string& b) override
+    {
+        if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+            return 0;
+        // A file system without the flag.
+        return errno == EINVAL ? ENOSYS : errno;
+    }
+
     int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
     void SyncDir(const std::string& dir) override

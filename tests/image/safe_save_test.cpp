@@ -261,7 +261,9 @@ struct RivalCase
 {
     const char* name;
     Rival rival;
-    int flush; // 1: the new image's; 2: the backup's, made once the image is complete
+    // 1: inside the new image's flush; 2: the backup's, made once the image is
+    // complete; 0: after the last look, as the new image is put in place.
+    int flush;
     SaveStatus first;
 };
 
@@ -276,6 +278,8 @@ const RivalCase kRivalCases[] = {
     {"SameBytesWrittenAgain", Rival::SameBytesLater, 1, SaveStatus::Changed},
     {"RewrittenDuringTheBackup", Rival::Rewritten, 2, SaveStatus::Changed},
     {"ReplacedDuringTheBackup", Rival::Replaced, 2, SaveStatus::Changed},
+    {"RewrittenAsTheImageIsPutInPlace", Rival::Rewritten, 0, SaveStatus::Changed},
+    {"ReplacedAsTheImageIsPutInPlace", Rival::Replaced, 0, SaveStatus::Changed},
 };
 
 class TwoWriters : public SafeSaveTest, public testing::WithParamInterface<RivalCase>
@@ -320,6 +324,8 @@ class TwoWriters : public SafeSaveTest, public testing::WithParamInterface<Rival
 TEST_P(TwoWriters, NoStateReportedSavedIsLost)
 {
     const RivalCase& c = GetParam();
+    if (c.flush == 0 && test::kWindows)
+        GTEST_SKIP() << test::kNoSwap;
     const std::vector<std::uint8_t> original = Image({kA});
     const std::vector<std::uint8_t> mine = Image({kA, kB});
     const std::vector<std::uint8_t> second = Image({kB});
@@ -339,10 +345,8 @@ TEST_P(TwoWriters, NoStateReportedSavedIsLost)
     SaveResult rivalSave;
     RestoreResult rivalRestore;
     std::optional<std::vector<std::uint8_t>> outside;
-    seam.duringFlush = [&]
+    const auto act = [&]
     {
-        if (++flushes != c.flush)
-            return;
         if (c.rival == Rival::TarnwickSave)
             rival = std::thread(
                 [&]
@@ -361,6 +365,20 @@ TEST_P(TwoWriters, NoStateReportedSavedIsLost)
             outside = Interfere(c.rival);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(rivalDone) << "a second Tarnwick writer waits for the first";
+    };
+    seam.duringFlush = [&]
+    {
+        if (++flushes == c.flush)
+            act();
+    };
+    bool placing = false;
+    seam.beforeRename = [&](const std::string& to)
+    {
+        if (c.flush == 0 && !placing && fs::path(to).filename() == fs::path(image).filename())
+        {
+            placing = true;
+            act();
+        }
     };
 
     const SaveResult first = Save(PaneOf({kA, kB}), BackupPolicy::Required, watched);

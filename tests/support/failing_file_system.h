@@ -30,6 +30,9 @@ class FailingFileSystem : public FileSystem
     // Runs inside every flush of a new file, before it reaches the disk: the
     // moment another writer may act.
     std::function<void()> duringFlush;
+    // Runs just before a file is renamed or swapped to path to: the moment
+    // between a writer's last look at the file and its replace.
+    std::function<void(const std::string& to)> beforeRename;
 
     explicit FailingFileSystem(FileSystem& real = RealFileSystem()) : real_(real) {}
 
@@ -57,9 +60,20 @@ class FailingFileSystem : public FileSystem
 
     int Rename(const std::string& from, const std::string& to) override
     {
+        if (beforeRename)
+            beforeRename(to);
         if (Fails(FileStep::Rename, to))
             return error;
         return real_.Rename(from, to);
+    }
+
+    int Exchange(const std::string& a, const std::string& b) override
+    {
+        if (beforeRename)
+            beforeRename(b);
+        if (Fails(FileStep::Rename, b))
+            return error;
+        return real_.Exchange(a, b);
     }
 
     int RenameNew(const std::string& from, const std::string& to) override

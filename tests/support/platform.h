@@ -29,6 +29,8 @@ inline constexpr std::string_view kNoRawArguments =
     "a Windows command line is UTF-16 text and carries no bytes that are not UTF-8";
 inline constexpr std::string_view kNoFork =
     "Windows has no fork: the saving child would have to be a program of its own";
+inline constexpr std::string_view kNoSwap =
+    "Windows cannot swap two files in one step, so only the last look guards the replace";
 
 // The variables the program's configuration and state folders follow.
 #ifdef _WIN32

@@ -433,6 +433,34 @@ TEST_P(ExportOverTest, AnExistingFileIsAskedAbout)
 
 INSTANTIATE_TEST_SUITE_P(Export, ExportOverTest, ::testing::ValuesIn(kExisting), CaseName());
 
+class ExportWithoutBackupTest : public MenuTest, public ::testing::WithParamInterface<ExistingCase>
+{
+};
+
+TEST_P(ExportWithoutBackupTest, AFileThatCannotBeKeptIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const ExistingCase& c = GetParam();
+    // No backup folder can be made where a file stands.
+    std::filesystem::create_directories(state.file("tarnwick"));
+    WriteText(state.file("tarnwick/backups"), "in the way");
+    OpenLoaded(dest);
+    const std::string out = dir.file("there.blk");
+    WriteText(out, "keep me");
+    ClickLine("slist1", 0);
+    entryDialog.saveChoices.push_back(out);
+    messages.answers = {Answer::Yes, c.answer}; // replace it; then without a backup
+    Choose("slist1", "exportEntry");
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, BackupFailedQuestion(out, Backups(), ENOTDIR));
+    if (c.replaced)
+        EXPECT_EQ(ReadAll(out), BlockInImage(src, 0));
+    else
+        EXPECT_EQ(ReadText(out), "keep me");
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, ExportWithoutBackupTest, ::testing::ValuesIn(kExisting),
+                         CaseName());
+
 struct OwnImageCase
 {
     const char* name;
