@@ -38,7 +38,8 @@ if [ ! -f "$prefix/.staged" ]; then
 fi
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-wine.XXXXXX")
-export WINEPREFIX WINEDEBUG=-all
+# No .NET or HTML engine is needed, so Wine does not ask to install them.
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
     wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"

@@ -210,7 +210,10 @@ class OversizedSettings : public SettingFile, public testing::WithParamInterface
 TEST_P(OversizedSettings, IsNeitherReadWholeNorRewritten)
 {
     WriteText(ini, kShared);
-    std::filesystem::resize_file(ini, GetParam().size);
+    std::error_code ec;
+    std::filesystem::resize_file(PathOf(ini), GetParam().size, ec);
+    if (ec)
+        GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
     EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
     const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\new.sav");
     EXPECT_EQ(result.status, SettingStatus::TooLarge);
