@@ -271,8 +271,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // becomes "\r\n".
 void UseBinaryStandardOutput();
 
-// The real file system (POSIX): new files are made unnamed where the file
-// system can, so a crash while writing leaves nothing behind.
+// The real file system. On POSIX new files are made unnamed where the file
+// system can, so a crash while writing leaves nothing behind; Windows names
+// them from the start.
 FileSystem& RealFileSystem();
 // The same, always with named temporary files, as on a file system that
 // cannot make unnamed ones.
@@ -283,7 +284,8 @@ FileSystem& NamedTempFileSystem();
 // making it would most likely meet. Nothing is made.
 int CanCreateFileIn(const std::string& folder, std::size_t size);
 
-// The user's home folder: $HOME, else the password database's entry.
+// The user's home folder: $HOME, else the password database's entry; on
+// Windows %USERPROFILE%, else the profile's known folder.
 std::string HomeFolder();
 
 // No image, backup or settings file is larger; a file beyond it is not read whole.
