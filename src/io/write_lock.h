@@ -16,7 +16,16 @@ class WriteLock
     WriteLock() = default;
     ~WriteLock() { Release(); }
     WriteLock(WriteLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    WriteLock& operator=(WriteLock&& other) noexcept;
+    WriteLock& operator=(WriteLock&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Release();
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
 

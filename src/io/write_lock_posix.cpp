@@ -89,17 +89,6 @@ bool StillNames(const std::string& path, int fd, const ReplaceTarget& locked, bo
 
 } // namespace
 
-WriteLock& WriteLock::operator=(WriteLock&& other) noexcept
-{
-    if (this != &other)
-    {
-        Release();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 void WriteLock::Release()
 {
     if (fd_ < 0)

@@ -29,17 +29,6 @@ std::wstring MutexName(std::string_view key)
 
 } // namespace
 
-WriteLock& WriteLock::operator=(WriteLock&& other) noexcept
-{
-    if (this != &other)
-    {
-        Release();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 void WriteLock::Release()
 {
     if (fd_ < 0)
