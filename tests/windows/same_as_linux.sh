@@ -54,6 +54,17 @@ same_run() {
     same "$name.code"
 }
 
+# untimed <file>: the same but for the times of day in it, which differ when
+# the two runs fall in different seconds.
+untimed() {
+    local side
+    for side in linux windows; do
+        sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} UTC/(time) UTC/g' \
+            "$work/$side/$1" > "$work/$side/$1.untimed"
+    done
+    same "$1.untimed"
+}
+
 # The Linux build's exit code, so that agreeing failures do not pass.
 code_is() {
     if [ "$(cat "$work/linux/$1.code")" != "$2" ]; then
@@ -90,7 +101,10 @@ same dest.sav
 same_backup
 run backups backups dest.sav
 same backups.code
-same_run restore restore dest.sav
+run restore restore dest.sav
+untimed restore.out
+same restore.err
+same restore.code
 code_is restore 0
 same dest.sav
 same_run move move dest.sav 1 --down
