@@ -9,6 +9,12 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
+# Qt, GoogleTest and the program are built apart and linked statically into
+# one file, where a template both sides instantiate may come from either:
+# no caller may count on which registers its callee keeps.
+set(CMAKE_C_FLAGS_INIT "-fno-ipa-ra")
+set(CMAKE_CXX_FLAGS_INIT "-fno-ipa-ra")
+
 # Libraries and headers only from the compiler's own root and the staged
 # prefix (TARNWICK_WINDOWS_PREFIX): /usr/include would pull glibc in.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TARNWICK_WINDOWS_PREFIX)

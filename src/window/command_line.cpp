@@ -2,6 +2,7 @@
 
 #include "version.h"
 #include "window/frm_ss8.h"
+#include "window/local_path.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -70,7 +71,7 @@ struct Parser
 
 std::string AbsolutePath(const QString& name)
 {
-    return QFile::encodeName(QDir::cleanPath(QFileInfo(name).absoluteFilePath())).toStdString();
+    return LocalPath(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
 }
 
 CommandLine UsageError(const QString& error)

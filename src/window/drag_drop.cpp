@@ -1,6 +1,8 @@
 #include "window/drag_drop.h"
 
 #include "image/block_file.h"
+#include "io/file_system.h"
+#include "window/local_path.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,8 +45,7 @@ QMimeData* EntryDragData(const QListWidget& from, int row, const std::string& bl
 {
     QMimeData* data = EntryDragData(from, row);
     if (!blockFile.empty())
-        data->setUrls(
-            {QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(blockFile)))});
+        data->setUrls({QUrl::fromLocalFile(QtPath(blockFile))});
     return data;
 }
 
@@ -76,7 +77,7 @@ std::optional<DroppedFiles> FilesOf(const QMimeData& data)
     for (const QUrl& url : data.urls())
     {
         if (url.isLocalFile())
-            dropped.files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+            dropped.files.push_back(LocalPath(url.toLocalFile()));
         else
             dropped.notLocal.push_back(url.toDisplayString().toStdString());
     }
@@ -104,7 +105,7 @@ std::string DragFolder::Write(const SlotRecord& entry, const std::string& name)
     const QString sub = folder_->dir.filePath(QString::number(++drags_));
     if (!QDir().mkdir(sub))
         return {};
-    const std::string path = QFile::encodeName(sub).toStdString() + '/' + name;
+    const std::string path = LocalPath(sub) + kPathSeparator + name;
     return WriteBlockFile(path, entry).ok() ? path : std::string();
 }
 
