@@ -57,17 +57,20 @@ class ScriptedMessageBox : public MessageBox
     {
         std::string text;
         Buttons buttons;
+        Answer preset; // what Enter would answer a Yes/No box
     };
     std::vector<Shown> shown;
-    std::deque<Answer> answers; // for Yes/No boxes; OK boxes need none
+    // For the boxes with a choice; OK boxes need none. A box left without
+    // one is answered No, or Cancel on a Save, Discard and Cancel box.
+    std::deque<Answer> answers;
 
-    Answer Show(std::string_view text, Buttons buttons) override
+    Answer Show(std::string_view text, Buttons buttons, Answer preset = Answer::Yes) override
     {
-        shown.push_back({std::string(text), buttons});
+        shown.push_back({std::string(text), buttons, preset});
         if (buttons == Buttons::Ok)
             return Answer::Ok;
         if (answers.empty())
-            return Answer::No;
+            return buttons == Buttons::SaveDiscardCancel ? Answer::Cancel : Answer::No;
         Answer a = answers.front();
         answers.pop_front();
         return a;
