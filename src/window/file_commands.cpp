@@ -73,7 +73,9 @@ class MessageBoxAnswers : public SaveAnswers
     }
     bool Ask(const SaveQuestion& question) override
     {
-        return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo) == Answer::Yes;
+        const Answer preset = YesMayLose(question.kind) ? Answer::No : Answer::Yes;
+        return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo, preset) ==
+               Answer::Yes;
     }
 
   private:
