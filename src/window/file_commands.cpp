@@ -1,5 +1,6 @@
 #include "window/file_commands.h"
 
+#include "display/codepage.h"
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_conversation.h"
@@ -72,7 +73,9 @@ class MessageBoxAnswers : public SaveAnswers
     }
     bool Ask(const SaveQuestion& question) override
     {
-        return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo) == Answer::Yes;
+        const Answer preset = YesMayLose(question.kind) ? Answer::No : Answer::Yes;
+        return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo, preset) ==
+               Answer::Yes;
     }
 
   private:
@@ -103,7 +106,7 @@ void ReadInto(FileControls& c, Pane pane, const std::string& path)
     const ReadResult result = ReadSRAM(c.table, path, pane);
     if (result.status != ReadStatus::Ok)
     {
-        c.messages.Show(LoadFailedMessage(path, result), Buttons::Ok);
+        c.messages.Show(LoadFailedMessage(ShownName(path), result), Buttons::Ok);
         return;
     }
     LoadedOf(c, pane) = {path, std::move(disk),
@@ -112,8 +115,9 @@ void ReadInto(FileControls& c, Pane pane, const std::string& path)
         c.unsaved.Matched();
     refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
     if (result.unshown.any())
-        c.messages.Show(UnshownMessage(path, c.table.pane(pane), result.unshown, &WindowTitle),
-                        Buttons::Ok);
+        c.messages.Show(
+            UnshownMessage(ShownName(path), c.table.pane(pane), result.unshown, &WindowTitle),
+            Buttons::Ok);
 }
 
 } // namespace
@@ -161,7 +165,7 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path)
     if (!FileExists(path))
     {
         const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path), {}};
-        c.messages.Show(LoadFailedMessage(path, absent), Buttons::Ok);
+        c.messages.Show(LoadFailedMessage(ShownName(path), absent), Buttons::Ok);
         return;
     }
     // Asked before the path box takes the new name, so that Save writes the
@@ -214,7 +218,7 @@ bool Save(FileControls& c)
         c.unsaved.Matched();
         return true;
     }
-    if (const std::string message = SaveOutcomeMessage(path, outcome); !message.empty())
+    if (const std::string message = SaveOutcomeMessage(ShownName(path), outcome); !message.empty())
         c.messages.Show(message, Buttons::Ok);
     return false;
 }
@@ -223,8 +227,8 @@ bool MayDiscardEdits(FileControls& c)
 {
     if (!c.unsaved.Any())
         return true;
-    switch (c.messages.Show(UnsavedEditsQuestion(c.tDest.Text()), Buttons::SaveDiscardCancel,
-                            Answer::Cancel))
+    switch (c.messages.Show(UnsavedEditsQuestion(ShownName(c.tDest.Text())),
+                            Buttons::SaveDiscardCancel, Answer::Cancel))
     {
     case Answer::Save:
         return Save(c);

@@ -63,6 +63,9 @@ class ScriptedMessageBox : public MessageBox
     // For the boxes with a choice; OK boxes need none. A box left without
     // one is answered No, or Cancel on a Save, Discard and Cancel box.
     std::deque<Answer> answers;
+    // Every Yes/No box left without a scripted answer is answered as Enter
+    // answers it, rather than with No.
+    bool enter = false;
 
     Answer Show(std::string_view text, Buttons buttons, Answer preset = Answer::Yes) override
     {
@@ -70,7 +73,9 @@ class ScriptedMessageBox : public MessageBox
         if (buttons == Buttons::Ok)
             return Answer::Ok;
         if (answers.empty())
-            return buttons == Buttons::SaveDiscardCancel ? Answer::Cancel : Answer::No;
+            return buttons == Buttons::SaveDiscardCancel ? Answer::Cancel
+                   : enter                               ? preset
+                                                         : Answer::No;
         Answer a = answers.front();
         answers.pop_front();
         return a;
