@@ -3,6 +3,7 @@
 #include "display/messages.h"
 #include "edit/edits.h"
 #include "image/save_image.h"
+#include "io/paths.h"
 #include "support/table_cases.h"
 #include "window/about_config.h"
 #include "window/sample_images.h"
@@ -604,8 +605,8 @@ const EnterCase kEnterCases[] = {
      [](const std::string& d) { WriteImage(d, {MakeBlock("PROGRESS", 0, 20)}); }, false},
     {"NotASaveImage", nullptr, [](const std::string& d) { WriteText(d, "notes\n"); }, false},
     {"BlocksNotLoaded",
-     [](const std::string& d, const std::string&) { WriteAll(d, StubWithABlockBehind()); },
-     nullptr, false},
+     [](const std::string& d, const std::string&) { WriteAll(d, StubWithABlockBehind()); }, nullptr,
+     false},
     {"NoBackupPossible",
      [](const std::string& d, const std::string& backups)
      {
