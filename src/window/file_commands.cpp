@@ -4,6 +4,10 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_conversation.h"
+#include "io/file_status.h"
+#include "io/paths.h"
+#include "io/replace.h"
+#include "io/user_folders.h"
 #include "settings/settings.h"
 
 #include <cerrno>

@@ -3,6 +3,7 @@
 #include "display/messages.h"
 #include "edit/edits.h"
 #include "image/save_image.h"
+#include "io/paths.h"
 #include "support/table_cases.h"
 #include "window/about_config.h"
 #include "window/sample_images.h"
