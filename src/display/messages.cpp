@@ -27,6 +27,14 @@ std::string QuotedList(const std::vector<std::string>& names)
     return JoinedWithAnd(quoted);
 }
 
+// "no entries", "1 entry", "3 entries".
+std::string EntriesText(int n)
+{
+    if (n == 0)
+        return "no entries";
+    return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
 } // namespace
 
 std::string Quoted(const std::string& text)
@@ -285,6 +293,11 @@ std::string BackupFailedQuestion(const std::string& path, const std::string& fol
     return BackupFailedText(path, folder, error) + " Save without a backup?";
 }
 
+std::string OverwriteQuestion(const std::string& path)
+{
+    return "File " + Quoted(path) + " already exists, do you wish to overwrite?";
+}
+
 std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, TitleForm title)
 {
     const auto titleOf = [&](int line)
@@ -321,7 +334,9 @@ std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, Titl
                ". Saving over it loses them.";
     }
     case SaveQuestionKind::Overwrite:
-        return kOverwriteQuestion;
+        return OverwriteQuestion(q.path);
+    case SaveQuestionKind::ReplacesOther:
+        return Quoted(q.path) + " holds " + EntriesText(q.entriesThere) + ".";
     case SaveQuestionKind::NoBackup:
         return BackupFailedText(q.path, q.folder, q.error);
     }
@@ -333,7 +348,16 @@ std::string SaveQuestionAsked(const SaveQuestion& q, const PaneSlots& slots)
     switch (q.kind)
     {
     case SaveQuestionKind::Overwrite:
-        return kOverwriteQuestion;
+        return OverwriteQuestion(q.path);
+    case SaveQuestionKind::ReplacesOther:
+        return SaveQuestionText(q, slots, &WindowTitle) + " Replace " +
+               (q.entriesThere == 0   ? "the file"
+                : q.entriesThere == 1 ? "it"
+                                      : "them") +
+               " with " +
+               (q.entriesShown == 0 ? std::string("no entries")
+                                    : "the " + EntriesText(q.entriesShown) + " shown") +
+               "?";
     case SaveQuestionKind::NoBackup:
         return BackupFailedQuestion(q.path, q.folder, q.error);
     case SaveQuestionKind::NotAnImage:

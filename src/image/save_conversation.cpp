@@ -64,13 +64,22 @@ class Conversation
             question.empty = disk.bytes.empty();
             if (!Ask(std::move(question)))
                 return false;
+            return Ask(Question(SaveQuestionKind::Overwrite));
         }
-        else if (const Unshown unshown = ParseImage(disk.bytes).unshown; unshown.dropsBlocks())
+        const ParsedImage there = ParseImage(disk.bytes);
+        if (there.unshown.dropsBlocks())
         {
             SaveQuestion question = Question(SaveQuestionKind::DropsBlocks);
-            question.unshown = unshown;
+            question.unshown = there.unshown;
             if (!Ask(std::move(question)))
                 return false;
+        }
+        if (request_.otherFile)
+        {
+            SaveQuestion question = Question(SaveQuestionKind::ReplacesOther);
+            question.entriesThere = CountSlots(there.slots);
+            question.entriesShown = CountSlots(request_.slots);
+            return Ask(std::move(question));
         }
         return Ask(Question(SaveQuestionKind::Overwrite));
     }

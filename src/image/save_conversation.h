@@ -42,6 +42,7 @@ enum class SaveQuestionKind
     NotAnImage,    // the file there does not begin with the magic, or is empty
     DropsBlocks,   // the file holds blocks that were never loaded
     Overwrite,     // a file is there
+    ReplacesOther, // in Overwrite's place: a save image is there that the entries are not from
     NoBackup,      // the file could not be kept as a backup
 };
 
@@ -55,6 +56,8 @@ struct SaveQuestion
     int line = -1;        // ZeroFilled: the destination's slot
     std::string folder;   // NoBackup: the backup folder
     int error = 0;        // NoBackup: why it failed
+    int entriesThere = 0; // ReplacesOther: what the file holds now
+    int entriesShown = 0; // ReplacesOther: what the save writes
 };
 
 // Whether Yes may lose what another program wrote or what the user has, so
@@ -89,6 +92,9 @@ struct SaveRequest
     // the lock only once the questions are answered, so no question holds up
     // another writer.
     const OnDisk* held = nullptr;
+    // The entries were not read from path (another file was loaded, or
+    // none): a save image there is asked about with its count and theirs.
+    bool otherFile = false;
     // Entries that a read filled with zeros where the file ended inside their
     // body; writing one is asked about.
     std::vector<SlotRecord> zeroFilled;
