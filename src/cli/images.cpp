@@ -5,6 +5,10 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_conversation.h"
+#include "io/file_system.h"
+#include "io/paths.h"
+#include "io/read_file.h"
+#include "io/replace.h"
 
 #include <CLI/CLI.hpp>
 

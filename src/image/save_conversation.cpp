@@ -148,6 +148,11 @@ class Conversation
 
 } // namespace
 
+bool YesMayLose(SaveQuestionKind kind)
+{
+    return kind != SaveQuestionKind::Overwrite;
+}
+
 SaveCheck CheckSave(const PaneSlots& slots)
 {
     SaveCheck check;

@@ -57,6 +57,11 @@ struct SaveQuestion
     int error = 0;        // NoBackup: why it failed
 };
 
+// Whether Yes may lose what another program wrote or what the user has, so
+// that Enter must not answer it: every question but the plain overwrite one,
+// whose file is kept as a backup.
+bool YesMayLose(SaveQuestionKind kind);
+
 // Answers the questions; true goes ahead.
 class SaveAnswers
 {

@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include "io/file_system.h"
+#include "io/replace.h"
 #include "io/write_lock.h"
 
 #include <cerrno>

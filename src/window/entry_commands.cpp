@@ -85,7 +85,8 @@ class MessageBoxExportAnswers : public ExportAnswers
         const std::string text = question == ExportQuestion::Replace
                                      ? std::string(kOverwriteQuestion)
                                      : BackupFailedQuestion(path_, folder_, error);
-        return messages_.Show(text, Buttons::YesNo) == Answer::Yes;
+        // Yes to either loses the file there, or its only copy.
+        return messages_.Show(text, Buttons::YesNo, Answer::No) == Answer::Yes;
     }
 
   private:

@@ -4,6 +4,10 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_conversation.h"
+#include "io/file_status.h"
+#include "io/paths.h"
+#include "io/replace.h"
+#include "io/user_folders.h"
 #include "settings/settings.h"
 
 #include <cerrno>
@@ -73,7 +77,9 @@ class MessageBoxAnswers : public SaveAnswers
     }
     bool Ask(const SaveQuestion& question) override
     {
-        return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo) == Answer::Yes;
+        const Answer preset = YesMayLose(question.kind) ? Answer::No : Answer::Yes;
+        return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo, preset) ==
+               Answer::Yes;
     }
 
   private:

@@ -7,6 +7,7 @@
 #include "image/safe_save.h"
 #include "image/slot_table.h"
 #include "io/file_system.h"
+#include "io/replace.h"
 
 #include <array>
 #include <optional>
