@@ -5,6 +5,7 @@
 #include "display/messages.h"
 #include "edit/edits.h"
 #include "image/block_file.h"
+#include "io/paths.h"
 #include "settings/settings.h"
 
 #include <algorithm>
