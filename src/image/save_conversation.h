@@ -4,6 +4,7 @@
 // flags.
 #pragma once
 
+#include "image/questions.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
 
@@ -32,38 +33,6 @@ struct SaveCheck
 };
 
 SaveCheck CheckSave(const PaneSlots& slots);
-
-// The questions of a save, in the order they are asked.
-enum class SaveQuestionKind
-{
-    HidesEntries,  // an entry would end the chain before others
-    ZeroFilled,    // an entry's body was cut short and would be written with zeros
-    ChangedOnDisk, // the file is no longer what Load read
-    NotAnImage,    // the file there does not begin with the magic, or is empty
-    DropsBlocks,   // the file holds blocks that were never loaded
-    Overwrite,     // a file is there
-    NoBackup,      // the file could not be kept as a backup
-};
-
-struct SaveQuestion
-{
-    SaveQuestionKind kind = SaveQuestionKind::Overwrite;
-    std::string path;
-    HiddenEntries hidden; // HidesEntries
-    bool empty = false;   // NotAnImage: the file holds no bytes at all
-    Unshown unshown;      // DropsBlocks: of the file there
-    int line = -1;        // ZeroFilled: the destination's slot
-    std::string folder;   // NoBackup: the backup folder
-    int error = 0;        // NoBackup: why it failed
-};
-
-// Answers the questions; true goes ahead.
-class SaveAnswers
-{
-  public:
-    virtual ~SaveAnswers() = default;
-    virtual bool Ask(const SaveQuestion& question) = 0;
-};
 
 struct SaveRequest
 {
@@ -100,7 +69,6 @@ enum class SaveEnd
     CannotLock,  // nothing written
     Changed,     // the file changed while it was being written; nothing written
     NotWritable, // read-only or not the user's; nothing written
-    BackupFailed,
     FileError,
 };
 
