@@ -50,7 +50,9 @@ class MessageBox
 {
 public:
     virtual ~MessageBox() = default;
-    virtual Answer Show(std::string_view text, Buttons buttons) = 0;
+    // preset is the button that Enter presses on a Yes/No box: No where Yes
+    // may lose what is in a file. An OK box ignores it.
+    virtual Answer Show(std::string_view text, Buttons buttons, Answer preset = Answer::Yes) = 0;
 };
 
 struct FileDialogRequest

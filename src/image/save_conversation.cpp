@@ -106,6 +106,11 @@ SaveStatus StatusOf(SaveEnd end)
 
 } // namespace
 
+bool YesMayLose(SaveQuestionKind kind)
+{
+    return kind != SaveQuestionKind::Overwrite;
+}
+
 SaveCheck CheckSave(const PaneSlots& slots)
 {
     SaveCheck check;

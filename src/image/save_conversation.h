@@ -34,6 +34,11 @@ struct SaveCheck
 
 SaveCheck CheckSave(const PaneSlots& slots);
 
+// Whether Yes may lose what another program wrote or what the user has, so
+// that Enter must not answer it: every question but the plain overwrite one,
+// whose file is kept as a backup.
+bool YesMayLose(SaveQuestionKind kind);
+
 struct SaveRequest
 {
     SaveRequest(const PaneSlots& destination, std::string file, BackupPlace backups)

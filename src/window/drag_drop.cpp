@@ -30,6 +30,19 @@ QByteArray ListIdentity(const QListWidget& list)
            QByteArray::number(reinterpret_cast<quintptr>(&list), 16);
 }
 
+// The file's name as the file system has it. The address carries its bytes
+// escaped, also those of a name that is not UTF-8, which the decoded text
+// would lose.
+std::string LocalPath(const QUrl& url)
+{
+#ifndef _WIN32
+    if (url.host().isEmpty())
+        return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+            .toStdString();
+#endif
+    return QFile::encodeName(url.toLocalFile()).toStdString();
+}
+
 } // namespace
 
 QMimeData* EntryDragData(const QListWidget& from, int row)
@@ -76,7 +89,7 @@ std::optional<DroppedFiles> FilesOf(const QMimeData& data)
     for (const QUrl& url : data.urls())
     {
         if (url.isLocalFile())
-            dropped.files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+            dropped.files.push_back(LocalPath(url));
         else
             dropped.notLocal.push_back(url.toDisplayString().toStdString());
     }

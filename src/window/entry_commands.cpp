@@ -86,7 +86,8 @@ class MessageBoxExportAnswers : public SaveAnswers
         const std::string text = noBackup == nullptr
                                      ? std::string(kOverwriteQuestion)
                                      : BackupFailedQuestion(path_, folder_, noBackup->error);
-        return messages_.Show(text, Buttons::YesNo) == Answer::Yes;
+        // Yes to either loses the file there, or its only copy.
+        return messages_.Show(text, Buttons::YesNo, Answer::No) == Answer::Yes;
     }
 
   private:

@@ -1,8 +1,13 @@
 #include "window/file_commands.h"
 
+#include "display/codepage.h"
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_conversation.h"
+#include "io/file_status.h"
+#include "io/paths.h"
+#include "io/replace.h"
+#include "io/user_folders.h"
 #include "settings/settings.h"
 
 #include <cerrno>
@@ -72,7 +77,9 @@ class MessageBoxAnswers : public SaveAnswers
     }
     bool Ask(const SaveQuestion& question) override
     {
-        return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo) == Answer::Yes;
+        const Answer preset = YesMayLose(question.kind()) ? Answer::No : Answer::Yes;
+        return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo, preset) ==
+               Answer::Yes;
     }
 
   private:
@@ -133,15 +140,16 @@ void Load(FileControls& c, Pane pane)
     const ReadResult result = ReadSRAM(c.table, path, pane);
     if (result.status != ReadStatus::Ok)
     {
-        c.messages.Show(LoadFailedMessage(path, result), Buttons::Ok);
+        c.messages.Show(LoadFailedMessage(ShownName(path), result), Buttons::Ok);
         return;
     }
     LoadedOf(c, pane) = {path, std::move(disk),
                          ZeroFilledEntry(c.table.pane(pane), result.unshown)};
     refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
     if (result.unshown.any())
-        c.messages.Show(UnshownMessage(path, c.table.pane(pane), result.unshown, &WindowTitle),
-                        Buttons::Ok);
+        c.messages.Show(
+            UnshownMessage(ShownName(path), c.table.pane(pane), result.unshown, &WindowTitle),
+            Buttons::Ok);
 }
 
 void OpenFile(FileControls& c, Pane pane, const std::string& path)
@@ -151,7 +159,7 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path)
     if (!FileExists(path))
     {
         const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path), {}};
-        c.messages.Show(LoadFailedMessage(path, absent), Buttons::Ok);
+        c.messages.Show(LoadFailedMessage(ShownName(path), absent), Buttons::Ok);
         return;
     }
     StoreChoice(c, pane, path);
@@ -199,7 +207,7 @@ void Save(FileControls& c)
         written.zeroFilled.reset();
         return;
     }
-    if (const std::string message = SaveOutcomeMessage(path, outcome); !message.empty())
+    if (const std::string message = SaveOutcomeMessage(ShownName(path), outcome); !message.empty())
         c.messages.Show(message, Buttons::Ok);
 }
 

@@ -7,6 +7,7 @@
 #include "image/safe_save.h"
 #include "image/slot_table.h"
 #include "io/file_system.h"
+#include "io/replace.h"
 
 #include <array>
 #include <optional>
@@ -17,7 +18,8 @@
 namespace tarnwick
 {
 
-// A path box: its text is a full path in UTF-8, or empty.
+// A path box: its text is a full path as the system names the file (any
+// bytes, UTF-8 where the name is), or empty.
 class PathBox
 {
   public:

@@ -18,7 +18,7 @@ QString FromUtf8(std::string_view text)
 
 } // namespace
 
-Answer QtMessageBox::Show(std::string_view text, Buttons buttons)
+Answer QtMessageBox::Show(std::string_view text, Buttons buttons, Answer preset)
 {
     QString shown = FromUtf8(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -26,6 +26,11 @@ Answer QtMessageBox::Show(std::string_view text, Buttons buttons)
         QMessageBox::NoIcon, caption_, shown,
         buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent_);
     box.setTextFormat(Qt::PlainText); // a file name is never markup
+    if (buttons == Buttons::YesNo)
+    {
+        box.setDefaultButton(preset == Answer::No ? QMessageBox::No : QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    }
     const int pressed = box.exec();
     if (buttons == Buttons::Ok)
         return Answer::Ok;

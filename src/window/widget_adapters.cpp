@@ -285,12 +285,16 @@ void LabelCaption::SetCaption(std::string_view text)
 
 std::string LineEditPath::Text() const
 {
-    return widget_->text().toStdString();
+    // The toolkit's own editing (Delete, the box's menu) may have changed it.
+    const QString text = widget_->text();
+    return text == shown_ ? path_ : text.toStdString();
 }
 
 void LineEditPath::SetText(std::string_view text)
 {
-    widget_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    path_ = text;
+    shown_ = QString::fromStdString(ShownName(text));
+    widget_->setText(shown_);
 }
 
 RefuseTyping::RefuseTyping(QLineEdit* widget) : QObject(widget)

@@ -1,5 +1,5 @@
 // The control interfaces backed by widgets. List and label texts arrive as
-// Windows-1252 bytes and are shown as Unicode; paths are UTF-8.
+// Windows-1252 bytes and are shown as Unicode; paths are the system's bytes.
 #pragma once
 
 #include "display/controls.h"
@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -117,6 +118,8 @@ class LabelCaption : public Label
     std::string caption_;
 };
 
+// Shows the path as the command line names files, so that a name which is
+// not UTF-8 is shown escaped, and gives back the path's own bytes.
 class LineEditPath : public PathBox
 {
   public:
@@ -126,6 +129,8 @@ class LineEditPath : public PathBox
 
   private:
     QLineEdit* widget_;
+    std::string path_;
+    QString shown_;
 };
 
 // Makes a line edit refuse every typed character: printable ones, Backspace,

@@ -6,6 +6,7 @@
 #include "image/image_bytes.h"
 #include "image/safe_save.h"
 #include "image/save_conversation.h"
+#include "io/temp_names.h"
 #include "io/write_lock.h"
 #include "settings/settings.h"
 #include "support/failing_file_system.h"

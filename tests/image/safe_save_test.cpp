@@ -1,4 +1,7 @@
 #include "image/safe_save.h"
+#include "io/file_system.h"
+#include "io/replace.h"
+#include "io/temp_names.h"
 
 #include "image/image_bytes.h"
 #include "io/write_lock.h"

@@ -1,3 +1,6 @@
+#include "io/file_system.h"
+#include "io/paths.h"
+#include "io/read_file.h"
 #include "settings/settings.h"
 
 #include "support/failing_file_system.h"

@@ -57,17 +57,21 @@ class ScriptedMessageBox : public MessageBox
     {
         std::string text;
         Buttons buttons;
+        Answer preset; // what Enter would answer
     };
     std::vector<Shown> shown;
     std::deque<Answer> answers; // for Yes/No boxes; OK boxes need none
+    // Every Yes/No box left without a scripted answer is answered as Enter
+    // answers it, rather than with No.
+    bool enter = false;
 
-    Answer Show(std::string_view text, Buttons buttons) override
+    Answer Show(std::string_view text, Buttons buttons, Answer preset = Answer::Yes) override
     {
-        shown.push_back({std::string(text), buttons});
+        shown.push_back({std::string(text), buttons, preset});
         if (buttons == Buttons::Ok)
             return Answer::Ok;
         if (answers.empty())
-            return Answer::No;
+            return enter ? preset : Answer::No;
         Answer a = answers.front();
         answers.pop_front();
         return a;

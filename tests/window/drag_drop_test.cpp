@@ -184,6 +184,22 @@ TEST_F(DropTest, MissingFileIsNamed)
     EXPECT_TRUE(dialog.requests.empty());
 }
 
+#ifndef _WIN32
+TEST_F(DropTest, FileWhoseNameIsNotUtf8IsLoadedByItsBytes)
+{
+    const std::string odd = dir.file("saves/Caf\xE9.sav");
+    WriteImage(odd, kSource);
+    Open();
+    const QUrl url =
+        QUrl::fromEncoded("file://" + QByteArray::fromStdString(odd).toPercentEncoding("/"));
+    const auto data = Urls({url});
+    SendDrop(Target("slist1"), *data, Middle("slist1"));
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_EQ(Lines("slist1"), (Texts{"ALPHA", "CFG", "BETA"}));
+    EXPECT_EQ(Setting("sram8", "src"), odd);
+}
+#endif
+
 // ---- everything else is refused ----------------------------------------------
 
 class RefusedDropTest;

@@ -418,6 +418,7 @@ TEST_P(ExportOverTest, AnExistingFileIsAskedAbout)
     Choose("slist1", "exportEntry");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(messages.shown[0].preset, Answer::No) << "Enter keeps the file";
     if (c.replaced)
     {
         EXPECT_EQ(ReadAll(out), BlockInImage(src, 0));
@@ -452,6 +453,7 @@ TEST_P(ExportWithoutBackupTest, AFileThatCannotBeKeptIsReplacedOnlyWhenTheUserSa
     Choose("slist1", "exportEntry");
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].text, BackupFailedQuestion(out, Backups(), ENOTDIR));
+    EXPECT_EQ(messages.shown[1].preset, Answer::No);
     if (c.replaced)
         EXPECT_EQ(ReadAll(out), BlockInImage(src, 0));
     else

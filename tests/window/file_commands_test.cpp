@@ -266,6 +266,7 @@ TEST_P(BackupFaultTest, AsksAndSavesWithoutABackupOnlyOnYes)
                                           "\" in the backup folder \"" + backups +
                                           "\": " + f.reason + ". Save without a backup?");
     EXPECT_EQ(messages.shown[1].buttons, Buttons::YesNo);
+    EXPECT_EQ(messages.shown[1].preset, Answer::No);
     EXPECT_EQ(ReadAll(dest), oldImage) << "No changes nothing";
 
     messages.answers = {Answer::Yes, Answer::Yes};
@@ -330,15 +331,6 @@ TEST_F(FileCommandsTest, EntryThatEndsTheChainLastIsSavedWithoutAQuestion)
     Save(c);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(ReadAll(dir.file("dest.sav")), BuildImage(table.pane(Pane::Destination)));
-}
-
-std::vector<std::uint8_t> StubWithABlockBehind()
-{
-    std::vector<std::uint8_t> image =
-        BuildImage(PaneOf({MakeBlock("A", 0, 12), MakeBlock("Stub", 0, 0)}));
-    const std::vector<std::uint8_t> behind = BlockBytes(MakeBlock("Behind", 1, 12));
-    std::copy(behind.begin(), behind.end(), image.begin() + 4 + 60 + 48);
-    return image;
 }
 
 std::vector<std::uint8_t> BodyCutShort()
@@ -425,6 +417,7 @@ TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, Said(l.asks, dest));
     EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(messages.shown[0].preset, Answer::No) << "Enter loses nothing";
     EXPECT_EQ(ReadAll(dest), l.bytes) << "No changes nothing";
     EXPECT_TRUE(NamesIn(backups).empty());
 
@@ -432,6 +425,7 @@ TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
     Save(c);
     ASSERT_EQ(messages.shown.size(), 3u);
     EXPECT_EQ(messages.shown[2].text, kOverwriteQuestion);
+    EXPECT_EQ(messages.shown[2].preset, Answer::Yes) << "the file is kept as a backup";
     EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
     ASSERT_EQ(NamesIn(backups).size(), 1u);
     EXPECT_EQ(ReadAll(backups + NamesIn(backups)[0]), l.bytes) << "what was lost is kept";

@@ -3,6 +3,7 @@
 #include "display/messages.h"
 #include "edit/edits.h"
 #include "image/save_image.h"
+#include "io/paths.h"
 #include "support/table_cases.h"
 #include "window/about_config.h"
 #include "window/sample_images.h"
@@ -561,6 +562,102 @@ TEST_F(WindowTest, RealMessageBoxAsksYesOrNoBeforeReplacing)
     EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
     EXPECT_EQ(ReadAll(dest), before);
 }
+
+// Presses Enter on every message box that opens while it lives, as a user
+// who hurries through them does; keeps the text of each.
+class EnterOnEveryBox
+{
+  public:
+    EnterOnEveryBox()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, qApp,
+                         [this]
+                         {
+                             auto* box =
+                                 qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                             if (box == nullptr || !box->isVisible())
+                                 return;
+                             texts.push_back(box->text().toStdString());
+                             QTest::keyClick(box, Qt::Key_Return);
+                         });
+        timer_.start(5);
+    }
+    std::vector<std::string> texts;
+
+  private:
+    QTimer timer_;
+};
+
+// What a Save meets in the file it would replace. Enter answers every box:
+// only the plain overwrite question, whose file is kept as a backup, goes on.
+struct EnterCase
+{
+    const char* name;
+    std::function<void(const std::string& dest, const std::string& backups)> before; // Load ran
+    std::function<void(const std::string& dest)> after; // between Load and Save
+    bool written;
+};
+
+const EnterCase kEnterCases[] = {
+    {"PlainOverwrite",
+     [](const std::string& d, const std::string&) { WriteImage(d, kDestEntries); }, nullptr, true},
+    {"ChangedOnDisk", [](const std::string& d, const std::string&) { WriteImage(d, kDestEntries); },
+     [](const std::string& d) { WriteImage(d, {MakeBlock("PROGRESS", 0, 20)}); }, false},
+    {"NotASaveImage", nullptr, [](const std::string& d) { WriteText(d, "notes\n"); }, false},
+    {"BlocksNotLoaded",
+     [](const std::string& d, const std::string&) { WriteAll(d, StubWithABlockBehind()); }, nullptr,
+     false},
+    {"NoBackupPossible",
+     [](const std::string& d, const std::string& backups)
+     {
+         WriteImage(d, kDestEntries);
+         std::filesystem::create_directories(FolderOf(backups.substr(0, backups.size() - 1)));
+         WriteText(backups.substr(0, backups.size() - 1), "in the way");
+     },
+     nullptr, false},
+};
+
+class EnterTest : public WindowTest, public ::testing::WithParamInterface<EnterCase>
+{
+};
+
+TEST_P(EnterTest, OnEveryQuestionOfASaveLosesNothing)
+{
+    const EnterCase& c = GetParam();
+    const std::string dest = dir.file("dest.sav");
+    if (c.before)
+        c.before(dest, Backups());
+    PresetPaths("", dest);
+    OpenWithRealMessageBox();
+    EnterOnEveryBox enter;
+    if (c.before)
+    {
+        Click("Command6");
+        // An edit, so that any write would show.
+        ClickLine("slist2", 0);
+        Click("Command8");
+    }
+    if (c.after)
+        c.after(dest);
+    const std::vector<std::uint8_t> there = ReadAll(dest);
+    Click("Command7");
+    QApplication::processEvents();
+    ASSERT_FALSE(enter.texts.empty());
+    if (c.written)
+    {
+        EXPECT_EQ(enter.texts.back(), kOverwriteQuestion);
+        EXPECT_NE(ReadAll(dest), there);
+        ASSERT_EQ(BackupNames().size(), 1u);
+        EXPECT_EQ(ReadAll(Backups() + BackupNames()[0]), there);
+    }
+    else
+    {
+        EXPECT_EQ(ReadAll(dest), there) << enter.texts.back();
+        EXPECT_TRUE(BackupNames().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, EnterTest, ::testing::ValuesIn(kEnterCases), CaseName());
 
 // ---- failures: a message, and nothing lost ---------------------------------
 
