@@ -492,4 +492,12 @@ std::string NotLocalMessage(const std::vector<std::string>& names)
            (names.size() == 1 ? " was" : " were") + " not opened.";
 }
 
+std::string UnsavedEditsQuestion(const std::string& path)
+{
+    return path.empty()
+               ? std::string("The Destination holds changes that are not saved. Save them first?")
+               : "The Destination holds changes that are not saved to " + Quoted(path) +
+                     ". Save them first?";
+}
+
 } // namespace tarnwick

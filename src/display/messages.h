@@ -90,5 +90,8 @@ std::string SettingsFailedMessage(const std::string& settingsFile, const Setting
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);
 // Names given for a pane that are no file on this computer (web addresses).
 std::string NotLocalMessage(const std::vector<std::string>& names);
+// Asked before unsaved Destination edits would be lost; path is where Save
+// writes them, "" when Save would first ask for a file.
+std::string UnsavedEditsQuestion(const std::string& path);
 
 } // namespace tarnwick

@@ -69,6 +69,7 @@ void ImportReads(FileControls& c, const std::vector<ReadFile>& files)
         }
     }
     c.table.pane(Pane::Destination) = std::move(dest);
+    c.unsaved.Edited();
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
 }
 
