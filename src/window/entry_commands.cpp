@@ -70,22 +70,24 @@ void ImportReads(FileControls& c, const std::vector<ReadFile>& files)
         }
     }
     c.table.pane(Pane::Destination) = std::move(dest);
+    c.unsaved.Edited();
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
 }
 
 // The export's questions in message boxes, as Save asks its own.
-class MessageBoxExportAnswers : public ExportAnswers
+class MessageBoxExportAnswers : public SaveAnswers
 {
   public:
     MessageBoxExportAnswers(MessageBox& messages, std::string path, std::string folder)
         : messages_(messages), path_(std::move(path)), folder_(std::move(folder))
     {
     }
-    bool Ask(ExportQuestion question, int error) override
+    bool Ask(const SaveQuestion& question) override
     {
-        const std::string text = question == ExportQuestion::Replace
+        const auto* noBackup = question.as<ask::NoBackup>();
+        const std::string text = noBackup == nullptr
                                      ? std::string(kOverwriteQuestion)
-                                     : BackupFailedQuestion(path_, folder_, error);
+                                     : BackupFailedQuestion(path_, folder_, noBackup->error);
         // Yes to either loses the file there, or its only copy.
         return messages_.Show(text, Buttons::YesNo, Answer::No) == Answer::Yes;
     }
@@ -154,29 +156,13 @@ bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::st
     const BackupPlace place{c.backupFolder, c.fs, nullptr};
     MessageBoxExportAnswers answers(c.messages, path, c.backupFolder);
     const ExportOutcome outcome = RunExport(ExportRequest(entry, path, image, place), answers);
-    switch (outcome.end)
+    if (const std::string message = ExportOutcomeMessage(EntryWhat(entry), path, outcome);
+        !message.empty())
     {
-    case ExportEnd::Written:
-    case ExportEnd::WouldWrite:
-    case ExportEnd::Declined:
-    case ExportEnd::BackupFailed: // the user said No to writing without one
-        return true;
-    case ExportEnd::NotABlock:
-        c.messages.Show(ExportRefusedMessage(EntryWhat(entry), path, BlockFileReason(outcome.back)),
-                        Buttons::Ok);
-        return false;
-    case ExportEnd::OverItsImage:
-        c.messages.Show(ExportOverItsImageMessage(path), Buttons::Ok);
-        return false;
-    case ExportEnd::CannotRead:
-    case ExportEnd::CannotLock:
-        c.messages.Show(SaveFailedMessage(path, {FileStep::Inspect, outcome.error}), Buttons::Ok);
-        return false;
-    case ExportEnd::FileError:
-        c.messages.Show(SaveFailedMessage(path, outcome.file), Buttons::Ok);
+        c.messages.Show(message, Buttons::Ok);
         return false;
     }
-    return false;
+    return true;
 }
 
 // Each entry to a block file of its own in a folder the user chooses. Those
