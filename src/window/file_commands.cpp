@@ -77,7 +77,7 @@ class MessageBoxAnswers : public SaveAnswers
     }
     bool Ask(const SaveQuestion& question) override
     {
-        const Answer preset = YesMayLose(question.kind) ? Answer::No : Answer::Yes;
+        const Answer preset = YesMayLose(question.kind()) ? Answer::No : Answer::Yes;
         return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo, preset) ==
                Answer::Yes;
     }

@@ -69,10 +69,10 @@ class ScriptedAnswers : public SaveAnswers
   public:
     bool Ask(const SaveQuestion& question) override
     {
-        asked.push_back(question.kind);
+        asked.push_back(question.kind());
         if (whileAsked)
             whileAsked(question);
-        return !no || *no != question.kind;
+        return !no || *no != question.kind();
     }
 
     Kinds asked;
@@ -197,7 +197,7 @@ TEST_P(OrderTest, NoToAnyQuestionWritesNothing)
         answers.no = no;
         const SaveOutcome outcome = Run(PaneOf(GetParam().entries));
         EXPECT_EQ(outcome.end, SaveEnd::Declined);
-        EXPECT_EQ(outcome.declined.kind, no);
+        EXPECT_EQ(outcome.declined.kind(), no);
         EXPECT_EQ(answers.asked.back(), no) << "nothing is asked after a No";
         if (GetParam().onDisk)
         {
@@ -277,13 +277,13 @@ TEST_F(ConversationTest, TooLargeIsRefusedBeforeAnyQuestion)
 }
 
 // A file there that the entries were not read from: an image is asked about
-// with its count in the overwrite question's place.
+// with both counts in the overwrite question's place.
 struct OtherFileCase
 {
     const char* name;
     Bytes onDisk;
     Kinds asked;
-    int there; // the count the last question names
+    int there; // what the file holds, when the counts are asked about
 };
 
 const OtherFileCase kOtherFiles[] = {
@@ -292,7 +292,7 @@ const OtherFileCase kOtherFiles[] = {
      Damaged(),
      {SaveQuestionKind::DropsBlocks, SaveQuestionKind::ReplacesOther},
      2},
-    {"TextIsNoImage", Bytes{'x'}, {SaveQuestionKind::NotAnImage, SaveQuestionKind::Overwrite}, 0},
+    {"TextIsNoImage", Bytes{'x'}, {SaveQuestionKind::NotAnImage, SaveQuestionKind::Overwrite}, -1},
 };
 
 class OtherFileTest : public ConversationTest, public testing::WithParamInterface<OtherFileCase>
@@ -303,18 +303,25 @@ TEST_P(OtherFileTest, AsksWithBothCounts)
 {
     test::WriteAll(image, GetParam().onDisk);
     otherFile = true;
-    SaveQuestion last;
-    answers.whileAsked = [&last](const SaveQuestion& question) { last = question; };
+    std::optional<ask::ReplacesOther> counts;
+    answers.whileAsked = [&counts](const SaveQuestion& question)
+    {
+        if (const auto* q = question.as<ask::ReplacesOther>())
+            counts = *q;
+    };
     answers.no = SaveQuestionKind::ReplacesOther;
     const SaveOutcome outcome = Run(PaneOf({kA, kB, kA}));
     EXPECT_EQ(answers.asked, GetParam().asked);
-    EXPECT_EQ(last.entriesThere, GetParam().there);
-    if (last.kind == SaveQuestionKind::ReplacesOther)
+    if (GetParam().there < 0)
     {
-        EXPECT_EQ(last.entriesShown, 3);
-        EXPECT_EQ(outcome.end, SaveEnd::Declined);
-        EXPECT_EQ(test::ReadAll(image), GetParam().onDisk);
+        EXPECT_FALSE(counts);
+        return;
     }
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->there, GetParam().there);
+    EXPECT_EQ(counts->shown, 3);
+    EXPECT_EQ(outcome.end, SaveEnd::Declined);
+    EXPECT_EQ(test::ReadAll(image), GetParam().onDisk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Save, OtherFileTest, testing::ValuesIn(kOtherFiles), test::CaseName());
