@@ -89,7 +89,10 @@ Run SetupRestore(CLI::App& sub)
     AddWriteOptions(sub, o->write);
     sub.add_flag("--no-backup", o->write.noBackup,
                  "Restore even when the file replaced cannot be kept as a backup");
-    sub.add_flag("--force", o->write.force, "Restore even a backup that is not a whole image");
+    sub.add_flag("--force", o->write.force,
+                 "Restore even a backup that is not a whole image, or over an image that holds "
+                 "what its entries do not show (blocks after the chain's end or its 40th, bytes "
+                 "after the chain that are not zero, bytes past 65,536)");
     return [o](Context& ctx) -> int
     {
         const BackupPlace place = BackupsOf(ctx);
@@ -100,6 +103,19 @@ Run SetupRestore(CLI::App& sub)
         const std::optional<OnDisk> current = LockAndRead(ctx, o->image, lock, code);
         if (!current)
             return code;
+        // What the image holds beyond its entries goes, as with a save, only
+        // when forced.
+        if (const Unshown unshown = ParseImage(current->bytes).unshown;
+            current->id.exists && unshown.dropsBytes() && !o->write.force)
+        {
+            SaveQuestion dropped;
+            dropped.kind = SaveQuestionKind::DropsBlocks;
+            dropped.path = ShownName(o->image);
+            dropped.unshown = unshown;
+            return ctx.Fail(
+                kRefused,
+                SaveRefusedText(o->image, SaveQuestionText(dropped, {}, &ShownTitle), "restore"));
+        }
         RestoreResult r = ChooseBackup(o->image, number, place);
         if (r.status == RestoreStatus::Ok)
         {

@@ -65,7 +65,7 @@ class Conversation
             if (!Ask(std::move(question)))
                 return false;
         }
-        else if (const Unshown unshown = ParseImage(disk.bytes).unshown; unshown.dropsBlocks())
+        else if (const Unshown unshown = ParseImage(disk.bytes).unshown; unshown.dropsBytes())
         {
             SaveQuestion question = Question(SaveQuestionKind::DropsBlocks);
             question.unshown = unshown;

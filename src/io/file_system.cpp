@@ -147,6 +147,12 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
     return ReadBytes(path, limit, false);
 }
 
+std::int64_t LengthOf(const ReadableFile& file)
+{
+    FileIdentity id;
+    return detail::IdentityOf(file, id) == 0 ? id.size : -1;
+}
+
 int CanCreateFileIn(const std::string& folder, std::size_t size)
 {
     std::string nearest =
