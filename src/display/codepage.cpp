@@ -1,6 +1,6 @@
 #include "display/codepage.h"
 
-#include "io/file_system.h"
+#include "io/paths.h"
 
 #include <algorithm>
 #include <array>

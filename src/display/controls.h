@@ -36,6 +36,7 @@ enum class Buttons
 {
     Ok,
     YesNo,
+    SaveDiscardCancel, // before unsaved edits would be lost
 };
 
 enum class Answer
@@ -43,6 +44,9 @@ enum class Answer
     Ok,
     Yes,
     No,
+    Save,
+    Discard,
+    Cancel,
 };
 
 // Modal, no icon, the application title as caption. Text is UTF-8.
@@ -51,7 +55,8 @@ class MessageBox
 public:
     virtual ~MessageBox() = default;
     // preset is the button that Enter presses on a Yes/No box: No where Yes
-    // may lose what is in a file. An OK box ignores it.
+    // may lose what is in a file. An OK box ignores it; on a Save, Discard
+    // and Cancel box Enter always cancels.
     virtual Answer Show(std::string_view text, Buttons buttons, Answer preset = Answer::Yes) = 0;
 };
 

@@ -1,5 +1,14 @@
 #include "image/backups.h"
 
+#include "io/file_status.h"
+#include "io/file_system.h"
+#include "io/paths.h"
+#include "io/read_file.h"
+#include "io/replace.h"
+#include "io/temp_names.h"
+#include "io/user_folders.h"
+#include "io/utc_time.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "image/save_image.h"
 
+#include "io/read_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <memory>

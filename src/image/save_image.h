@@ -2,7 +2,6 @@
 #pragma once
 
 #include "image/slot_table.h"
-#include "io/file_system.h"
 
 #include <cstdint>
 #include <optional>

@@ -69,22 +69,24 @@ void ImportReads(FileControls& c, const std::vector<ReadFile>& files)
         }
     }
     c.table.pane(Pane::Destination) = std::move(dest);
+    c.unsaved.Edited();
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
 }
 
 // The export's questions in message boxes, as Save asks its own.
-class MessageBoxExportAnswers : public ExportAnswers
+class MessageBoxExportAnswers : public SaveAnswers
 {
   public:
     MessageBoxExportAnswers(MessageBox& messages, std::string path, std::string folder)
         : messages_(messages), path_(std::move(path)), folder_(std::move(folder))
     {
     }
-    bool Ask(ExportQuestion question, int error) override
+    bool Ask(const SaveQuestion& question) override
     {
-        const std::string text = question == ExportQuestion::Replace
+        const auto* noBackup = question.as<ask::NoBackup>();
+        const std::string text = noBackup == nullptr
                                      ? std::string(kOverwriteQuestion)
-                                     : BackupFailedQuestion(path_, folder_, error);
+                                     : BackupFailedQuestion(path_, folder_, noBackup->error);
         // Yes to either loses the file there, or its only copy.
         return messages_.Show(text, Buttons::YesNo, Answer::No) == Answer::Yes;
     }
@@ -138,28 +140,8 @@ void ExportEntry(FileControls& c, EntryFileDialog& dialog, Pane pane)
     const BackupPlace place{c.backupFolder, c.fs, nullptr};
     MessageBoxExportAnswers answers(c.messages, path, c.backupFolder);
     const ExportOutcome outcome = RunExport(ExportRequest(entry, path, image, place), answers);
-    switch (outcome.end)
-    {
-    case ExportEnd::Written:
-    case ExportEnd::WouldWrite:
-    case ExportEnd::Declined:
-    case ExportEnd::BackupFailed: // the user said No to writing without one
-        return;
-    case ExportEnd::NotABlock:
-        c.messages.Show(ExportRefusedMessage(what, path, BlockFileReason(outcome.back)),
-                        Buttons::Ok);
-        return;
-    case ExportEnd::OverItsImage:
-        c.messages.Show(ExportOverItsImageMessage(path), Buttons::Ok);
-        return;
-    case ExportEnd::CannotRead:
-    case ExportEnd::CannotLock:
-        c.messages.Show(SaveFailedMessage(path, {FileStep::Inspect, outcome.error}), Buttons::Ok);
-        return;
-    case ExportEnd::FileError:
-        c.messages.Show(SaveFailedMessage(path, outcome.file), Buttons::Ok);
-        return;
-    }
+    if (const std::string message = ExportOutcomeMessage(what, path, outcome); !message.empty())
+        c.messages.Show(message, Buttons::Ok);
 }
 
 void ImportEntries(FileControls& c, EntryFileDialog& dialog)

@@ -12,6 +12,7 @@
 #include "window/widget_adapters.h"
 
 #include <QAccessible>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -213,7 +214,8 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
       endProgram_(setup.endProgram ? std::move(setup.endProgram) : [] { QCoreApplication::quit(); })
 {
     setObjectName(QStringLiteral("FrmSS8"));
-    setWindowTitle(QStringLiteral("Save State/SRAM Manager for Marlix 8."));
+    // The caption, and "*" after it while the Destination has unsaved edits.
+    setWindowTitle(QStringLiteral("Save State/SRAM Manager for Marlix 8.[*]"));
     // The program sets the cartridge on the application, for its message
     // boxes and dialogs too; a host that sets none still shows it here.
     if (QGuiApplication::windowIcon().isNull())
@@ -240,6 +242,8 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
                      *messages_, setup.dialog != nullptr ? *setup.dialog : *ownDialog_,
                      std::move(settingsFile), setup.fs != nullptr ? *setup.fs : RealFileSystem(),
                      setup.backupFolder.empty() ? BackupFolder() : std::move(setup.backupFolder)});
+
+    files_->unsaved.onChange = [this](bool unsaved) { setWindowModified(unsaved); };
 
     ConnectWidgets();
     ConnectDrops();
@@ -346,10 +350,9 @@ void FrmSS8::ConnectWidgets()
     keys->Add(Qt::ControlModifier | Qt::Key_Down, edit(&MoveDown));
 }
 
-void FrmSS8::RunEdit(const std::function<void(SlotTable&, EditControls&)>& action)
+void FrmSS8::RunEdit(const DestinationEdit& action)
 {
-    EditControls c{*slist1Box_, *slist2Box_, *list3Box_, *statsCaption_, *messages_};
-    action(table_, c);
+    EditDestination(*files_, *list3Box_, action);
 }
 
 void FrmSS8::ConnectDrops()
@@ -519,10 +522,17 @@ void FrmSS8::OpenFiles(Pane pane, const std::vector<std::string>& files,
 
 void FrmSS8::CloseOrExit()
 {
-    if (Standalone())
+    // Closing asks about unsaved edits; a window kept open ends nothing.
+    if (close() && Standalone())
         endProgram_();
+}
+
+void FrmSS8::closeEvent(QCloseEvent* event)
+{
+    if (MayDiscardEdits(*files_))
+        event->accept();
     else
-        close();
+        event->ignore();
 }
 
 void FrmSS8::ShowInfo()

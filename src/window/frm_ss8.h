@@ -78,6 +78,8 @@ class FrmSS8 : public QWidget
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Unsaved Destination edits are asked about first; Cancel keeps it open.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void CreateWidgets();
@@ -86,7 +88,7 @@ class FrmSS8 : public QWidget
     void ConnectMenus();
     QMimeData* LineDragData(Pane pane, int row);
     void ShowBackups();
-    void RunEdit(const std::function<void(SlotTable&, EditControls&)>& action);
+    void RunEdit(const DestinationEdit& action);
     void CopyDroppedLine(int line);
     void MoveDroppedLine(int from, int gap);
     void SetTabOrder();

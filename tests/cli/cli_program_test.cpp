@@ -1,6 +1,7 @@
 // The built program on fixture images: what it prints, what it writes, and
 // how it ends.
 #include "cli/cli_fixture.h"
+#include "io/paths.h"
 
 #include "display/messages.h"
 #include "edit/pane_edits.h"

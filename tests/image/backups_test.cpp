@@ -1,4 +1,7 @@
 #include "image/backups.h"
+#include "io/file_system.h"
+#include "io/replace.h"
+#include "io/temp_names.h"
 
 #include "support/env_guard.h"
 #include "support/failing_file_system.h"

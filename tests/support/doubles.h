@@ -57,10 +57,12 @@ class ScriptedMessageBox : public MessageBox
     {
         std::string text;
         Buttons buttons;
-        Answer preset; // what Enter would answer
+        Answer preset; // what Enter would answer a Yes/No box
     };
     std::vector<Shown> shown;
-    std::deque<Answer> answers; // for Yes/No boxes; OK boxes need none
+    // For the boxes with a choice; OK boxes need none. A box left without
+    // one is answered No, or Cancel on a Save, Discard and Cancel box.
+    std::deque<Answer> answers;
     // Every Yes/No box left without a scripted answer is answered as Enter
     // answers it, rather than with No.
     bool enter = false;
@@ -71,7 +73,9 @@ class ScriptedMessageBox : public MessageBox
         if (buttons == Buttons::Ok)
             return Answer::Ok;
         if (answers.empty())
-            return enter ? preset : Answer::No;
+            return buttons == Buttons::SaveDiscardCancel ? Answer::Cancel
+                   : enter                               ? preset
+                                                         : Answer::No;
         Answer a = answers.front();
         answers.pop_front();
         return a;
