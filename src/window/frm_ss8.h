@@ -86,11 +86,11 @@ class FrmSS8 : public QWidget
     void ConnectWidgets();
     void ConnectDrops();
     void ConnectMenus();
-    QMimeData* LineDragData(Pane pane, int row);
+    QMimeData* LineDragData(Pane pane, const std::vector<int>& rows);
     void ShowBackups();
     void RunEdit(const DestinationEdit& action);
-    void CopyDroppedLine(int line);
-    void MoveDroppedLine(int from, int gap);
+    void CopyDroppedLines(const std::vector<int>& lines);
+    void MoveDroppedLines(const std::vector<int>& lines, int gap);
     void SetTabOrder();
     void LoadStep();
     bool Standalone() const { return appTitle_ == QLatin1String(kOwnTitle); }
