@@ -42,7 +42,7 @@ class SaveWriter : public ReplaceWriter
             return questions.Ask(ask::NotAnImage{disk.bytes.empty()}) &&
                    questions.Ask(ask::Overwrite{});
         const ParsedImage there = ParseImage(disk.bytes);
-        if (there.unshown.dropsBlocks() && !questions.Ask(ask::DropsBlocks{there.unshown}))
+        if (there.unshown.dropsBytes() && !questions.Ask(ask::DropsBlocks{there.unshown}))
             return false;
         if (request_.otherFile)
             return questions.Ask(
