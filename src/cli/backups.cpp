@@ -4,7 +4,6 @@
 #include "cli/texts.h"
 #include "display/messages.h"
 #include "image/safe_save.h"
-#include "io/write_lock.h"
 
 #include <CLI/CLI.hpp>
 
@@ -92,55 +91,43 @@ Run SetupRestore(CLI::App& sub)
     sub.add_flag("--force", o->write.force, "Restore even a backup that is not a whole image");
     return [o](Context& ctx) -> int
     {
-        const BackupPlace place = BackupsOf(ctx);
         // The core takes 0 as the newest; a 0 the user gives names none.
         const int number = o->numberGiven->count() == 0 ? 0 : (o->number < 1 ? -1 : o->number);
-        WriteLock lock;
-        int code = kDone;
-        const std::optional<OnDisk> current = LockAndRead(ctx, o->image, lock, code);
-        if (!current)
-            return code;
-        RestoreResult r = ChooseBackup(o->image, number, place);
-        if (r.status == RestoreStatus::Ok)
-        {
-            const FileBytes chosen = ReadWholeImage(r.restored.path);
-            if (chosen.error != 0)
-                return ctx.Fail(kFileError, BackupUnreadableText(r.restored.number, r.restored.path,
-                                                                 chosen.error));
-            if (const Wholeness whole = CheckWhole(chosen.bytes);
-                whole != Wholeness::Whole && !o->write.force)
-                return ctx.Fail(kRefused,
-                                NotWholeBackupText(r.restored.number, r.restored.path,
-                                                   NotWholeText(whole, chosen.bytes.size())));
-            if (!o->write.dryRun)
-                r = RestoreBackup(o->image, number, *current,
-                                  o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required,
-                                  place);
-        }
+        RestoreRequest request(o->image, number, BackupsOf(ctx));
+        request.policy = o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required;
+        request.force = o->write.force;
+        request.dryRun = o->write.dryRun;
+        // --no-backup asks for no backup from the start.
+        AnswerNo answers;
+        const RestoreResult r = RunRestore(request, answers);
+        const std::string& folder = request.place.folder;
         switch (r.status)
         {
         case RestoreStatus::Ok:
+        case RestoreStatus::WouldRestore:
             break;
         case RestoreStatus::NoSuchBackup:
             if (r.available.backups.empty())
-                return ctx.Fail(kUsage, NoBackupsText(o->image, place.folder));
+                return ctx.Fail(kUsage, NoBackupsText(o->image, folder));
             return ctx.Fail(kUsage, NoSuchBackupText(o->image, std::to_string(o->number),
                                                      AvailableText(r.available)));
         case RestoreStatus::CannotList:
-            return ctx.Fail(kFileError, BackupFolderUnreadableText(place.folder, r.error));
+            return ctx.Fail(kFileError, BackupFolderUnreadableText(folder, r.error));
         case RestoreStatus::CannotRead:
             return ctx.Fail(kFileError,
                             BackupUnreadableText(r.restored.number, r.restored.path, r.error));
+        case RestoreStatus::NotWhole:
+            return ctx.Fail(kRefused, NotWholeBackupText(r.restored.number, r.restored.path,
+                                                         NotWholeText(r.whole, r.length)));
         case RestoreStatus::BackupFailed:
-            return ctx.Fail(kFileError, BackupRefusedText(BackupFailedText(ShownName(o->image),
-                                                                           ShownName(place.folder),
-                                                                           r.backup.error),
-                                                          "restore"));
+            return ctx.Fail(kFileError,
+                            BackupRefusedText(BackupFailedText(ShownName(o->image),
+                                                               ShownName(folder), r.backup.error),
+                                              "restore"));
         case RestoreStatus::Changed:
-            return ctx.Fail(kRefused, SaveFailedMessage(ShownName(o->image), r.file));
-        case RestoreStatus::FileError:
-        case RestoreStatus::NotWritable:
-            return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->image), r.file));
+            return ctx.Fail(kRefused, RestoreOutcomeMessage(ShownName(o->image), r));
+        default:
+            return ctx.Fail(kFileError, RestoreOutcomeMessage(ShownName(o->image), r));
         }
         const Change change{"restore", "backup " + std::to_string(r.restored.number) + " of " +
                                            QuotedName(o->image) + ", from " +

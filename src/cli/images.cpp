@@ -272,7 +272,7 @@ class FlagAnswers : public SaveAnswers
     explicit FlagAnswers(const WriteOptions& options) : options_(options) {}
     bool Ask(const SaveQuestion& question) override
     {
-        switch (question.kind)
+        switch (question.kind())
         {
         case SaveQuestionKind::Overwrite:
             return true; // naming the file is the user's choice to replace it
@@ -313,9 +313,10 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
         // Named as the command line shows names.
         SaveQuestion declined = outcome.declined;
         declined.path = ShownName(declined.path);
-        declined.folder = ShownName(declined.folder);
+        if (auto* noBackup = std::get_if<ask::NoBackup>(&declined.what))
+            noBackup->folder = ShownName(noBackup->folder);
         const std::string reason = SaveQuestionText(declined, slots, &ShownTitle);
-        if (declined.kind == SaveQuestionKind::NoBackup)
+        if (declined.kind() == SaveQuestionKind::NoBackup)
             return ctx.Fail(kFileError, BackupRefusedText(reason, "save"));
         return ctx.Fail(kRefused, SaveRefusedText(path, reason));
     }

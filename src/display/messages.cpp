@@ -293,57 +293,81 @@ std::string BackupFailedQuestion(const std::string& path, const std::string& fol
     return BackupFailedText(path, folder, error) + " Save without a backup?";
 }
 
+namespace
+{
+
+// One function per kind of question: a new question does not build until
+// its words are here.
+template <class... F> struct Each : F...
+{
+    using F::operator()...;
+};
+template <class... F> Each(F...) -> Each<F...>;
+
+} // namespace
+
 std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, TitleForm title)
 {
     const auto titleOf = [&](int line)
     { return Quoted(title(slots[static_cast<std::size_t>(line)].header)); };
-    switch (q.kind)
-    {
-    case SaveQuestionKind::HidesEntries:
-        return HiddenEntriesText(q.hidden,
-                                 title(slots[static_cast<std::size_t>(q.hidden.line)].header));
-    case SaveQuestionKind::ZeroFilled:
-        return "Entry " + std::to_string(q.line + 1) + ", " + titleOf(q.line) +
-               ", was cut short in the file it was read from: saving writes the bytes missing "
-               "from its body as zeros.";
-    case SaveQuestionKind::ChangedOnDisk:
-        return Quoted(q.path) +
-               " has changed on disk since it was loaded. Saving replaces those changes; the "
-               "version on disk is kept as a backup.";
-    case SaveQuestionKind::NotAnImage:
-        return Quoted(q.path) + " is not a Marlix save image: " +
-               (q.empty ? "it is empty." : "it does not begin with D7 31 A7 57.");
-    case SaveQuestionKind::DropsBlocks:
-    {
-        std::vector<std::string> parts;
-        if (q.unshown.afterEndAt >= 0)
-            parts.push_back((q.unshown.afterEnd == 1
-                                 ? std::string("the block")
-                                 : "the " + std::to_string(q.unshown.afterEnd) + " blocks") +
-                            " after the end of its chain, from offset " +
-                            std::to_string(q.unshown.afterEndAt));
-        if (q.unshown.moreThan40())
-            parts.push_back("the blocks after its 40th, from offset " +
-                            std::to_string(q.unshown.past40At));
-        return Quoted(q.path) + " holds blocks that were not loaded: " + JoinedWithAnd(parts) +
-               ". Saving over it loses them.";
-    }
-    case SaveQuestionKind::Overwrite:
-        return kOverwriteQuestion;
-    case SaveQuestionKind::NoBackup:
-        return BackupFailedText(q.path, q.folder, q.error);
-    }
-    return {};
+    return std::visit(
+        Each{
+            [&](const ask::HidesEntries& a)
+            {
+                return HiddenEntriesText(
+                    a.hidden, title(slots[static_cast<std::size_t>(a.hidden.line)].header));
+            },
+            [&](const ask::ZeroFilled& a)
+            {
+                return "Entry " + std::to_string(a.line + 1) + ", " + titleOf(a.line) +
+                       ", was cut short in the file it was read from: saving writes the bytes "
+                       "missing from its body as zeros.";
+            },
+            [&](const ask::ChangedOnDisk&)
+            {
+                return Quoted(q.path) +
+                       " has changed on disk since it was loaded. Saving replaces those changes; "
+                       "the version on disk is kept as a backup.";
+            },
+            [&](const ask::NotAnImage& a)
+            {
+                return Quoted(q.path) + " is not a Marlix save image: " +
+                       (a.empty ? "it is empty." : "it does not begin with D7 31 A7 57.");
+            },
+            [&](const ask::DropsBlocks& a)
+            {
+                std::vector<std::string> parts;
+                if (a.unshown.afterEndAt >= 0)
+                    parts.push_back(
+                        (a.unshown.afterEnd == 1
+                             ? std::string("the block")
+                             : "the " + std::to_string(a.unshown.afterEnd) + " blocks") +
+                        " after the end of its chain, from offset " +
+                        std::to_string(a.unshown.afterEndAt));
+                if (a.unshown.moreThan40())
+                    parts.push_back("the blocks after its 40th, from offset " +
+                                    std::to_string(a.unshown.past40At));
+                return Quoted(q.path) +
+                       " holds blocks that were not loaded: " + JoinedWithAnd(parts) +
+                       ". Saving over it loses them.";
+            },
+            [&](const ask::Overwrite&) { return std::string(kOverwriteQuestion); },
+            [&](const ask::NoBackup& a) { return BackupFailedText(q.path, a.folder, a.error); },
+        },
+        q.what);
 }
 
 std::string SaveQuestionAsked(const SaveQuestion& q, const PaneSlots& slots)
 {
-    switch (q.kind)
+    switch (q.kind())
     {
     case SaveQuestionKind::Overwrite:
         return kOverwriteQuestion;
     case SaveQuestionKind::NoBackup:
-        return BackupFailedQuestion(q.path, q.folder, q.error);
+    {
+        const ask::NoBackup& a = *q.as<ask::NoBackup>();
+        return BackupFailedQuestion(q.path, a.folder, a.error);
+    }
     case SaveQuestionKind::NotAnImage:
         return SaveQuestionText(q, slots, &WindowTitle) + " Replace it anyway?";
     default:
@@ -377,9 +401,6 @@ std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outco
     case SaveEnd::CannotRead:
     case SaveEnd::CannotLock:
         return SaveFailedMessage(path, {FileStep::Inspect, outcome.error});
-    case SaveEnd::BackupFailed:
-        return BackupFailedText(path, outcome.declined.folder, outcome.result.backup.error) +
-               " Nothing was written.";
     case SaveEnd::Changed:
     case SaveEnd::NotWritable:
     case SaveEnd::FileError:
@@ -387,6 +408,48 @@ std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outco
     case SaveEnd::Saved:
     case SaveEnd::Declined:
     case SaveEnd::WouldSave:
+        break;
+    }
+    return {};
+}
+
+std::string ExportOutcomeMessage(const std::string& what, const std::string& path,
+                                 const ExportOutcome& outcome)
+{
+    switch (outcome.end)
+    {
+    case ExportEnd::NotABlock:
+        return ExportRefusedMessage(what, path, BlockFileReason(outcome.back));
+    case ExportEnd::OverItsImage:
+        return ExportOverItsImageMessage(path);
+    case ExportEnd::CannotRead:
+    case ExportEnd::CannotLock:
+        return SaveFailedMessage(path, {FileStep::Inspect, outcome.error});
+    case ExportEnd::Changed:
+    case ExportEnd::NotWritable:
+    case ExportEnd::FileError:
+        return SaveFailedMessage(path, outcome.file);
+    case ExportEnd::Written:
+    case ExportEnd::WouldWrite:
+    case ExportEnd::Declined:
+    case ExportEnd::BackupFailed:
+        break;
+    }
+    return {};
+}
+
+std::string RestoreOutcomeMessage(const std::string& path, const RestoreResult& result)
+{
+    switch (result.status)
+    {
+    case RestoreStatus::CannotReadImage:
+    case RestoreStatus::CannotLock:
+        return SaveFailedMessage(path, {FileStep::Inspect, result.error});
+    case RestoreStatus::Changed:
+    case RestoreStatus::NotWritable:
+    case RestoreStatus::FileError:
+        return SaveFailedMessage(path, result.file);
+    default:
         break;
     }
     return {};
@@ -413,6 +476,10 @@ std::string SettingsFailedMessage(const std::string& settingsFile, const Setting
     case SettingStatus::Changed:
         reason = "another program kept changing the file while it was written";
         break;
+    case SettingStatus::CannotLock:
+        reason =
+            "the file could not be locked against other writers: " + ErrorReason(result.file.error);
+        break;
     default:
         reason = WriteReason(result.file.error);
         break;
@@ -431,6 +498,14 @@ std::string NotLocalMessage(const std::vector<std::string>& names)
 {
     return "Only files on this computer can be opened. " + QuotedList(names) +
            (names.size() == 1 ? " was" : " were") + " not opened.";
+}
+
+std::string UnsavedEditsQuestion(const std::string& path)
+{
+    return path.empty()
+               ? std::string("The Destination holds changes that are not saved. Save them first?")
+               : "The Destination holds changes that are not saved to " + Quoted(path) +
+                     ". Save them first?";
 }
 
 } // namespace tarnwick

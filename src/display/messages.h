@@ -78,10 +78,20 @@ std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outco
 std::string ExportRefusedMessage(const std::string& what, const std::string& path,
                                  const std::string& reason);
 std::string ExportOverItsImageMessage(const std::string& path);
+// Why an export ended without writing for a reason other than an answer;
+// what names the entry as the front end does. "" for Written, WouldWrite,
+// Declined and BackupFailed, which each front end says in its own way.
+std::string ExportOutcomeMessage(const std::string& what, const std::string& path,
+                                 const ExportOutcome& outcome);
+// Why a restore into path failed at the image itself; "" for the other ends.
+std::string RestoreOutcomeMessage(const std::string& path, const RestoreResult& result);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
 // Several files given for one pane: the first is taken, the others are named.
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);
 // Names given for a pane that are no file on this computer (web addresses).
 std::string NotLocalMessage(const std::vector<std::string>& names);
+// Asked before unsaved Destination edits would be lost; path is where Save
+// writes them, "" when Save would first ask for a file.
+std::string UnsavedEditsQuestion(const std::string& path);
 
 } // namespace tarnwick

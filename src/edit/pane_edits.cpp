@@ -2,6 +2,9 @@
 
 #include "display/listing.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tarnwick
 {
 
@@ -74,6 +77,104 @@ bool MoveEntryTo(PaneSlots& dest, int from, int to)
     for (int k = from; k < to; ++k)
         MoveEntryDown(dest, k);
     return true;
+}
+
+CopiesResult AppendCopies(PaneSlots& dest, const PaneSlots& source, const SlotSet& set)
+{
+    CopiesResult result;
+    const int n = CountSlots(source);
+    for (int s = 0; s < n; ++s)
+    {
+        if (!set.test(static_cast<std::size_t>(s)))
+            continue;
+        if (const CopyRefusal refusal = AppendCopy(dest, source[static_cast<std::size_t>(s)]);
+            refusal != CopyRefusal::None)
+            result.refused.emplace_back(s, refusal);
+        else
+            ++result.copied;
+    }
+    return result;
+}
+
+int RemoveEntries(PaneSlots& dest, const SlotSet& set)
+{
+    const int n = CountSlots(dest);
+    int kept = 0;
+    for (int k = 0; k < n; ++k)
+    {
+        if (set.test(static_cast<std::size_t>(k)))
+            continue;
+        if (kept != k)
+            At(dest, kept) = std::move(At(dest, k));
+        ++kept;
+    }
+    for (int k = kept; k < n; ++k)
+        ClearSlot(At(dest, k));
+    return n - kept;
+}
+
+SlotSet MoveEntriesUp(PaneSlots& dest, const SlotSet& set)
+{
+    const int n = CountSlots(dest);
+    SlotSet after;
+    for (int k = 0; k < n; ++k)
+    {
+        if (!set.test(static_cast<std::size_t>(k)))
+            continue;
+        // The line above holds an entry of the set that stayed: stay too.
+        const bool blocked = k == 0 || after.test(static_cast<std::size_t>(k - 1));
+        if (!blocked)
+            SwapSlots(At(dest, k - 1), At(dest, k));
+        after.set(static_cast<std::size_t>(blocked ? k : k - 1));
+    }
+    return after;
+}
+
+SlotSet MoveEntriesDown(PaneSlots& dest, const SlotSet& set)
+{
+    const int n = CountSlots(dest);
+    SlotSet after;
+    for (int k = n - 1; k >= 0; --k)
+    {
+        if (!set.test(static_cast<std::size_t>(k)))
+            continue;
+        const bool blocked = k == n - 1 || after.test(static_cast<std::size_t>(k + 1));
+        if (!blocked)
+            SwapSlots(At(dest, k), At(dest, k + 1));
+        after.set(static_cast<std::size_t>(blocked ? k : k + 1));
+    }
+    return after;
+}
+
+SlotSet MoveEntriesTo(PaneSlots& dest, const SlotSet& set, int gap)
+{
+    const int n = CountSlots(dest);
+    std::vector<SlotRecord> moved;
+    std::vector<SlotRecord> others;
+    int before = 0; // of the set, above the gap
+    for (int k = 0; k < n; ++k)
+    {
+        SlotRecord& entry = At(dest, k);
+        if (set.test(static_cast<std::size_t>(k)))
+        {
+            moved.push_back(std::move(entry));
+            if (k < gap)
+                ++before;
+        }
+        else
+            others.push_back(std::move(entry));
+    }
+    const int first = std::clamp(gap, 0, n) - before;
+    others.insert(others.begin() + first, std::make_move_iterator(moved.begin()),
+                  std::make_move_iterator(moved.end()));
+    SlotSet after;
+    for (int k = 0; k < n; ++k)
+    {
+        At(dest, k) = std::move(others[static_cast<std::size_t>(k)]);
+        if (k >= first && k < first + static_cast<int>(moved.size()))
+            after.set(static_cast<std::size_t>(k));
+    }
+    return after;
 }
 
 } // namespace tarnwick

@@ -77,7 +77,7 @@ class MessageBoxAnswers : public SaveAnswers
     }
     bool Ask(const SaveQuestion& question) override
     {
-        const Answer preset = YesMayLose(question.kind) ? Answer::No : Answer::Yes;
+        const Answer preset = YesMayLose(question.kind()) ? Answer::No : Answer::Yes;
         return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo, preset) ==
                Answer::Yes;
     }
@@ -99,6 +99,29 @@ int AbsentReason(const std::string& path)
     if (status.error != 0)
         return status.error;
     return status.kind == FileKind::Folder ? EISDIR : EINVAL;
+}
+
+// Load's read of path into the pane, once any question is answered.
+void ReadInto(FileControls& c, Pane pane, const std::string& path)
+{
+    // Taken before the read: a file that changes in between is then one that
+    // changed since it was loaded, and Save asks about it.
+    OnDisk disk = ReadOnDisk(path, c.fs);
+    const ReadResult result = ReadSRAM(c.table, path, pane);
+    if (result.status != ReadStatus::Ok)
+    {
+        c.messages.Show(LoadFailedMessage(ShownName(path), result), Buttons::Ok);
+        return;
+    }
+    LoadedOf(c, pane) = {path, std::move(disk),
+                         ZeroFilledEntry(c.table.pane(pane), result.unshown)};
+    if (pane == Pane::Destination)
+        c.unsaved.Matched();
+    refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
+    if (result.unshown.any())
+        c.messages.Show(
+            UnshownMessage(ShownName(path), c.table.pane(pane), result.unshown, &WindowTitle),
+            Buttons::Ok);
 }
 
 } // namespace
@@ -134,22 +157,9 @@ void Load(FileControls& c, Pane pane)
         Browse(c, pane);
         return;
     }
-    // Taken before the read: a file that changes in between is then one that
-    // changed since it was loaded, and Save asks about it.
-    OnDisk disk = ReadOnDisk(path, c.fs);
-    const ReadResult result = ReadSRAM(c.table, path, pane);
-    if (result.status != ReadStatus::Ok)
-    {
-        c.messages.Show(LoadFailedMessage(ShownName(path), result), Buttons::Ok);
+    if (pane == Pane::Destination && !MayDiscardEdits(c))
         return;
-    }
-    LoadedOf(c, pane) = {path, std::move(disk),
-                         ZeroFilledEntry(c.table.pane(pane), result.unshown)};
-    refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
-    if (result.unshown.any())
-        c.messages.Show(
-            UnshownMessage(ShownName(path), c.table.pane(pane), result.unshown, &WindowTitle),
-            Buttons::Ok);
+    ReadInto(c, pane, path);
 }
 
 void OpenFile(FileControls& c, Pane pane, const std::string& path)
@@ -162,8 +172,12 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path)
         c.messages.Show(LoadFailedMessage(ShownName(path), absent), Buttons::Ok);
         return;
     }
+    // Asked before the path box takes the new name, so that Save writes the
+    // edits where they belong.
+    if (pane == Pane::Destination && !MayDiscardEdits(c))
+        return;
     StoreChoice(c, pane, path);
-    Load(c, pane);
+    ReadInto(c, pane, path);
 }
 
 void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files,
@@ -178,13 +192,13 @@ void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files
         c.messages.Show(NotLocalMessage(notLocal), Buttons::Ok);
 }
 
-void Save(FileControls& c)
+bool Save(FileControls& c)
 {
     if (c.tDest.Text().empty())
         Browse(c, Pane::Destination);
     const std::string path = c.tDest.Text();
     if (path.empty())
-        return;
+        return false;
 
     const PaneSlots& dest = c.table.pane(Pane::Destination);
     SaveRequest request(dest, path, BackupPlace{c.backupFolder, c.fs, nullptr});
@@ -205,10 +219,39 @@ void Save(FileControls& c)
         written.path = path;
         written.disk = std::move(outcome.saved);
         written.zeroFilled.reset();
-        return;
+        c.unsaved.Matched();
+        return true;
     }
     if (const std::string message = SaveOutcomeMessage(ShownName(path), outcome); !message.empty())
         c.messages.Show(message, Buttons::Ok);
+    return false;
+}
+
+bool MayDiscardEdits(FileControls& c)
+{
+    if (!c.unsaved.Any())
+        return true;
+    switch (c.messages.Show(UnsavedEditsQuestion(ShownName(c.tDest.Text())),
+                            Buttons::SaveDiscardCancel, Answer::Cancel))
+    {
+    case Answer::Save:
+        return Save(c);
+    case Answer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit)
+{
+    // Compared whole: a refused copy or a move past the end changes nothing
+    // and must not mark the Destination.
+    const PaneSlots before = c.table.pane(Pane::Destination);
+    EditControls controls{c.slist1, c.slist2, List3, c.ldeststats, c.messages};
+    edit(c.table, controls);
+    if (c.table.pane(Pane::Destination) != before)
+        c.unsaved.Edited();
 }
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "display/controls.h"
+#include "edit/edits.h"
 #include "image/backups.h"
 #include "image/safe_save.h"
 #include "image/slot_table.h"
@@ -10,6 +11,7 @@
 #include "io/replace.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +49,35 @@ struct LoadedFile
     std::optional<SlotRecord> zeroFilled;
 };
 
+// Whether the Destination holds edits that its file does not: set by every
+// change of its entries, cleared when it is loaded or saved. An edit undone
+// by hand still counts.
+class UnsavedEdits
+{
+  public:
+    bool Any() const { return any_; }
+    // The Destination's entries changed: copies, deletes, moves, imports,
+    // a backup loaded in their place.
+    void Edited() { Set(true); }
+    // The Destination is what its file holds: it was just loaded or saved.
+    void Matched() { Set(false); }
+
+    // Told the new state each time it changes; the window's mark.
+    std::function<void(bool unsaved)> onChange;
+
+  private:
+    void Set(bool any)
+    {
+        if (any == any_)
+            return;
+        any_ = any;
+        if (onChange)
+            onChange(any_);
+    }
+
+    bool any_ = false;
+};
+
 struct FileControls
 {
     SlotTable& table;
@@ -61,6 +92,7 @@ struct FileControls
     FileSystem& fs = RealFileSystem(); // where Save and the settings write
     std::string backupFolder = BackupFolder();
     std::array<LoadedFile, 2> loaded{}; // by pane number
+    UnsavedEdits unsaved{};             // of the Destination
 };
 
 inline constexpr const char* kDialogFilter = "SRAM Saves (*.sav)|*.sav|All Files (*.*)|*.*";
@@ -69,6 +101,7 @@ inline constexpr const char* kDialogTitle = "Select your Marlix SRAM File";
 // Chooses the pane's image file and remembers it; never loads.
 void Browse(FileControls& c, Pane pane);
 // Reads the file named in the pane's path box, or browses when there is none.
+// Unsaved Destination edits are asked about before they are replaced.
 void Load(FileControls& c, Pane pane);
 // Opens the named file in the pane as if the user had browsed to it and
 // pressed Load; a file that is not there gets Load's failure message.
@@ -78,7 +111,17 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path);
 void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files,
                const std::vector<std::string>& notLocal = {});
 // Writes the destination to the file named in tDest through the save
-// conversation, its questions asked in message boxes.
-void Save(FileControls& c);
+// conversation, its questions asked in message boxes. True when written.
+bool Save(FileControls& c);
+
+// Asks before unsaved Destination edits would be lost: Save, Discard or
+// Cancel. True when the caller may go on: there were none, they were saved,
+// or the user discarded them. Cancel, or a save that was not written, stops.
+bool MayDiscardEdits(FileControls& c);
+
+using DestinationEdit = std::function<void(SlotTable&, EditControls&)>;
+// Runs one of the destination edits on the controls; one that changed the
+// Destination's entries marks them unsaved.
+void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit);
 
 } // namespace tarnwick

@@ -78,17 +78,19 @@ class FrmSS8 : public QWidget
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Unsaved Destination edits are asked about first; Cancel keeps it open.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void CreateWidgets();
     void ConnectWidgets();
     void ConnectDrops();
     void ConnectMenus();
-    QMimeData* LineDragData(Pane pane, int row);
+    QMimeData* LineDragData(Pane pane, const std::vector<int>& rows);
     void ShowBackups();
-    void RunEdit(const std::function<void(SlotTable&, EditControls&)>& action);
-    void CopyDroppedLine(int line);
-    void MoveDroppedLine(int from, int gap);
+    void RunEdit(const DestinationEdit& action);
+    void CopyDroppedLines(const std::vector<int>& lines);
+    void MoveDroppedLines(const std::vector<int>& lines, int gap);
     void SetTabOrder();
     void LoadStep();
     bool Standalone() const { return appTitle_ == QLatin1String(kOwnTitle); }

@@ -69,10 +69,10 @@ class ScriptedAnswers : public SaveAnswers
   public:
     bool Ask(const SaveQuestion& question) override
     {
-        asked.push_back(question.kind);
+        asked.push_back(question.kind());
         if (whileAsked)
             whileAsked(question);
-        return !no || *no != question.kind;
+        return !no || *no != question.kind();
     }
 
     Kinds asked;
@@ -195,7 +195,7 @@ TEST_P(OrderTest, NoToAnyQuestionWritesNothing)
         answers.no = no;
         const SaveOutcome outcome = Run(PaneOf(GetParam().entries));
         EXPECT_EQ(outcome.end, SaveEnd::Declined);
-        EXPECT_EQ(outcome.declined.kind, no);
+        EXPECT_EQ(outcome.declined.kind(), no);
         EXPECT_EQ(answers.asked.back(), no) << "nothing is asked after a No";
         if (GetParam().onDisk)
         {

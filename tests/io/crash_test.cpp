@@ -6,6 +6,7 @@
 #include "io/file_system.h"
 #include "io/replace.h"
 #include "io/temp_names.h"
+#include "io/write_lock.h"
 #include "settings/settings.h"
 
 #include "support/platform.h"

@@ -301,7 +301,7 @@ TEST_P(DragOutTest, LeavesTheEntrysBlockFileBesideTheProgramsOwnFormat)
     Click("Command1");
     Click("Command6");
     const std::unique_ptr<QMimeData> data(static_cast<EntryList&>(List(c.list)).DragData(c.row));
-    EXPECT_EQ(DraggedLine(*data, List(c.list)), c.row);
+    EXPECT_EQ(DraggedLines(*data, List(c.list)), std::vector<int>{c.row});
     ASSERT_EQ(data->urls().size(), 1);
     const QUrl url = data->urls().front();
     ASSERT_TRUE(url.isLocalFile());

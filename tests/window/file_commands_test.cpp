@@ -1,5 +1,6 @@
 #include "window/file_commands.h"
 
+#include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
@@ -7,6 +8,8 @@
 #include "support/env_guard.h"
 #include "support/failing_file_system.h"
 #include "support/temp_dir.h"
+#include "window/backup_listing.h"
+#include "window/entry_commands.h"
 #include "window/sample_images.h"
 
 #include "support/table_cases.h"
@@ -477,6 +480,248 @@ TEST_F(FileCommandsTest, PathWithALineBreakIsShownButNotRemembered)
                                           settings + "\": the path holds a line break.");
     EXPECT_EQ(Setting("sram8", "dest"), "");
 }
+
+// ---- unsaved Destination edits ---------------------------------------------
+
+// Each command that replaces the Destination's entries.
+struct DiscardingWay
+{
+    const char* name;
+    // Runs the command; the file whose entries it shows when it goes on
+    // ("" for the backup).
+    std::string (*run)(FileControls& c, const std::string& dest, const std::string& other);
+    bool leavesEdits; // what it shows counts as unsaved edits in turn
+};
+
+const std::vector<SlotRecord> kFileEntries = {MakeBlock("ONE", 1, 100), MakeBlock("TWO", 0, 20)};
+const std::vector<SlotRecord> kEdited = {MakeBlock("ONE", 1, 100), MakeBlock("TWO", 0, 20),
+                                         MakeBlock("ALPHA", 0, 30)};
+const std::vector<SlotRecord> kOtherEntries = {MakeBlock("X", 0, 10), MakeBlock("Y", 0, 10),
+                                               MakeBlock("Z", 0, 10)};
+const std::vector<SlotRecord> kBackupEntries = {MakeBlock("BACKUP", 1, 40)};
+
+const DiscardingWay kDiscardingWays[] = {
+    {"Load",
+     [](FileControls& c, const std::string& dest, const std::string&)
+     {
+         Load(c, Pane::Destination);
+         return dest;
+     },
+     false},
+    {"OpenFile",
+     [](FileControls& c, const std::string&, const std::string& other)
+     {
+         OpenFile(c, Pane::Destination, other);
+         return other;
+     },
+     false},
+    {"DropOfAnImage",
+     [](FileControls& c, const std::string&, const std::string& other)
+     {
+         DropOnDestination(c, {other}, {});
+         return other;
+     },
+     false},
+    {"LoadBackup",
+     [](FileControls& c, const std::string&, const std::string&)
+     {
+         BackupRow row;
+         row.table.pane(Pane::Destination) = PaneOf(kBackupEntries);
+         LoadBackupAsDestination(c, row);
+         return std::string();
+     },
+     true},
+};
+
+// The user's reply to the question, and what it does.
+struct DiscardReply
+{
+    const char* name;
+    bool edited; // the Destination holds an unsaved copy
+    std::vector<Answer> answers;
+    bool readOnly; // the Destination's file refuses the save
+    bool saved;    // the edits are in the file afterwards
+    bool goesOn;   // the command then does its work
+};
+
+const DiscardReply kDiscardReplies[] = {
+    {"Save", true, {Answer::Save, Answer::Yes}, false, true, true},
+    {"Discard", true, {Answer::Discard}, false, false, true},
+    {"Cancel", true, {Answer::Cancel}, false, false, false},
+    {"EnterCancels", true, {}, false, false, false},
+    {"SaveDeclined", true, {Answer::Save, Answer::No}, false, false, false},
+    {"SaveFails", true, {Answer::Save, Answer::Yes}, true, false, false},
+    {"NoEdits", false, {}, false, false, true},
+};
+
+std::vector<std::string> Titles(const std::vector<SlotRecord>& entries)
+{
+    std::vector<std::string> titles;
+    for (const SlotRecord& entry : entries)
+        titles.push_back(TitleText(entry.header));
+    return titles;
+}
+
+std::vector<SlotRecord> EntriesIn(const PaneSlots& slots)
+{
+    return {slots.begin(), slots.begin() + CountSlots(slots)};
+}
+
+class DiscardEditsTest
+    : public FileCommandsTest,
+      public ::testing::WithParamInterface<std::tuple<DiscardingWay, DiscardReply>>
+{
+};
+
+TEST_P(DiscardEditsTest, AsksFirstAndEachAnswerDoesWhatItSays)
+{
+    const auto& [way, reply] = GetParam();
+    const std::string src = dir.file("src.sav");
+    const std::string dest = dir.file("dest.sav");
+    const std::string other = dir.file("other.sav");
+    WriteImage(src, {MakeBlock("ALPHA", 0, 30)});
+    WriteImage(dest, kFileEntries);
+    WriteImage(other, kOtherEntries);
+    tSource.text = src;
+    tDest.text = dest;
+    FileControls c = Controls();
+    Load(c, Pane::Source);
+    Load(c, Pane::Destination);
+    ASSERT_FALSE(c.unsaved.Any());
+    FakeListBox List3;
+    if (reply.edited)
+    {
+        slist1.selected = 0;
+        EditDestination(c, List3, &CopyEntry);
+        ASSERT_TRUE(c.unsaved.Any());
+    }
+    if (reply.readOnly)
+    {
+        ASSERT_EQ(::chmod(dest.c_str(), 0444), 0);
+    }
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    messages.answers = {reply.answers.begin(), reply.answers.end()};
+
+    const std::string shows = way.run(c, dest, other);
+
+    if (reply.edited)
+    {
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown[0].text, "The Destination holds changes that are not saved to \"" +
+                                              dest + "\". Save them first?");
+        EXPECT_EQ(messages.shown[0].buttons, Buttons::SaveDiscardCancel);
+    }
+    else
+        EXPECT_TRUE(messages.shown.empty()) << "nothing to lose, nothing asked";
+    if (reply.saved)
+        EXPECT_EQ(ReadAll(dest), BuildImage(PaneOf(kEdited)));
+    else
+        EXPECT_EQ(ReadAll(dest), before);
+
+    if (reply.goesOn)
+    {
+        EXPECT_EQ(tDest.text, shows.empty() ? dest : shows);
+        // What the file holds now, after any save of the question.
+        const std::vector<SlotRecord> expected =
+            shows.empty() ? kBackupEntries : EntriesIn(ParseImage(ReadAll(shows)).slots);
+        EXPECT_EQ(slist2.lines, Titles(expected));
+        EXPECT_TRUE(EntriesIn(table.pane(Pane::Destination)) == expected);
+        EXPECT_EQ(c.unsaved.Any(), way.leavesEdits);
+    }
+    else
+    {
+        EXPECT_EQ(tDest.text, dest) << "the path box keeps the file the edits belong to";
+        EXPECT_EQ(slist2.lines, Titles(kEdited));
+        EXPECT_TRUE(EntriesIn(table.pane(Pane::Destination)) == kEdited);
+        EXPECT_TRUE(c.unsaved.Any());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DiscardEditsTest,
+    ::testing::Combine(::testing::ValuesIn(kDiscardingWays), ::testing::ValuesIn(kDiscardReplies)),
+    [](const auto& row)
+    { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name; });
+
+// Which commands leave the Destination with unsaved edits, starting from a
+// freshly loaded one; the mark is told of each change once.
+struct MarkCase
+{
+    const char* name;
+    void (*run)(FileControls& c, const std::string& folder);
+    bool unsaved;
+};
+
+void Edit(FileControls& c, int sourceLine, int destLine, void (*edit)(SlotTable&, EditControls&))
+{
+    FakeListBox List3;
+    c.slist1.SetListIndex(sourceLine);
+    c.slist2.SetListIndex(destLine);
+    EditDestination(c, List3, edit);
+}
+
+const MarkCase kMarks[] = {
+    {"Copy", [](FileControls& c, const std::string&) { Edit(c, 0, -1, &CopyEntry); }, true},
+    {"CopyOfTheCfgRefused", [](FileControls& c, const std::string&) { Edit(c, 1, -1, &CopyEntry); },
+     false},
+    {"CopyWithNothingSelected",
+     [](FileControls& c, const std::string&) { Edit(c, -1, -1, &CopyEntry); }, false},
+    {"Delete", [](FileControls& c, const std::string&) { Edit(c, -1, 0, &DeleteEntry); }, true},
+    {"MoveDown", [](FileControls& c, const std::string&) { Edit(c, -1, 0, &MoveDown); }, true},
+    {"MoveUpOfTheTopLine", [](FileControls& c, const std::string&) { Edit(c, -1, 0, &MoveUp); },
+     false},
+    {"Import",
+     [](FileControls& c, const std::string& folder)
+     {
+         ASSERT_TRUE(WriteBlockFile(folder + "/x.blk", MakeBlock("X", 0, 10)).ok());
+         ImportBlockFiles(c, {folder + "/x.blk"});
+     },
+     true},
+    {"CopyThenSave",
+     [](FileControls& c, const std::string&)
+     {
+         Edit(c, 0, -1, &CopyEntry);
+         ASSERT_TRUE(Save(c)) << "Yes to the overwrite question";
+     },
+     false},
+    {"CopyThenReload",
+     [](FileControls& c, const std::string&)
+     {
+         Edit(c, 0, -1, &CopyEntry);
+         static_cast<ScriptedMessageBox&>(c.messages).answers = {Answer::Discard};
+         Load(c, Pane::Destination);
+     },
+     false},
+    {"SourceLoad", [](FileControls& c, const std::string&) { Load(c, Pane::Source); }, false},
+};
+
+class MarkTest : public FileCommandsTest, public ::testing::WithParamInterface<MarkCase>
+{
+};
+
+TEST_P(MarkTest, OnlyChangesOfTheDestinationsEntriesAreUnsaved)
+{
+    WriteImage(dir.file("src.sav"), {MakeBlock("ALPHA", 0, 30), MakeBlock("CFG", 2, 64)});
+    WriteImage(dir.file("dest.sav"), kFileEntries);
+    tSource.text = dir.file("src.sav");
+    tDest.text = dir.file("dest.sav");
+    FileControls c = Controls();
+    std::vector<bool> told;
+    c.unsaved.onChange = [&told](bool unsaved) { told.push_back(unsaved); };
+    Load(c, Pane::Source);
+    Load(c, Pane::Destination);
+    ASSERT_TRUE(told.empty()) << "a load of a window without edits changes nothing";
+    messages.answers = {Answer::Yes}; // to the overwrite question
+
+    GetParam().run(c, dir.path().string());
+    EXPECT_EQ(c.unsaved.Any(), GetParam().unsaved);
+    if (GetParam().unsaved)
+        EXPECT_EQ(told, std::vector<bool>{true});
+    else
+        EXPECT_TRUE(told.empty() || told == (std::vector<bool>{true, false})) << told.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MarkTest, ::testing::ValuesIn(kMarks), CaseName());
 
 struct ExistsCase
 {
