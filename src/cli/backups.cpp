@@ -88,7 +88,10 @@ Run SetupRestore(CLI::App& sub)
     AddWriteOptions(sub, o->write);
     sub.add_flag("--no-backup", o->write.noBackup,
                  "Restore even when the file replaced cannot be kept as a backup");
-    sub.add_flag("--force", o->write.force, "Restore even a backup that is not a whole image");
+    sub.add_flag("--force", o->write.force,
+                 "Restore even a backup that is not a whole image, or over an image that holds "
+                 "what its entries do not show (blocks after the chain's end or its 40th, bytes "
+                 "after the chain that are not zero, bytes past 65,536)");
     return [o](Context& ctx) -> int
     {
         // The core takes 0 as the newest; a 0 the user gives names none.
@@ -119,6 +122,14 @@ Run SetupRestore(CLI::App& sub)
         case RestoreStatus::NotWhole:
             return ctx.Fail(kRefused, NotWholeBackupText(r.restored.number, r.restored.path,
                                                          NotWholeText(r.whole, r.length)));
+        case RestoreStatus::Declined:
+        {
+            SaveQuestion declined = r.declined;
+            declined.path = ShownName(declined.path);
+            return ctx.Fail(
+                kRefused,
+                SaveRefusedText(o->image, SaveQuestionText(declined, {}, &ShownTitle), "restore"));
+        }
         case RestoreStatus::BackupFailed:
             return ctx.Fail(kFileError,
                             BackupRefusedText(BackupFailedText(ShownName(o->image),

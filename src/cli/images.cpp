@@ -238,7 +238,10 @@ void AddSaveOptions(CLI::App& sub, WriteOptions& options)
 {
     AddWriteOptions(sub, options);
     sub.add_flag("--force", options.force,
-                 "Save even when an entry that ends the image would hide the entries after it");
+                 "Save even when it would hide the entries after one that ends the image, write "
+                 "zeros for a body that was cut short, replace a file that is not a save image, or "
+                 "drop what the file holds beyond its entries (blocks after the chain's end or "
+                 "its 40th, bytes after the chain that are not zero, bytes past 65,536)");
     sub.add_flag("--no-backup", options.noBackup,
                  "Save even when the file replaced cannot be kept as a backup");
 }

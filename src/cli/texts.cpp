@@ -47,10 +47,11 @@ std::string NamedTwiceText(const std::string& path, const std::string& entry)
     return Capitalised(entry) + " of " + QuotedName(path) + " is named twice.";
 }
 
-std::string SaveRefusedText(const std::string& path, const std::string& reason)
+std::string SaveRefusedText(const std::string& path, const std::string& reason,
+                            const std::string& verb)
 {
-    return "Could not save " + QuotedName(path) + ". " + reason +
-           " Nothing was written; give --force to save anyway.";
+    return "Could not " + verb + " " + QuotedName(path) + ". " + reason +
+           " Nothing was written; give --force to " + verb + " anyway.";
 }
 
 std::string BackupRefusedText(const std::string& reason, const std::string& verb)

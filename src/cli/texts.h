@@ -27,8 +27,10 @@ std::string NamedTwiceText(const std::string& path, const std::string& entry);
 std::string CopyRefusedText(const std::string& what, const std::string& dest,
                             const char* windowText);
 
-// A save refused for the reason of its question that --force answers.
-std::string SaveRefusedText(const std::string& path, const std::string& reason);
+// A save refused for the reason of its question that --force answers; verb
+// is "save" or "restore".
+std::string SaveRefusedText(const std::string& path, const std::string& reason,
+                            const std::string& verb = "save");
 // reason says why no backup could be made; verb is "save", "restore" or
 // "export".
 std::string BackupRefusedText(const std::string& reason, const std::string& verb);

@@ -120,38 +120,153 @@ std::string WindowTitle(const BlockHeader& header)
     return Cp1252ToUtf8(TitleText(header));
 }
 
+namespace
+{
+
+std::string Counted(std::int64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A block as check names it: the first 40 are the entries the window lists.
+std::string BlockName(const Finding& f, const PaneSlots& slots, TitleForm title)
+{
+    if (f.block >= 0 && f.block < kMaxEntries)
+        return "entry " + std::to_string(f.block + 1) + " " +
+               Quoted(title(slots[static_cast<std::size_t>(f.block)].header));
+    return "block " + std::to_string(f.block + 1);
+}
+
+// One sentence of a load's warning.
+std::string LoadSentence(const std::string& path, const Finding& f, const PaneSlots& slots,
+                         TitleForm title)
+{
+    const auto entry = [&](int block)
+    {
+        return "entry " + std::to_string(block + 1) + ", " +
+               Quoted(title(slots[static_cast<std::size_t>(block)].header));
+    };
+    switch (f.kind)
+    {
+    case FindingKind::NoMagic:
+        return Quoted(path) +
+               " does not begin as a Marlix save image; the entries shown are what could be read "
+               "from it.";
+    case FindingKind::PastForty:
+        return MoreThan40Message(path);
+    case FindingKind::AfterChainEnd:
+        return "E" + entry(f.block).substr(1) + ", ends the chain of " + Quoted(path) + ": " +
+               (f.count == 1 ? std::string("the block after it")
+                             : "the " + std::to_string(f.count) + " blocks after it") +
+               ", from offset " + std::to_string(f.offset) +
+               (f.count == 1 ? ", was not loaded." : ", were not loaded.");
+    case FindingKind::BodyCut:
+        return Quoted(path) + " ends inside the body of " + entry(f.block) + ", at offset " +
+               std::to_string(f.offset) + ": only " + std::to_string(f.count - kHeaderSize) +
+               " of its " + std::to_string(slots[static_cast<std::size_t>(f.block)].data.size()) +
+               " body bytes are there, and the rest was loaded as zeros.";
+    case FindingKind::FillerBytes:
+        return Quoted(path) + " holds " + Counted(f.count, "byte", "bytes") +
+               (f.count == 1 ? " that is not zero after the end of its chain, at offset "
+                             : " that are not zero after the end of its chain, from offset ") +
+               std::to_string(f.offset) + ": a save writes zeros there.";
+    case FindingKind::TrailingBytes:
+        return Quoted(path) + " goes on for " + Counted(f.count, "byte", "bytes") +
+               " past offset " + std::to_string(f.offset) +
+               ", where an image ends: a save does not keep them.";
+    default:
+        break;
+    }
+    return {};
+}
+
+// What a save over a file loses of it, as the part of a sentence.
+std::string DroppedPart(const Finding& f)
+{
+    switch (f.kind)
+    {
+    case FindingKind::AfterChainEnd:
+        return (f.count == 1 ? std::string("the block")
+                             : "the " + std::to_string(f.count) + " blocks") +
+               " after the end of its chain, from offset " + std::to_string(f.offset);
+    case FindingKind::PastForty:
+        return "the blocks after its 40th, from offset " + std::to_string(f.offset);
+    case FindingKind::FillerBytes:
+        return f.count == 1 ? "1 byte after the end of its chain that is not zero, at offset " +
+                                  std::to_string(f.offset)
+                            : std::to_string(f.count) +
+                                  " bytes after the end of its chain that are not zero, from "
+                                  "offset " +
+                                  std::to_string(f.offset);
+    case FindingKind::TrailingBytes:
+        return "the " + Counted(f.count, "byte", "bytes") + " past offset " +
+               std::to_string(f.offset);
+    default:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 std::string UnshownMessage(const std::string& path, const PaneSlots& slots, const Unshown& unshown,
                            TitleForm title)
 {
-    std::vector<std::string> said;
-    if (unshown.moreThan40())
-        said.push_back(MoreThan40Message(path));
-    if (unshown.afterEndAt >= 0)
-    {
-        const int last = CountSlots(slots) - 1;
-        const std::string blocks =
-            unshown.afterEnd == 1 ? "the block after it"
-                                  : "the " + std::to_string(unshown.afterEnd) + " blocks after it";
-        said.push_back("Entry " + std::to_string(last + 1) + ", " +
-                       Quoted(title(slots[static_cast<std::size_t>(last)].header)) +
-                       ", ends the chain of " + Quoted(path) + ": " + blocks + ", from offset " +
-                       std::to_string(unshown.afterEndAt) +
-                       (unshown.afterEnd == 1 ? ", was not loaded." : ", were not loaded."));
-    }
-    if (unshown.cutEntry >= 0)
-    {
-        const SlotRecord& slot = slots[static_cast<std::size_t>(unshown.cutEntry)];
-        said.push_back(Quoted(path) + " ends inside the body of entry " +
-                       std::to_string(unshown.cutEntry + 1) + ", " + Quoted(title(slot.header)) +
-                       ", at offset " + std::to_string(unshown.cutEntryAt) + ": only " +
-                       std::to_string(unshown.cutEntryHeld) + " of its " +
-                       std::to_string(slot.data.size()) +
-                       " body bytes are there, and the rest was loaded as zeros.");
-    }
     std::string text;
-    for (const std::string& sentence : said)
-        text += (text.empty() ? "" : " ") + sentence;
+    for (const Finding& finding : LoadFindings(slots, unshown))
+    {
+        // In a file that is no image, what follows its chain is no image's
+        // either: replacing it is asked about as a whole.
+        if (unshown.noMagic && DroppedBySave(finding.kind))
+            continue;
+        if (const std::string sentence = LoadSentence(path, finding, slots, title);
+            !sentence.empty())
+            text += (text.empty() ? "" : " ") + sentence;
+    }
     return text;
+}
+
+std::string FindingLine(const Finding& f, const PaneSlots& slots, TitleForm title)
+{
+    const std::string at = std::to_string(f.offset);
+    switch (f.kind)
+    {
+    case FindingKind::NoMagic:
+        return "The file does not begin with the magic D7 31 A7 57 at offset 0.";
+    case FindingKind::Length:
+        return "The file is " + std::to_string(f.count) + " bytes long, not " +
+               std::to_string(kImageSize) + ".";
+    case FindingKind::BodyCut:
+        return "The file ends inside the body of " + BlockName(f, slots, title) + ": it needs " +
+               std::to_string(f.expected) + " bytes from offset " + at + ", but only " +
+               std::to_string(f.count) + " are there.";
+    case FindingKind::PastForty:
+        return "The chain holds " + std::string(f.atLeast ? "at least " : "") +
+               std::to_string(f.count) + " blocks; the reader loads only the first " +
+               std::to_string(kMaxEntries) + ", and the rest begins at offset " + at + ".";
+    case FindingKind::AfterChainEnd:
+    {
+        std::string name = BlockName(f, slots, title);
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        return name + " ends the chain, so the reader never reaches the " +
+               Counted(f.count, "block", "blocks") + " after it, from offset " + at + ".";
+    }
+    case FindingKind::HeaderCut:
+        return "The file ends inside the header at offset " + at + ": only " +
+               std::to_string(f.count) + " of its " + std::to_string(kHeaderSize) +
+               " bytes are there.";
+    case FindingKind::FillerCount:
+        return "The end filler at offset " + at + " gives " + std::to_string(f.expected) +
+               " zero bytes, but " + std::to_string(f.count) + " bytes follow it.";
+    case FindingKind::FillerBytes:
+        return Counted(f.count, "byte", "bytes") + " after the end of the chain " +
+               (f.count == 1 ? "is not zero, at offset " : "are not zero, the first at offset ") +
+               at + "; a save writes zeros there.";
+    case FindingKind::TrailingBytes:
+        return "The file holds " + Counted(f.count, "byte", "bytes") + " past offset " + at +
+               ", where an image ends; a save does not keep them.";
+    }
+    return {};
 }
 
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes)
@@ -337,18 +452,17 @@ std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, Titl
             [&](const ask::DropsBlocks& a)
             {
                 std::vector<std::string> parts;
-                if (a.unshown.afterEndAt >= 0)
-                    parts.push_back(
-                        (a.unshown.afterEnd == 1
-                             ? std::string("the block")
-                             : "the " + std::to_string(a.unshown.afterEnd) + " blocks") +
-                        " after the end of its chain, from offset " +
-                        std::to_string(a.unshown.afterEndAt));
-                if (a.unshown.moreThan40())
-                    parts.push_back("the blocks after its 40th, from offset " +
-                                    std::to_string(a.unshown.past40At));
-                return Quoted(q.path) +
-                       " holds blocks that were not loaded: " + JoinedWithAnd(parts) +
+                bool onlyBlocks = true;
+                for (const Finding& finding : LoadFindings(slots, a.unshown))
+                {
+                    if (!DroppedBySave(finding.kind))
+                        continue;
+                    parts.push_back(DroppedPart(finding));
+                    onlyBlocks = onlyBlocks && (finding.kind == FindingKind::AfterChainEnd ||
+                                                finding.kind == FindingKind::PastForty);
+                }
+                return Quoted(q.path) + (onlyBlocks ? " holds blocks" : " holds bytes") +
+                       " that were not loaded: " + JoinedWithAnd(parts) +
                        ". Saving over it loses them.";
             },
             [&](const ask::Overwrite&) { return std::string(kOverwriteQuestion); },

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/block_file.h"
+#include "image/image_check.h"
 #include "image/save_conversation.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
@@ -39,6 +40,8 @@ std::string MoreThan40Message(const std::string& path);
 // thing; "" when it showed everything.
 std::string UnshownMessage(const std::string& path, const PaneSlots& slots, const Unshown& unshown,
                            TitleForm title);
+// check's line for a finding about the image whose first 40 blocks are slots.
+std::string FindingLine(const Finding& finding, const PaneSlots& slots, TitleForm title);
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes);
 std::string SaveFailedMessage(const std::string& path, const FileResult& result);
 // Why a save would hide entries. title is the chain-ending entry's title as

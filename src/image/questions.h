@@ -18,7 +18,7 @@ enum class SaveQuestionKind
     ZeroFilled,    // an entry's body was cut short and would be written with zeros
     ChangedOnDisk, // the file is no longer what Load read
     NotAnImage,    // the file there does not begin with the magic, or is empty
-    DropsBlocks,   // the file holds blocks that were never loaded
+    DropsBlocks,   // the file holds blocks or bytes that were never loaded
     Overwrite,     // a file is there
     NoBackup,      // the file could not be kept as a backup
 };

@@ -43,7 +43,7 @@ class SaveWriter : public ReplaceWriter
             if (!questions.Ask(ask::NotAnImage{disk.bytes.empty()}))
                 return false;
         }
-        else if (const Unshown unshown = ParseImage(disk.bytes).unshown; unshown.dropsBlocks())
+        else if (const Unshown unshown = ParseImage(disk.bytes).unshown; unshown.dropsBytes())
         {
             if (!questions.Ask(ask::DropsBlocks{unshown}))
                 return false;

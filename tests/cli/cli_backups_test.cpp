@@ -325,6 +325,46 @@ const LosingCase kLosing[] = {
      {"delete", "@d.sav", "Stub"},
      "@d holds blocks that were not loaded: the block after the end of its chain, from offset "
      "112. Saving over it loses them."},
+    {"MoveInALongImage",
+     []
+     {
+         std::vector<std::uint8_t> image = ImageOf({kA, kB});
+         image.resize(kImageSize + 5000, 0x5A);
+         return image;
+     },
+     {"move", "@d.sav", "1", "--down"},
+     "@d holds bytes that were not loaded: the 5000 bytes past offset 65536. Saving over it "
+     "loses them."},
+    {"CopyIntoAnImageOneBytePast",
+     []
+     {
+         std::vector<std::uint8_t> image = ImageOf({kA});
+         image.push_back(0);
+         return image;
+     },
+     {"copy", "@src.sav", "1", "--to", "@d.sav"},
+     "@d holds bytes that were not loaded: the 1 byte past offset 65536. Saving over it loses "
+     "them."},
+    {"DeleteOverAFillerByte",
+     []
+     {
+         std::vector<std::uint8_t> image = ImageOf({kA, kB});
+         image[kImageSize - 1] = 0xFF;
+         return image;
+     },
+     {"delete", "@d.sav", "1"},
+     "@d holds bytes that were not loaded: 1 byte after the end of its chain that is not zero, "
+     "at offset 65535. Saving over it loses them."},
+    {"DeleteBeforeAStubWithALongTail",
+     []
+     {
+         std::vector<std::uint8_t> image = StubWithABlockBehind();
+         image.resize(kImageSize + 1, 1);
+         return image;
+     },
+     {"delete", "@d.sav", "1"},
+     "@d holds bytes that were not loaded: the block after the end of its chain, from offset "
+     "112 and the 1 byte past offset 65536. Saving over it loses them."},
     {"MoveInACutImage",
      BodyCutShort,
      {"move", "@d.sav", "1", "--down"},
@@ -403,6 +443,27 @@ TEST_F(BackupsTest, BackupThatIsNotAWholeImageIsMarkedAndRestoredOnlyWhenForced)
     const CliRun forced = Run({"restore", "@d.sav", "--force"});
     EXPECT_EQ(forced.code, 0) << forced.err;
     EXPECT_EQ(ReadAll(dest), cut);
+}
+
+TEST_F(BackupsTest, RestoreOverAnImageWithBytesPastItsEndOnlyWhenForced)
+{
+    const std::string dest = Image("d.sav", {kA});
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0);
+    std::vector<std::uint8_t> longer = ReadAll(dest);
+    longer.resize(kImageSize + 3, 0x33);
+    WriteAll(dest, longer);
+
+    const CliRun refused = Run({"restore", "@d.sav"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "tarnwick-cli: Could not restore \"" + dest + "\". \"" + dest +
+                               "\" holds bytes that were not loaded: the 3 bytes past offset "
+                               "65536. Saving over it loses them. Nothing was written; give "
+                               "--force to restore anyway.\n");
+    EXPECT_EQ(ReadAll(dest), longer);
+
+    const CliRun forced = Run({"restore", "@d.sav", "--force"});
+    EXPECT_EQ(forced.code, 0) << forced.err;
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA}));
 }
 
 // export writes a new file; what it would replace, or could not write

@@ -336,6 +336,20 @@ TEST_F(FileCommandsTest, EntryThatEndsTheChainLastIsSavedWithoutAQuestion)
     EXPECT_EQ(ReadAll(dir.file("dest.sav")), BuildImage(table.pane(Pane::Destination)));
 }
 
+std::vector<std::uint8_t> LongerImage()
+{
+    std::vector<std::uint8_t> image = BuildImage(PaneOf({MakeBlock("A", 0, 12)}));
+    image.resize(kImageSize + 5000, 0xEE);
+    return image;
+}
+
+std::vector<std::uint8_t> WithAFillerByte()
+{
+    std::vector<std::uint8_t> image = BuildImage(PaneOf({MakeBlock("A", 0, 12)}));
+    image.back() = 1;
+    return image;
+}
+
 std::vector<std::uint8_t> BodyCutShort()
 {
     std::vector<std::uint8_t> image =
@@ -376,6 +390,20 @@ const LosingSaveCase kLosingSaves[] = {
      "are there, and the rest was loaded as zeros.",
      "Entry 2, \"Cut\", was cut short in the file it was read from: saving writes the bytes "
      "missing from its body as zeros. Save anyway?"},
+    {"BytesPastTheImage", LongerImage(), LongerImage(),
+     "@ goes on for 5000 bytes past offset 65536, where an image ends: a save does not keep "
+     "them.",
+     "@ holds bytes that were not loaded: the 5000 bytes past offset 65536. Saving over it "
+     "loses them. Save anyway?"},
+    {"FillerByteNotZero", WithAFillerByte(), WithAFillerByte(),
+     "@ holds 1 byte that is not zero after the end of its chain, at offset 65535: a save writes "
+     "zeros there.",
+     "@ holds bytes that were not loaded: 1 byte after the end of its chain that is not zero, at "
+     "offset 65535. Saving over it loses them. Save anyway?"},
+    // Said once on Load, whatever else its chain holds.
+    {"LoadedTextFile", std::vector<std::uint8_t>(48, 'x'), std::vector<std::uint8_t>(48, 'x'),
+     "@ does not begin as a Marlix save image; the entries shown are what could be read from it.",
+     "@ is not a Marlix save image: it does not begin with D7 31 A7 57. Replace it anyway?"},
     // The emulator saved after Load.
     {"ChangedOnDiskSinceLoad", BuildImage(PaneOf({MakeBlock("LOADED", 0, 10)})),
      BuildImage(PaneOf({MakeBlock("PROGRESS", 0, 20)})), "",
