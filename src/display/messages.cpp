@@ -3,6 +3,7 @@
 #include "display/codepage.h"
 #include "display/details.h"
 #include "display/listing.h"
+#include "io/refusals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -87,6 +88,13 @@ std::string ErrorReason(int error)
         return "the name is too long";
     case ELOOP:
         return "the path has too many symbolic links";
+    case kLinkNotFollowed:
+        return "it is a symbolic link in a shared folder that anyone may write, made by neither "
+               "you nor the folder's owner, so it is not followed";
+    case kFolderNotYours:
+        return "the folder belongs to another user";
+    case kFolderOpenToOthers:
+        return "other users may write to the folder";
     case EMFILE:
     case ENFILE:
         return "too many files are open";

@@ -5,6 +5,7 @@
 #include "image/backups.h"
 #include "image/save_image.h"
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 
 #include <filesystem>
@@ -144,6 +145,23 @@ TEST_F(BackupsTest, BackupThatCannotBeMadeEndsWithThreeUnlessNoBackupIsGiven)
     const CliRun saved = Run({"delete", "@d.sav", "1", "--no-backup"});
     EXPECT_EQ(saved.code, 0) << saved.err;
     EXPECT_EQ(ReadAll(dest), ImageOf({}));
+}
+
+TEST_F(BackupsTest, BackupFolderOthersMayWriteEndsWithThreeNamingIt)
+{
+    if (kWindows)
+        GTEST_SKIP() << kNoModes;
+    const std::string dest = Image("d.sav", {kA});
+    fs::create_directories(BackupFolder());
+    fs::permissions(BackupFolder(), fs::perms::all);
+    const CliRun refused = Run({"delete", "@d.sav", "1"});
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.err, "tarnwick-cli: Could not keep a backup of \"" + dest +
+                               "\" in the backup folder \"" + BackupFolder() +
+                               "\": other users may write to the folder. Nothing was written; "
+                               "give --no-backup to save without one.\n");
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA}));
+    EXPECT_TRUE(BackupNames().empty());
 }
 
 TEST_F(BackupsTest, FullDiskForTheBackupEndsWithThree)
