@@ -20,6 +20,7 @@ enum class SaveQuestionKind
     NotAnImage,    // the file there does not begin with the magic, or is empty
     DropsBlocks,   // the file holds blocks or bytes that were never loaded
     Overwrite,     // a file is there
+    OverAnImage,   // the file there is a save image, whose entries a block file replaces
     NoBackup,      // the file could not be kept as a backup
 };
 
@@ -60,6 +61,12 @@ struct Overwrite
     static constexpr SaveQuestionKind kKind = SaveQuestionKind::Overwrite;
 };
 
+struct OverAnImage
+{
+    static constexpr SaveQuestionKind kKind = SaveQuestionKind::OverAnImage;
+    int entries = 0; // those the image holds
+};
+
 struct NoBackup
 {
     static constexpr SaveQuestionKind kKind = SaveQuestionKind::NoBackup;
@@ -72,7 +79,7 @@ struct NoBackup
 // A new question is one more type here, with its kind; std::visit over the
 // variant then shows every place that must learn its words.
 using Asked = std::variant<ask::HidesEntries, ask::ZeroFilled, ask::ChangedOnDisk, ask::NotAnImage,
-                           ask::DropsBlocks, ask::Overwrite, ask::NoBackup>;
+                           ask::DropsBlocks, ask::Overwrite, ask::OverAnImage, ask::NoBackup>;
 
 struct SaveQuestion
 {
