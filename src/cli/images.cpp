@@ -100,6 +100,14 @@ std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path
     return image;
 }
 
+std::vector<SlotRecord> ZeroFilledOf(const LoadedImage& image)
+{
+    std::vector<SlotRecord> zeroFilled;
+    if (const std::optional<SlotRecord> cut = ZeroFilledEntry(image.slots, image.unshown))
+        zeroFilled.push_back(*cut);
+    return zeroFilled;
+}
+
 std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& path,
                                        std::size_t limit, int& code)
 {

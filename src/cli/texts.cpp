@@ -140,6 +140,12 @@ std::string SavedText(const std::string& path, int entries)
            (entries == 1 ? " entry." : " entries.");
 }
 
+std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer)
+{
+    return QuotedName(dest) + " already holds every entry of " + QuotedName(source) +
+           (newer ? " with as much play time or more" : "") + "; nothing was written.";
+}
+
 std::string MoveHowText()
 {
     return "move needs one of --up, --down or --to LINE. " + HelpText("move");

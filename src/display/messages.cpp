@@ -1,7 +1,9 @@
 #include "display/messages.h"
 
 #include "display/codepage.h"
+#include "display/details.h"
 #include "display/listing.h"
+#include "io/refusals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -78,6 +80,13 @@ std::string ErrorReason(int error)
         return "the name is too long";
     case ELOOP:
         return "the path has too many symbolic links";
+    case kLinkNotFollowed:
+        return "it is a symbolic link in a shared folder that anyone may write, made by neither "
+               "you nor the folder's owner, so it is not followed";
+    case kFolderNotYours:
+        return "the folder belongs to another user";
+    case kFolderOpenToOthers:
+        return "other users may write to the folder";
     case EMFILE:
     case ENFILE:
         return "too many files are open";
@@ -631,6 +640,230 @@ std::string UnsavedEditsQuestion(const std::string& path)
                ? std::string("The Destination holds changes that are not saved. Save them first?")
                : "The Destination holds changes that are not saved to " + Quoted(path) +
                      ". Save them first?";
+}
+
+namespace
+{
+
+std::string TitlesOf(const PaneSlots& slots, const std::vector<int>& lines, TitleForm title)
+{
+    std::vector<std::string> names;
+    for (const int k : lines)
+        names.push_back(Quoted(title(slots[static_cast<std::size_t>(k)].header)));
+    return JoinedWithAnd(names);
+}
+
+std::string TitlesOf(const std::vector<SlotRecord>& entries, TitleForm title)
+{
+    std::vector<std::string> names;
+    for (const SlotRecord& r : entries)
+        names.push_back(Quoted(title(r.header)));
+    return JoinedWithAnd(names);
+}
+
+std::string CountedEntries(std::size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
+} // namespace
+
+const char* NewerRefusalText(NewerRefusal refusal)
+{
+    switch (refusal)
+    {
+    case NewerRefusal::Cfg:
+        return "the CFG is never copied";
+    case NewerRefusal::Limit:
+        return "the Destination holds 40 entries";
+    case NewerRefusal::Space:
+        return "it would not fit in the image";
+    }
+    return "";
+}
+
+std::string PlayTimeDifference(std::int64_t frames)
+{
+    const std::int64_t n = frames < 0 ? -frames : frames;
+    return PlayTime(n) + " (" + std::to_string(n) + (n == 1 ? " frame)" : " frames)");
+}
+
+std::string StandingWords(const EntryStanding& s, const std::string& here, const std::string& there)
+{
+    switch (s.standing)
+    {
+    case Standing::OnlyHere:
+        return "only in " + here;
+    case Standing::OnlyThere:
+        return "only in " + there;
+    case Standing::Same:
+        return "the same in both";
+    case Standing::NewerHere:
+        return "newer in " + here + " by " + PlayTimeDifference(s.frames);
+    case Standing::OlderHere:
+        return "newer in " + there + " by " + PlayTimeDifference(s.frames);
+    case Standing::Differs:
+        return "the same play time in both, but other bytes";
+    }
+    return "";
+}
+
+const char* MarkWord(Standing standing)
+{
+    switch (standing)
+    {
+    case Standing::OnlyHere:
+        return "new";
+    case Standing::Same:
+        return "the same";
+    case Standing::NewerHere:
+        return "newer";
+    case Standing::OlderHere:
+        return "older";
+    case Standing::Differs:
+        return "differs";
+    case Standing::OnlyThere:
+        break;
+    }
+    return "";
+}
+
+std::string MarkText(const EntryStanding& s)
+{
+    switch (s.standing)
+    {
+    case Standing::OnlyHere:
+        return "New: not in the Destination";
+    case Standing::Same:
+        return "The same as in the Destination";
+    case Standing::NewerHere:
+        return "Newer than in the Destination by " + PlayTimeDifference(s.frames);
+    case Standing::OlderHere:
+        return "Older than in the Destination by " + PlayTimeDifference(s.frames);
+    case Standing::Differs:
+        return "Differs from the Destination at the same play time";
+    case Standing::OnlyThere:
+        break;
+    }
+    return "";
+}
+
+std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, TitleForm title)
+{
+    const auto sourceLines = [](const std::vector<NewerCopy>& copies)
+    {
+        std::vector<int> lines;
+        for (const NewerCopy& c : copies)
+            lines.push_back(c.source);
+        return lines;
+    };
+    std::vector<std::string> parts;
+    if (!r.copied.empty())
+        parts.push_back("Copied " + TitlesOf(source, sourceLines(r.copied), title) +
+                        " to the Destination.");
+    if (!r.replaced.empty())
+        parts.push_back("Replaced the older " + TitlesOf(source, sourceLines(r.replaced), title) +
+                        " in the Destination.");
+    if (!r.refused.empty())
+    {
+        std::vector<std::string> refused;
+        for (const NewerRefused& x : r.refused)
+            refused.push_back(
+                Quoted(title(source[static_cast<std::size_t>(x.entry.source)].header)) + " (" +
+                NewerRefusalText(x.refusal) + ")");
+        parts.push_back("Not copied: " + JoinedWithAnd(refused) + ".");
+    }
+    if (!r.differing.empty())
+        parts.push_back("Left alone: " + TitlesOf(source, sourceLines(r.differing), title) +
+                        (r.differing.size() == 1 ? " has" : " have") +
+                        " the same play time in both images but other bytes.");
+    if (parts.empty())
+        return "Nothing to copy: the Destination holds every Source entry, with as much play "
+               "time or more.";
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : " ") + part;
+    return text;
+}
+
+std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title)
+{
+    std::string text = "Merged the Destination's edits with " + Quoted(path) + " as it is now.";
+    if (!r.added.empty())
+        text += " Added " + TitlesOf(r.added, title) + ".";
+    if (!r.removed.empty())
+        text += " Deleted " + TitlesOf(r.removed, title) + ".";
+    if (!r.changed.empty())
+        text += " Kept your copy of " + TitlesOf(r.changed, title) + ".";
+    if (!r.keptChanged.empty())
+        text += " Kept " + TitlesOf(r.keptChanged, title) +
+                ", which you deleted: the file's copy changed since it was loaded.";
+    if (!r.notTaken.empty())
+        text += " Kept the file's copy of " + TitlesOf(r.notTaken, title) +
+                ": it changed there as well as here.";
+    if (!r.keptRemoved.empty())
+        text += " Kept your copy of " + TitlesOf(r.keptRemoved, title) +
+                ", which the file no longer holds.";
+    return text + " Nothing is written until you Save.";
+}
+
+std::string MergeRefusedMessage(const std::string& path, const MergeResult& r)
+{
+    std::string why;
+    switch (r.status)
+    {
+    case MergeStatus::Merged:
+        return "";
+    case MergeStatus::TooMany:
+        why = "the result would hold " + CountedEntries(static_cast<std::size_t>(r.entries)) +
+              ", more than 40";
+        break;
+    case MergeStatus::TooLarge:
+        why = "the result would take " + std::to_string(r.blockBytes) +
+              " bytes, more than an image holds (" + std::to_string(kMaxBlockBytes) + ")";
+        break;
+    case MergeStatus::NotAnImage:
+        why = "the file is no longer an image";
+        break;
+    }
+    return "Could not merge with " + Quoted(path) + ": " + why + ". Nothing was changed.";
+}
+
+std::string ChangesText(const EntryChanges& c, const PaneSlots& older, const PaneSlots& newer,
+                        TitleForm title)
+{
+    if (c.none())
+        return "no entry changed";
+    std::vector<std::string> parts;
+    if (!c.added.empty())
+        parts.push_back("added " + TitlesOf(newer, c.added, title));
+    if (!c.removed.empty())
+        parts.push_back("removed " + TitlesOf(older, c.removed, title));
+    for (const EntryStanding& s : c.changed)
+    {
+        const std::string name = Quoted(title(newer[static_cast<std::size_t>(s.here)].header));
+        if (s.frames > 0)
+            parts.push_back(name + " played " + PlayTimeDifference(s.frames) + " more");
+        else if (s.frames < 0)
+            parts.push_back(name + " played " + PlayTimeDifference(s.frames) + " less");
+        else
+            parts.push_back(name + " changed at the same play time");
+    }
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
+std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,
+                              const PaneSlots* newer, TitleForm title)
+{
+    if (older == nullptr)
+        return "";
+    if (!step.known || newer == nullptr)
+        return "Then: not known, as neither a newer backup nor the image can be read";
+    return std::string(step.newer < 0 ? "Since: " : "Then: ") +
+           ChangesText(step.changes, *older, *newer, title);
 }
 
 } // namespace tarnwick

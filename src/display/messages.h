@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/block_file.h"
+#include "image/compare.h"
 #include "image/image_check.h"
 #include "image/save_conversation.h"
 #include "image/save_image.h"
@@ -97,5 +98,32 @@ std::string NotLocalMessage(const std::vector<std::string>& names);
 // Asked before unsaved Destination edits would be lost; path is where Save
 // writes them, "" when Save would first ask for a file.
 std::string UnsavedEditsQuestion(const std::string& path);
+
+// How two images compare. A play-time difference, its sign dropped:
+// "00:01:00 (3600 frames)".
+std::string PlayTimeDifference(std::int64_t frames);
+// One entry of image here against image there, as the names name them:
+// "only in ...", "the same in both", "newer in ... by ...".
+std::string StandingWords(const EntryStanding& s, const std::string& here,
+                          const std::string& there);
+// A Source line's mark against the Destination: a word ("new", "the same",
+// "newer", "older", "differs") and the sentence that explains it.
+const char* MarkWord(Standing standing);
+std::string MarkText(const EntryStanding& s);
+// Why Copy Newer left one entry out, without a full stop.
+const char* NewerRefusalText(NewerRefusal refusal);
+// What Copy Newer did with the source's entries.
+std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, TitleForm title);
+// What a merge with the file at path did with the window's edits.
+std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title);
+std::string MergeRefusedMessage(const std::string& path, const MergeResult& r);
+// What changed from older to newer: `added "A"; removed "B"; "C" played
+// 00:01:00 (3600 frames) more`; "no entry changed" when none did.
+std::string ChangesText(const EntryChanges& c, const PaneSlots& older, const PaneSlots& newer,
+                        TitleForm title);
+// What one of an image's backups changed into: the next newer backup, or
+// the image now; "" for a backup that cannot be compared.
+std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,
+                              const PaneSlots* newer, TitleForm title);
 
 } // namespace tarnwick

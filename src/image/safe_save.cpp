@@ -109,12 +109,16 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
     out.error = list.error;
     for (const Backup& backup : list.backups)
     {
-        ImageBackup item{backup, std::nullopt};
+        ImageBackup item;
+        item.backup = backup;
         const FileBytes file = ReadWholeImage(backup.path);
         if (file.error == 0)
         {
-            item.entries = CountSlots(ParseImage(file.bytes).slots);
+            ParsedImage parsed = ParseImage(file.bytes);
+            item.entries = CountSlots(parsed.slots);
             item.whole = CheckWhole(file.bytes);
+            if (item.whole == Wholeness::Whole)
+                item.slots = std::move(parsed.slots);
         }
         out.backups.push_back(std::move(item));
     }

@@ -53,6 +53,7 @@ struct ImageBackup
     Backup backup;
     std::optional<int> entries; // none when the backup could not be read
     Wholeness whole = Wholeness::Whole;
+    std::optional<PaneSlots> slots; // its entries, when it is a whole image
 };
 
 struct ImageBackupList

@@ -5,6 +5,7 @@
 #include "image/backups.h"
 #include "image/save_image.h"
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 
 #include <filesystem>
@@ -146,6 +147,23 @@ TEST_F(BackupsTest, BackupThatCannotBeMadeEndsWithThreeUnlessNoBackupIsGiven)
     EXPECT_EQ(ReadAll(dest), ImageOf({}));
 }
 
+TEST_F(BackupsTest, BackupFolderOthersMayWriteEndsWithThreeNamingIt)
+{
+    if (kWindows)
+        GTEST_SKIP() << kNoModes;
+    const std::string dest = Image("d.sav", {kA});
+    fs::create_directories(BackupFolder());
+    fs::permissions(BackupFolder(), fs::perms::all);
+    const CliRun refused = Run({"delete", "@d.sav", "1"});
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.err, "tarnwick-cli: Could not keep a backup of \"" + dest +
+                               "\" in the backup folder \"" + BackupFolder() +
+                               "\": other users may write to the folder. Nothing was written; "
+                               "give --no-backup to save without one.\n");
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA}));
+    EXPECT_TRUE(BackupNames().empty());
+}
+
 TEST_F(BackupsTest, FullDiskForTheBackupEndsWithThree)
 {
     const std::string dest = Image("d.sav", {kA});
@@ -172,15 +190,18 @@ TEST_F(BackupsTest, BackupsListsNumberTimeAndEntriesNewestFirst)
     const CliRun run = Run({"backups", "@d.sav"});
     EXPECT_EQ(run.code, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 2u) << run.out;
+    // Each backup's line, then what the save after it changed.
+    ASSERT_EQ(lines.size(), 4u) << run.out;
     const std::regex line(R"(([12])  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC  (\d) entr(y|ies)  (.*))");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[0], m, line)) << lines[0];
     EXPECT_EQ(m[1], "1");
     EXPECT_EQ(m[2], "1") << "the newest held one entry";
     EXPECT_EQ(ReadAll(m[4]), ImageOf({kB}));
-    ASSERT_TRUE(std::regex_match(lines[1], m, line)) << lines[1];
+    EXPECT_EQ(lines[1], "   Since: removed \"B\"");
+    ASSERT_TRUE(std::regex_match(lines[2], m, line)) << lines[2];
     EXPECT_EQ(m[2], "2");
+    EXPECT_EQ(lines[3], "   Then: removed \"A\"");
     EXPECT_EQ(ReadText(BackupFolder() + "notes.txt"), "not a backup");
 
     const CliRun none = Run({"backups", "@src.sav"});
