@@ -29,6 +29,14 @@ std::string QuotedList(const std::vector<std::string>& names)
     return JoinedWithAnd(quoted);
 }
 
+// "no entries", "1 entry", "3 entries".
+std::string EntriesText(int n)
+{
+    if (n == 0)
+        return "no entries";
+    return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
 } // namespace
 
 std::string Quoted(const std::string& text)
@@ -428,6 +436,11 @@ template <class... F> Each(F...) -> Each<F...>;
 
 } // namespace
 
+std::string OverwriteQuestion(const std::string& path)
+{
+    return "File " + Quoted(path) + " already exists, do you wish to overwrite?";
+}
+
 std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, TitleForm title)
 {
     const auto titleOf = [&](int line)
@@ -472,7 +485,9 @@ std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, Titl
                        " that were not loaded: " + JoinedWithAnd(parts) +
                        ". Saving over it loses them.";
             },
-            [&](const ask::Overwrite&) { return std::string(kOverwriteQuestion); },
+            [&](const ask::Overwrite&) { return OverwriteQuestion(q.path); },
+            [&](const ask::ReplacesOther& a)
+            { return Quoted(q.path) + " holds " + EntriesText(a.there) + "."; },
             [&](const ask::OverAnImage& a)
             {
                 return Quoted(q.path) + " is a Marlix save image: a block file written over it " +
@@ -493,7 +508,19 @@ std::string SaveQuestionAsked(const SaveQuestion& q, const PaneSlots& slots)
     switch (q.kind())
     {
     case SaveQuestionKind::Overwrite:
-        return kOverwriteQuestion;
+        return OverwriteQuestion(q.path);
+    case SaveQuestionKind::ReplacesOther:
+    {
+        const ask::ReplacesOther& a = *q.as<ask::ReplacesOther>();
+        return SaveQuestionText(q, slots, &WindowTitle) + " Replace " +
+               (a.there == 0   ? "the file"
+                : a.there == 1 ? "it"
+                               : "them") +
+               " with " +
+               (a.shown == 0 ? std::string("no entries")
+                             : "the " + EntriesText(a.shown) + " shown") +
+               "?";
+    }
     case SaveQuestionKind::NoBackup:
     {
         const ask::NoBackup& a = *q.as<ask::NoBackup>();

@@ -17,6 +17,8 @@ namespace tarnwick
 {
 
 inline constexpr const char* kOverwriteQuestion = "File already exists, do you wish to overwrite?";
+// Save's overwrite question, naming the file it replaces.
+std::string OverwriteQuestion(const std::string& path);
 // The copy's two refusals.
 inline constexpr const char* kLimitMessage =
     "You've gone over the limit of 40 usable slots! Delete some before adding more.";
