@@ -39,15 +39,14 @@ class SaveWriter : public ReplaceWriter
             !questions.Ask(ask::ChangedOnDisk{}))
             return false;
         if (disk.bytes.empty() || !HasMagic(disk.bytes))
-        {
-            if (!questions.Ask(ask::NotAnImage{disk.bytes.empty()}))
-                return false;
-        }
-        else if (const Unshown unshown = ParseImage(disk.bytes).unshown; unshown.dropsBlocks())
-        {
-            if (!questions.Ask(ask::DropsBlocks{unshown}))
-                return false;
-        }
+            return questions.Ask(ask::NotAnImage{disk.bytes.empty()}) &&
+                   questions.Ask(ask::Overwrite{});
+        const ParsedImage there = ParseImage(disk.bytes);
+        if (there.unshown.dropsBytes() && !questions.Ask(ask::DropsBlocks{there.unshown}))
+            return false;
+        if (request_.otherFile)
+            return questions.Ask(
+                ask::ReplacesOther{CountSlots(there.slots), CountSlots(request_.slots)});
         return questions.Ask(ask::Overwrite{});
     }
 

@@ -222,6 +222,9 @@ bool Save(FileControls& c)
     const LoadedFile& loaded = LoadedOf(c, Pane::Destination);
     if (loaded.path == path)
         request.loaded = &loaded.disk;
+    else
+        request.otherFile = true; // "..." or the settings named another file
+
     for (const LoadedFile& file : c.loaded)
     {
         if (file.zeroFilled)
