@@ -669,6 +669,26 @@ std::string UnsavedEditsQuestion(const std::string& path)
                      ". Save them first?";
 }
 
+std::string OutsideChangeNotice(OutsideChange change, const std::string& name,
+                                const std::string& reason)
+{
+    switch (change)
+    {
+    case OutsideChange::Reloaded:
+        return Quoted(name) + " changed on disk and was read again.";
+    case OutsideChange::KeptEdits:
+        return Quoted(name) +
+               " changed on disk. Your edits are kept; Save asks before it replaces the file.";
+    case OutsideChange::Gone:
+        return Quoted(name) + " is no longer on disk. The list shows what was read.";
+    case OutsideChange::Unreadable:
+        return Quoted(name) + " cannot be read now: " + reason + ". The list shows what was read.";
+    case OutsideChange::None:
+        break;
+    }
+    return {};
+}
+
 namespace
 {
 

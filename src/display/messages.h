@@ -101,6 +101,20 @@ std::string NotLocalMessage(const std::vector<std::string>& names);
 // writes them, "" when Save would first ask for a file.
 std::string UnsavedEditsQuestion(const std::string& path);
 
+// What the window did when the file a pane shows changed on disk.
+enum class OutsideChange
+{
+    None,       // it holds what the pane read: nothing to say
+    Reloaded,   // read into the pane again
+    KeptEdits,  // the Destination's unsaved edits stay; Save asks about the file
+    Gone,       // no file there now; the pane keeps what it read
+    Unreadable, // what is there now cannot be read as an image
+};
+// The window's note of it, without a message box; name is the file's name
+// as shown, reason why it cannot be read (Unreadable only).
+std::string OutsideChangeNotice(OutsideChange change, const std::string& name,
+                                const std::string& reason = {});
+
 // How two images compare. A play-time difference, its sign dropped:
 // "00:01:00 (3600 frames)".
 std::string PlayTimeDifference(std::int64_t frames);
