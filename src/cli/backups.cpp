@@ -3,8 +3,8 @@
 #include "cli/images.h"
 #include "cli/texts.h"
 #include "display/messages.h"
+#include "image/compare.h"
 #include "image/safe_save.h"
-#include "io/write_lock.h"
 
 #include <CLI/CLI.hpp>
 
@@ -46,6 +46,15 @@ std::string AvailableText(const BackupList& list)
     return text;
 }
 
+// The entries of the image as it is, when it can be read as one.
+std::optional<PaneSlots> SlotsNow(const std::string& path)
+{
+    const FileBytes file = ReadWholeImage(path);
+    if (file.error != 0 || !HasMagic(file.bytes))
+        return std::nullopt;
+    return ParseImage(file.bytes).slots;
+}
+
 } // namespace
 
 Run SetupBackups(CLI::App& sub)
@@ -64,8 +73,15 @@ Run SetupBackups(CLI::App& sub)
             return kDone;
         }
         const std::size_t numberWidth = std::to_string(list.backups.size()).size();
+        // What each backup changed into: the next newer one, the newest the image now.
+        const std::optional<PaneSlots> now = SlotsNow(o->image);
+        std::vector<const PaneSlots*> lists;
         for (const ImageBackup& b : list.backups)
+            lists.push_back(b.slots ? &*b.slots : nullptr);
+        const std::vector<StepChanges> steps = ChangesToNewer(lists, now ? &*now : nullptr);
+        for (std::size_t i = 0; i < list.backups.size(); ++i)
         {
+            const ImageBackup& b = list.backups[i];
             const std::string number = std::to_string(b.backup.number);
             // A backup that is not a whole image says so where its entries are.
             const std::string entries = b.entries && b.whole != Wholeness::Whole
@@ -74,6 +90,13 @@ Run SetupBackups(CLI::App& sub)
             ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
                     << BackupTimeText(b.backup.time) << "  " << entries << "  "
                     << ShownName(b.backup.path) << '\n';
+            const StepChanges& step = steps[i];
+            const PaneSlots* newer = !step.known      ? nullptr
+                                     : step.newer < 0 ? &*now
+                                                      : lists[static_cast<std::size_t>(step.newer)];
+            if (const std::string changed = BackupChangedText(step, lists[i], newer, &ShownTitle);
+                !changed.empty())
+                ctx.out << std::string(numberWidth + 2, ' ') << changed << '\n';
         }
         return kDone;
     };
@@ -89,58 +112,57 @@ Run SetupRestore(CLI::App& sub)
     AddWriteOptions(sub, o->write);
     sub.add_flag("--no-backup", o->write.noBackup,
                  "Restore even when the file replaced cannot be kept as a backup");
-    sub.add_flag("--force", o->write.force, "Restore even a backup that is not a whole image");
+    sub.add_flag("--force", o->write.force,
+                 "Restore even a backup that is not a whole image, or over an image that holds "
+                 "what its entries do not show (blocks after the chain's end or its 40th, bytes "
+                 "after the chain that are not zero, bytes past 65,536)");
     return [o](Context& ctx) -> int
     {
-        const BackupPlace place = BackupsOf(ctx);
         // The core takes 0 as the newest; a 0 the user gives names none.
         const int number = o->numberGiven->count() == 0 ? 0 : (o->number < 1 ? -1 : o->number);
-        WriteLock lock;
-        int code = kDone;
-        const std::optional<OnDisk> current = LockAndRead(ctx, o->image, lock, code);
-        if (!current)
-            return code;
-        RestoreResult r = ChooseBackup(o->image, number, place);
-        if (r.status == RestoreStatus::Ok)
-        {
-            const FileBytes chosen = ReadWholeImage(r.restored.path);
-            if (chosen.error != 0)
-                return ctx.Fail(kFileError, BackupUnreadableText(r.restored.number, r.restored.path,
-                                                                 chosen.error));
-            if (const Wholeness whole = CheckWhole(chosen.bytes);
-                whole != Wholeness::Whole && !o->write.force)
-                return ctx.Fail(kRefused,
-                                NotWholeBackupText(r.restored.number, r.restored.path,
-                                                   NotWholeText(whole, chosen.bytes.size())));
-            if (!o->write.dryRun)
-                r = RestoreBackup(o->image, number, *current,
-                                  o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required,
-                                  place);
-        }
+        RestoreRequest request(o->image, number, BackupsOf(ctx));
+        request.policy = o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required;
+        request.force = o->write.force;
+        request.dryRun = o->write.dryRun;
+        // --no-backup asks for no backup from the start.
+        AnswerNo answers;
+        const RestoreResult r = RunRestore(request, answers);
+        const std::string& folder = request.place.folder;
         switch (r.status)
         {
         case RestoreStatus::Ok:
+        case RestoreStatus::WouldRestore:
             break;
         case RestoreStatus::NoSuchBackup:
             if (r.available.backups.empty())
-                return ctx.Fail(kUsage, NoBackupsText(o->image, place.folder));
+                return ctx.Fail(kUsage, NoBackupsText(o->image, folder));
             return ctx.Fail(kUsage, NoSuchBackupText(o->image, std::to_string(o->number),
                                                      AvailableText(r.available)));
         case RestoreStatus::CannotList:
-            return ctx.Fail(kFileError, BackupFolderUnreadableText(place.folder, r.error));
+            return ctx.Fail(kFileError, BackupFolderUnreadableText(folder, r.error));
         case RestoreStatus::CannotRead:
             return ctx.Fail(kFileError,
                             BackupUnreadableText(r.restored.number, r.restored.path, r.error));
+        case RestoreStatus::NotWhole:
+            return ctx.Fail(kRefused, NotWholeBackupText(r.restored.number, r.restored.path,
+                                                         NotWholeText(r.whole, r.length)));
+        case RestoreStatus::Declined:
+        {
+            SaveQuestion declined = r.declined;
+            declined.path = ShownName(declined.path);
+            return ctx.Fail(
+                kRefused,
+                SaveRefusedText(o->image, SaveQuestionText(declined, {}, &ShownTitle), "restore"));
+        }
         case RestoreStatus::BackupFailed:
-            return ctx.Fail(kFileError, BackupRefusedText(BackupFailedText(ShownName(o->image),
-                                                                           ShownName(place.folder),
-                                                                           r.backup.error),
-                                                          "restore"));
+            return ctx.Fail(kFileError,
+                            BackupRefusedText(BackupFailedText(ShownName(o->image),
+                                                               ShownName(folder), r.backup.error),
+                                              "restore"));
         case RestoreStatus::Changed:
-            return ctx.Fail(kRefused, SaveFailedMessage(ShownName(o->image), r.file));
-        case RestoreStatus::FileError:
-        case RestoreStatus::NotWritable:
-            return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->image), r.file));
+            return ctx.Fail(kRefused, RestoreOutcomeMessage(ShownName(o->image), r));
+        default:
+            return ctx.Fail(kFileError, RestoreOutcomeMessage(ShownName(o->image), r));
         }
         const Change change{"restore", "backup " + std::to_string(r.restored.number) + " of " +
                                            QuotedName(o->image) + ", from " +

@@ -26,13 +26,13 @@ struct ExportOptions
 
 // --force answers the question about a file that is there; with no
 // --no-backup, a file that cannot be kept is not replaced.
-class FlagAnswers : public ExportAnswers
+class FlagAnswers : public SaveAnswers
 {
   public:
     explicit FlagAnswers(bool force) : force_(force) {}
-    bool Ask(ExportQuestion question, int) override
+    bool Ask(const SaveQuestion& question) override
     {
-        return question == ExportQuestion::Replace && force_;
+        return question.kind() != SaveQuestionKind::NoBackup && force_;
     }
 
   private:
@@ -49,7 +49,8 @@ Run SetupExport(CLI::App& sub)
         ->required();
     AddWriteOptions(sub, o->write);
     sub.add_flag("--force", o->write.force,
-                 "Replace an existing file, which is kept as a backup first");
+                 "Replace an existing file, a save image included, which is kept as a backup "
+                 "first");
     sub.add_flag("--no-backup", o->write.noBackup,
                  "Replace it even when it cannot be kept as a backup");
     return [o](Context& ctx) -> int
@@ -75,25 +76,27 @@ Run SetupExport(CLI::App& sub)
         case ExportEnd::WouldWrite:
             ctx.out << ChangeLine(change, true) << '\n' << DryRunText() << '\n';
             return kDone;
-        case ExportEnd::NotABlock:
-            return ctx.Fail(kRefused, ExportRefusedMessage(what, ShownName(o->file),
-                                                           BlockFileReason(outcome.back)));
-        case ExportEnd::OverItsImage:
-            return ctx.Fail(kRefused, ExportOverItsImageMessage(ShownName(o->file)));
         case ExportEnd::Declined:
+            if (outcome.declined.kind() == SaveQuestionKind::OverAnImage)
+            {
+                SaveQuestion declined = outcome.declined;
+                declined.path = ShownName(declined.path);
+                return ctx.Fail(kRefused, ExportOverAnImageText(SaveQuestionText(
+                                              declined, named->image.slots, &ShownTitle)));
+            }
             return ctx.Fail(kRefused, ExportOverAFileText(o->file));
-        case ExportEnd::CannotRead:
-        case ExportEnd::CannotLock:
-            return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->file),
-                                                          {FileStep::Inspect, outcome.error}));
         case ExportEnd::BackupFailed:
             return ctx.Fail(
                 kFileError,
                 BackupRefusedText(BackupFailedText(ShownName(o->file),
                                                    ShownName(request.place.folder), outcome.error),
                                   "export"));
-        case ExportEnd::FileError:
-            return ctx.Fail(kFileError, SaveFailedMessage(ShownName(o->file), outcome.file));
+        case ExportEnd::NotABlock:
+        case ExportEnd::OverItsImage:
+        case ExportEnd::OverAnOpenImage:
+            return ctx.Fail(kRefused, ExportOutcomeMessage(what, ShownName(o->file), outcome));
+        default:
+            return ctx.Fail(kFileError, ExportOutcomeMessage(what, ShownName(o->file), outcome));
         }
         ctx.out << ChangeLine(change, false) << '\n';
         return kDone;

@@ -5,6 +5,10 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_conversation.h"
+#include "io/file_system.h"
+#include "io/paths.h"
+#include "io/read_file.h"
+#include "io/replace.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,55 +20,6 @@ namespace tarnwick::cli
 
 namespace
 {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void AppendEscaped(std::string& shown, unsigned char b)
-{
-    shown += {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
-}
-
-// Control bytes, the code page's five undefined bytes (which it maps to C1
-// controls), and the no-break space, which would pass for a plain space.
-bool TitleByteEscaped(unsigned char b)
-{
-    return IsControlByte(b) || b == 0xA0;
-}
-
-// The length of the UTF-8 sequence at the start of bytes, 0 when it is not
-// one (overlong forms, surrogates and code points past U+10FFFF included).
-// A C0 or C1 control or DEL counts as no sequence, so it is escaped.
-std::size_t Utf8Length(std::string_view bytes)
-{
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = at(0);
-    if (lead < 0x80)
-        return lead < 0x20 || lead == 0x7F ? 0 : 1;
-    std::size_t length = 0;
-    char32_t point = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2, point = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3, point = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4, point = lead & 0x07;
-    else
-        return 0;
-    if (bytes.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i)
-    {
-        if ((at(i) & 0xC0) != 0x80)
-            return 0;
-        point = (point << 6) | (at(i) & 0x3F);
-    }
-    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
-    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
-    const bool c1 = point >= 0x80 && point <= 0x9F;
-    if (overlong || surrogate || c1 || point > 0x10FFFF)
-        return 0;
-    return length;
-}
 
 // A line number written with digits alone; nullopt for anything else.
 std::optional<long long> LineNumber(const std::string& name)
@@ -98,41 +53,6 @@ std::string EntryList(const PaneSlots& slots)
                 Quoted(ShownTitle(slots[static_cast<std::size_t>(k)].header));
     }
     return list;
-}
-
-std::string ShownText(std::string_view bytes)
-{
-    std::string shown;
-    for (const char c : bytes)
-    {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\\')
-            shown += "\\\\";
-        else if (TitleByteEscaped(b))
-            AppendEscaped(shown, b);
-        else
-            shown += Cp1252ToUtf8(std::string_view(&c, 1));
-    }
-    return shown;
-}
-
-std::string ShownName(std::string_view bytes)
-{
-    std::string shown;
-    while (!bytes.empty())
-    {
-        const std::size_t length = Utf8Length(bytes);
-        // Escaped so that every escape reads one way; but on Windows it is
-        // the separator of every path, shown as it is.
-        if (bytes.front() == '\\' && kPathSeparator != '\\')
-            shown += "\\\\";
-        else if (length == 0)
-            AppendEscaped(shown, static_cast<unsigned char>(bytes.front()));
-        else
-            shown += bytes.substr(0, length);
-        bytes.remove_prefix(std::max<std::size_t>(length, 1));
-    }
-    return shown;
 }
 
 std::string QuotedName(std::string_view bytes)
@@ -178,6 +98,14 @@ std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path
     if (image && image->unshown.any())
         ctx.Warn(UnshownMessage(ShownName(path), image->slots, image->unshown, &ShownTitle));
     return image;
+}
+
+std::vector<SlotRecord> ZeroFilledOf(const LoadedImage& image)
+{
+    std::vector<SlotRecord> zeroFilled;
+    if (const std::optional<SlotRecord> cut = ZeroFilledEntry(image.slots, image.unshown))
+        zeroFilled.push_back(*cut);
+    return zeroFilled;
 }
 
 std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& path,
@@ -318,7 +246,10 @@ void AddSaveOptions(CLI::App& sub, WriteOptions& options)
 {
     AddWriteOptions(sub, options);
     sub.add_flag("--force", options.force,
-                 "Save even when an entry that ends the image would hide the entries after it");
+                 "Save even when it would hide the entries after one that ends the image, write "
+                 "zeros for a body that was cut short, replace a file that is not a save image, or "
+                 "drop what the file holds beyond its entries (blocks after the chain's end or "
+                 "its 40th, bytes after the chain that are not zero, bytes past 65,536)");
     sub.add_flag("--no-backup", options.noBackup,
                  "Save even when the file replaced cannot be kept as a backup");
 }
@@ -352,7 +283,7 @@ class FlagAnswers : public SaveAnswers
     explicit FlagAnswers(const WriteOptions& options) : options_(options) {}
     bool Ask(const SaveQuestion& question) override
     {
-        switch (question.kind)
+        switch (question.kind())
         {
         case SaveQuestionKind::Overwrite:
             return true; // naming the file is the user's choice to replace it
@@ -393,9 +324,10 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
         // Named as the command line shows names.
         SaveQuestion declined = outcome.declined;
         declined.path = ShownName(declined.path);
-        declined.folder = ShownName(declined.folder);
+        if (auto* noBackup = std::get_if<ask::NoBackup>(&declined.what))
+            noBackup->folder = ShownName(noBackup->folder);
         const std::string reason = SaveQuestionText(declined, slots, &ShownTitle);
-        if (declined.kind == SaveQuestionKind::NoBackup)
+        if (declined.kind() == SaveQuestionKind::NoBackup)
             return ctx.Fail(kFileError, BackupRefusedText(reason, "save"));
         return ctx.Fail(kRefused, SaveRefusedText(path, reason));
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/context.h"
+#include "display/codepage.h"
 #include "image/backups.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
@@ -22,15 +23,8 @@ class App;
 namespace tarnwick::cli
 {
 
-// 8-bit text as UTF-8 through the titles' code page, with control bytes, the
-// no-break space and the backslash shown as escapes (\xHH, \\), so no byte of
-// an image reaches a terminal raw and what list prints can be typed back.
-std::string ShownText(std::string_view bytes);
+// A title as ShownText shows it.
 std::string ShownTitle(const BlockHeader& header);
-
-// A file name or an argument as the user gave it: valid UTF-8 as it is, any
-// other byte, control characters and the backslash escaped as titles are.
-std::string ShownName(std::string_view bytes);
 // The name between double quotes, as messages name files.
 std::string QuotedName(std::string_view bytes);
 
@@ -48,6 +42,10 @@ struct LoadedImage
 // only the first 40 blocks are read. On failure the message is shown and
 // code holds the exit code.
 std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path, int& code);
+
+// The entry of image that its read filled with zeros, for a write that
+// takes entries from it to ask about.
+std::vector<SlotRecord> ZeroFilledOf(const LoadedImage& image);
 
 // The first limit bytes of a file that is read whole, such as a block file.
 std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& path,

@@ -1,5 +1,5 @@
 #include "cli/cli.h"
-#include "io/file_system.h"
+#include "io/program_arguments.h"
 
 #include <iostream>
 #include <string>

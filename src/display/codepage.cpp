@@ -1,5 +1,8 @@
 #include "display/codepage.h"
 
+#include "io/paths.h"
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -147,6 +150,95 @@ std::string Utf8ToCp1252(std::string_view utf8)
         out.push_back(DecodeUtf8(utf8, pos, cp) ? FromCodePoint(cp) : kUnmapped);
     }
     return out;
+}
+
+namespace
+{
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendEscaped(std::string& shown, unsigned char b)
+{
+    shown += {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
+}
+
+// Control bytes, the code page's five undefined bytes (which it maps to C1
+// controls), and the no-break space, which would pass for a plain space.
+bool TitleByteEscaped(unsigned char b)
+{
+    return IsControlByte(b) || b == 0xA0;
+}
+
+// The length of the UTF-8 sequence at the start of bytes, 0 when it is not
+// one (overlong forms, surrogates and code points past U+10FFFF included).
+// A C0 or C1 control or DEL counts as no sequence, so it is escaped.
+std::size_t Utf8Length(std::string_view bytes)
+{
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80)
+        return lead < 0x20 || lead == 0x7F ? 0 : 1;
+    std::size_t length = 0;
+    char32_t point = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, point = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, point = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, point = lead & 0x07;
+    else
+        return 0;
+    if (bytes.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i)
+    {
+        if ((at(i) & 0xC0) != 0x80)
+            return 0;
+        point = (point << 6) | (at(i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
+    const bool c1 = point >= 0x80 && point <= 0x9F;
+    if (overlong || surrogate || c1 || point > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+} // namespace
+
+std::string ShownText(std::string_view bytes)
+{
+    std::string shown;
+    for (const char c : bytes)
+    {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\')
+            shown += "\\\\";
+        else if (TitleByteEscaped(b))
+            AppendEscaped(shown, b);
+        else
+            shown += Cp1252ToUtf8(std::string_view(&c, 1));
+    }
+    return shown;
+}
+
+std::string ShownName(std::string_view bytes)
+{
+    std::string shown;
+    while (!bytes.empty())
+    {
+        const std::size_t length = Utf8Length(bytes);
+        // Escaped so that every escape reads one way; but on Windows it is
+        // the separator of every path, shown as it is.
+        if (bytes.front() == '\\' && kPathSeparator != '\\')
+            shown += "\\\\";
+        else if (length == 0)
+            AppendEscaped(shown, static_cast<unsigned char>(bytes.front()));
+        else
+            shown += bytes.substr(0, length);
+        bytes.remove_prefix(std::max<std::size_t>(length, 1));
+    }
+    return shown;
 }
 
 } // namespace tarnwick

@@ -1,5 +1,15 @@
 #include "image/backups.h"
 
+#include "io/file_status.h"
+#include "io/file_system.h"
+#include "io/paths.h"
+#include "io/read_file.h"
+#include "io/refusals.h"
+#include "io/replace.h"
+#include "io/temp_names.h"
+#include "io/user_folders.h"
+#include "io/utc_time.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -308,6 +318,11 @@ int CanBackUp(const OnDisk& kept, const BackupPlace& place)
 {
     if (kept.error != 0 || !kept.id.exists)
         return kept.error;
+    // A folder that is there already must be the user's alone; one still to
+    // be made will be.
+    const int refused = PrivateFolderError(place.folder);
+    if (refused == kFolderNotYours || refused == kFolderOpenToOthers)
+        return refused;
     return CanCreateFileIn(place.folder, kept.bytes.size());
 }
 

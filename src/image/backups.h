@@ -14,6 +14,8 @@
 #pragma once
 
 #include "io/file_system.h"
+#include "io/read_file.h"
+#include "io/replace.h"
 
 #include <cstdint>
 #include <optional>

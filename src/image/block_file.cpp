@@ -1,7 +1,7 @@
 #include "image/block_file.h"
 
+#include "image/locked_replace.h"
 #include "image/save_image.h"
-#include "io/write_lock.h"
 
 namespace tarnwick
 {
@@ -71,7 +71,91 @@ BlockFileRead CheckExportable(const SlotRecord& entry)
     return ParseBlockFile(bytes, static_cast<std::int64_t>(bytes.size()));
 }
 
-ExportOutcome RunExport(const ExportRequest& request, ExportAnswers& answers)
+namespace
+{
+
+// The export's part in the locked replace.
+class ExportWriter : public ReplaceWriter
+{
+  public:
+    explicit ExportWriter(const ExportRequest& request) : request_(request) {}
+
+    bool Consider(const OnDisk& there, Questions& questions) override
+    {
+        if (!there.id.exists)
+            return true;
+        if (IsFile(request_.imagePath, there.id))
+        {
+            overItsImage = true;
+            return false;
+        }
+        for (const std::string& open : request_.openImages)
+        {
+            if (IsFile(open, there.id))
+            {
+                overAnOpenImage = true;
+                return false;
+            }
+        }
+        // A block file over a save image loses every entry it holds.
+        if (HasMagic(there.bytes))
+            return questions.Ask(ask::OverAnImage{CountSlots(ParseImage(there.bytes).slots)});
+        return questions.Ask(ask::Overwrite{});
+    }
+
+    std::vector<std::uint8_t> BytesFor(const OnDisk&) override
+    {
+        return BlockBytes(request_.entry);
+    }
+
+    bool overItsImage = false;
+    bool overAnOpenImage = false;
+
+  private:
+    // Whether path names the file of that identity.
+    bool IsFile(const std::string& path, const FileIdentity& id) const
+    {
+        if (path.empty())
+            return false;
+        const FileIdentity file = ReadOnDisk(path, request_.place.fs).id;
+        return file.exists && file.device == id.device && file.inode == id.inode;
+    }
+
+    const ExportRequest& request_;
+};
+
+ExportEnd EndOf(const ReplaceOutcome& done, const ExportWriter& writer)
+{
+    switch (done.end)
+    {
+    case ReplaceEnd::Written:
+        return ExportEnd::Written;
+    case ReplaceEnd::WouldWrite:
+        return ExportEnd::WouldWrite;
+    case ReplaceEnd::Declined:
+        return done.declined.kind() == SaveQuestionKind::NoBackup ? ExportEnd::BackupFailed
+                                                                  : ExportEnd::Declined;
+    case ReplaceEnd::Refused:
+        if (writer.overItsImage)
+            return ExportEnd::OverItsImage;
+        return writer.overAnOpenImage ? ExportEnd::OverAnOpenImage : ExportEnd::Declined;
+    case ReplaceEnd::CannotRead:
+        return ExportEnd::CannotRead;
+    case ReplaceEnd::CannotLock:
+        return ExportEnd::CannotLock;
+    case ReplaceEnd::Changed:
+        return ExportEnd::Changed;
+    case ReplaceEnd::NotWritable:
+        return ExportEnd::NotWritable;
+    case ReplaceEnd::FileError:
+        break;
+    }
+    return ExportEnd::FileError;
+}
+
+} // namespace
+
+ExportOutcome RunExport(const ExportRequest& request, SaveAnswers& answers)
 {
     ExportOutcome outcome;
     outcome.back = CheckExportable(request.entry);
@@ -80,75 +164,20 @@ ExportOutcome RunExport(const ExportRequest& request, ExportAnswers& answers)
         outcome.end = ExportEnd::NotABlock;
         return outcome;
     }
-    FileSystem& fs = request.place.fs;
-
-    // Asked without the lock, so that an open question holds up no other
-    // writer; a file that changed meanwhile is asked about again.
-    OnDisk asked = ReadOnDisk(request.path, fs);
-    for (;;)
-    {
-        if (asked.error != 0)
-        {
-            outcome.end = ExportEnd::CannotRead;
-            outcome.error = asked.error;
-            return outcome;
-        }
-        outcome.replaced = asked.id.exists;
-        if (asked.id.exists)
-        {
-            const FileIdentity image = ReadOnDisk(request.imagePath, fs).id;
-            if (image.exists && image.device == asked.id.device && image.inode == asked.id.inode)
-            {
-                outcome.end = ExportEnd::OverItsImage;
-                return outcome;
-            }
-            if (!answers.Ask(ExportQuestion::Replace, 0))
-            {
-                outcome.end = ExportEnd::Declined;
-                return outcome;
-            }
-        }
-        if (request.dryRun)
-        {
-            outcome.end = ExportEnd::WouldWrite;
-            return outcome;
-        }
-        WriteLock lock;
-        if (const int error = LockForWrite(request.path, lock); error != 0)
-        {
-            outcome.end = ExportEnd::CannotLock;
-            outcome.error = error;
-            return outcome;
-        }
-        OnDisk now = ReadOnDisk(request.path, fs);
-        if (!SameOnDisk(now, asked))
-        {
-            asked = std::move(now);
-            continue;
-        }
-        const bool keep = now.id.exists && request.policy == BackupPolicy::Required;
-        if (keep)
-        {
-            const BackupResult kept = BackUp(request.path, now, request.place);
-            if (kept.status == BackupStatus::Failed &&
-                !answers.Ask(ExportQuestion::NoBackup, kept.error))
-            {
-                outcome.end = ExportEnd::BackupFailed;
-                outcome.error = kept.error;
-                return outcome;
-            }
-        }
-        outcome.file = WriteBlockFile(request.path, request.entry, fs);
-        if (!outcome.file.ok())
-        {
-            outcome.end = ExportEnd::FileError;
-            return outcome;
-        }
-        if (keep)
-            PruneBackups(request.path, request.place);
-        outcome.end = ExportEnd::Written;
-        return outcome;
-    }
+    ReplaceRequest replace{request.path, request.place};
+    replace.policy = request.policy;
+    replace.dryRun = request.dryRun;
+    ExportWriter writer(request);
+    ReplaceOutcome done = LockedReplace(replace, writer, answers);
+    outcome.end = EndOf(done, writer);
+    outcome.declined = std::move(done.declined);
+    outcome.error = done.error;
+    if (const auto* noBackup = outcome.declined.as<ask::NoBackup>())
+        outcome.error = noBackup->error;
+    outcome.replaced = done.replaced;
+    outcome.backup = done.backup;
+    outcome.file = done.file;
+    return outcome;
 }
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image/backups.h"
+#include "image/questions.h"
 #include "image/safe_save.h"
 #include "image/slot_table.h"
 #include "io/file_system.h"
@@ -57,21 +58,6 @@ FileResult WriteBlockFile(const std::string& path, const SlotRecord& entry,
 // Whether import would take the entry back from a block file; ok when so.
 BlockFileRead CheckExportable(const SlotRecord& entry);
 
-// The questions of an export, in the order they are asked.
-enum class ExportQuestion
-{
-    Replace,  // a file is there already
-    NoBackup, // the file there could not be kept as a backup
-};
-
-// Answers the questions; true goes ahead. error is why no backup was made.
-class ExportAnswers
-{
-  public:
-    virtual ~ExportAnswers() = default;
-    virtual bool Ask(ExportQuestion question, int error) = 0;
-};
-
 struct ExportRequest
 {
     ExportRequest(const SlotRecord& what, std::string file, std::string image, BackupPlace backups)
@@ -82,7 +68,10 @@ struct ExportRequest
     const SlotRecord& entry;
     std::string path;      // the block file to write
     std::string imagePath; // where the entry is read from, never replaced by it
-    BackupPlace place;     // where a file it replaces is kept
+    // Other images open beside it, such as the window's other pane: never
+    // replaced by an export either.
+    std::vector<std::string> openImages;
+    BackupPlace place; // where a file it replaces is kept
     BackupPolicy policy = BackupPolicy::Required;
     bool dryRun = false; // everything but the write
 };
@@ -90,13 +79,16 @@ struct ExportRequest
 enum class ExportEnd
 {
     Written,
-    WouldWrite,   // a dry run that would have written
-    NotABlock,    // import would not take the entry back; nothing written
-    OverItsImage, // path is the image the entry is read from; nothing written
-    Declined,     // a question answered No; nothing written
-    CannotRead,   // the file there could not be read; nothing written
+    WouldWrite,      // a dry run that would have written
+    NotABlock,       // import would not take the entry back; nothing written
+    OverItsImage,    // path is the image the entry is read from; nothing written
+    OverAnOpenImage, // path is one of the other open images; nothing written
+    Declined,        // a question answered No; nothing written
+    CannotRead,      // the file there could not be read; nothing written
     CannotLock,
     BackupFailed, // the file there could not be kept; nothing written
+    Changed,      // the file changed while it was being written; nothing written
+    NotWritable,  // read-only or not the user's; nothing written
     FileError,
 };
 
@@ -104,14 +96,16 @@ struct ExportOutcome
 {
     ExportEnd end = ExportEnd::Written;
     BlockFileRead back;    // NotABlock: why the written file would be refused
+    SaveQuestion declined; // Declined: the question answered No
     int error = 0;         // errno: CannotRead, CannotLock, BackupFailed
     bool replaced = false; // a file was there
-    FileResult file;       // FileError
+    BackupResult backup;   // what became of the file replaced
+    FileResult file;       // Changed, NotWritable, FileError
 };
 
-// Writes the entry as a block file: only one that import takes back, never
-// over the image it comes from, an existing file only when the answers say
-// so and once it is kept as a backup.
-ExportOutcome RunExport(const ExportRequest& request, ExportAnswers& answers);
+// Writes the entry as a block file through the locked replace: only one that
+// import takes back, never over the image it comes from, an existing file
+// only when the answers say so and once it is kept as a backup.
+ExportOutcome RunExport(const ExportRequest& request, SaveAnswers& answers);
 
 } // namespace tarnwick

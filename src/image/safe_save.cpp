@@ -2,70 +2,6 @@
 
 namespace tarnwick
 {
-namespace
-{
-
-struct Replaced
-{
-    BackupResult backup;
-    FileResult file;
-    bool backupFailed = false;
-};
-
-// Keeps what the writer read as a backup once the new file is complete, and
-// takes that backup away again when the replace fails after all.
-class KeepBackup : public ReplaceHook
-{
-  public:
-    KeepBackup(const std::string& path, const OnDisk& kept, const BackupPlace& place)
-        : path_(path), kept_(kept), place_(place)
-    {
-    }
-
-    FileResult BeforeRename() override
-    {
-        backup = BackUp(path_, kept_, place_);
-        if (backup.status != BackupStatus::Failed)
-            return {};
-        failed = true;
-        return {FileStep::Create, backup.error};
-    }
-
-    void Undo() override
-    {
-        if (backup.status == BackupStatus::Made)
-            place_.fs.Remove(backup.path);
-        backup = {};
-    }
-
-    BackupResult backup;
-    bool failed = false;
-
-  private:
-    const std::string& path_;
-    const OnDisk& kept_;
-    const BackupPlace& place_;
-};
-
-// The replace every save and restore goes through.
-Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
-                              const OnDisk& expected, BackupPolicy policy, const BackupPlace& place)
-{
-    Replaced done;
-    KeepBackup keep(path, expected, place);
-    done.file = ReplaceFile(path, bytes, expected, place.fs,
-                            policy == BackupPolicy::Required ? &keep : nullptr);
-    done.backup = keep.backup;
-    done.backupFailed = keep.failed;
-    // Also when no backup was made now: a save killed between its backup
-    // and its rename left one more than are kept.
-    if (done.file.ok() && policy == BackupPolicy::Required)
-        PruneBackups(path, place);
-    return done;
-}
-
-} // namespace
-
 SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, const OnDisk& expected,
                            BackupPolicy policy, const BackupPlace& place)
 {
@@ -90,12 +26,80 @@ SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, cons
     return result;
 }
 
+namespace
+{
+
+// A writer of fixed bytes, with no questions of its own.
+class FixedBytes : public ReplaceWriter
+{
+  public:
+    explicit FixedBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::vector<std::uint8_t> BytesFor(const OnDisk&) override { return bytes_; }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// A restore's bytes, over an image whose bytes beyond its entries are lost
+// only when the answers or force say so, as a save's are.
+class RestoreWriter : public FixedBytes
+{
+  public:
+    RestoreWriter(std::vector<std::uint8_t> bytes, bool force)
+        : FixedBytes(std::move(bytes)), force_(force)
+    {
+    }
+    bool Consider(const OnDisk& there, Questions& questions) override
+    {
+        if (force_ || !there.id.exists || !HasMagic(there.bytes))
+            return true;
+        const Unshown unshown = ParseImage(there.bytes).unshown;
+        return !unshown.dropsBytes() || questions.Ask(ask::DropsBlocks{unshown});
+    }
+
+  private:
+    bool force_;
+};
+
+} // namespace
+
 SaveResult SaveImage(const SlotTable& table, const std::string& path, FileSystem& fs)
 {
-    WriteLock lock;
-    LockForWrite(path, lock); // unlocked, the last look still guards the replace
-    return SaveDestination(table.pane(Pane::Destination), path, ReadOnDisk(path, fs),
-                           BackupPolicy::None, BackupPlace{std::string(), fs, nullptr});
+    const PaneSlots& slots = table.pane(Pane::Destination);
+    SaveResult result;
+    result.blockBytes = WrittenBlockBytes(slots);
+    if (result.blockBytes > kMaxBlockBytes)
+    {
+        result.status = SaveStatus::TooLarge;
+        return result;
+    }
+    ReplaceRequest request{path, BackupPlace{std::string(), fs, nullptr}};
+    request.policy = BackupPolicy::None;
+    FixedBytes writer(BuildImage(slots));
+    AnswerNo answers;
+    const ReplaceOutcome done = LockedReplace(request, writer, answers);
+    result.file = done.file;
+    switch (done.end)
+    {
+    case ReplaceEnd::Written:
+    case ReplaceEnd::WouldWrite:
+        break;
+    case ReplaceEnd::Changed:
+        result.status = SaveStatus::Changed;
+        break;
+    case ReplaceEnd::NotWritable:
+        result.status = SaveStatus::NotWritable;
+        break;
+    case ReplaceEnd::CannotRead:
+    case ReplaceEnd::CannotLock:
+        result.status = SaveStatus::FileError;
+        result.file = {FileStep::Inspect, done.error};
+        break;
+    default:
+        result.status = SaveStatus::FileError;
+        break;
+    }
+    return result;
 }
 
 ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace& place)
@@ -105,12 +109,16 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
     out.error = list.error;
     for (const Backup& backup : list.backups)
     {
-        ImageBackup item{backup, std::nullopt};
+        ImageBackup item;
+        item.backup = backup;
         const FileBytes file = ReadWholeImage(backup.path);
         if (file.error == 0)
         {
-            item.entries = CountSlots(ParseImage(file.bytes).slots);
+            ParsedImage parsed = ParseImage(file.bytes);
+            item.entries = CountSlots(parsed.slots);
             item.whole = CheckWhole(file.bytes);
+            if (item.whole == Wholeness::Whole)
+                item.slots = std::move(parsed.slots);
         }
         out.backups.push_back(std::move(item));
     }
@@ -137,10 +145,14 @@ RestoreResult ChooseBackup(const std::string& imagePath, int number, const Backu
     return result;
 }
 
-RestoreResult RestoreBackup(const std::string& imagePath, int number, const OnDisk& expected,
-                            BackupPolicy policy, const BackupPlace& place)
+bool MayRestore(Wholeness whole, bool force)
 {
-    RestoreResult result = ChooseBackup(imagePath, number, place);
+    return whole == Wholeness::Whole || force;
+}
+
+RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers)
+{
+    RestoreResult result = ChooseBackup(request.imagePath, request.number, request.place);
     if (result.status != RestoreStatus::Ok)
         return result;
 
@@ -153,17 +165,58 @@ RestoreResult RestoreBackup(const std::string& imagePath, int number, const OnDi
         result.error = chosen.error;
         return result;
     }
-    const Replaced done = ReplaceKeepingBackup(imagePath, chosen.bytes, expected, policy, place);
+    result.whole = CheckWhole(chosen.bytes);
+    result.length = chosen.bytes.size();
+    if (!MayRestore(result.whole, request.force))
+    {
+        result.status = RestoreStatus::NotWhole;
+        return result;
+    }
+
+    ReplaceRequest replace{request.imagePath, request.place};
+    replace.policy = request.policy;
+    replace.dryRun = request.dryRun;
+    RestoreWriter writer(chosen.bytes, request.force);
+    const ReplaceOutcome done = LockedReplace(replace, writer, answers);
     result.backup = done.backup;
     result.file = done.file;
-    if (done.backupFailed)
+    result.error = done.error;
+    switch (done.end)
+    {
+    case ReplaceEnd::Written:
+        break;
+    case ReplaceEnd::WouldWrite:
+        result.status = RestoreStatus::WouldRestore;
+        break;
+    case ReplaceEnd::Declined:
+        if (done.declined.kind() == SaveQuestionKind::DropsBlocks)
+        {
+            result.status = RestoreStatus::Declined;
+            result.declined = done.declined;
+            break;
+        }
+        [[fallthrough]];
+    case ReplaceEnd::Refused:
         result.status = RestoreStatus::BackupFailed;
-    else if (done.file.failed == FileStep::Changed)
+        if (const auto* declined = done.declined.as<ask::NoBackup>())
+            result.backup.error = declined->error;
+        break;
+    case ReplaceEnd::CannotRead:
+        result.status = RestoreStatus::CannotReadImage;
+        break;
+    case ReplaceEnd::CannotLock:
+        result.status = RestoreStatus::CannotLock;
+        break;
+    case ReplaceEnd::Changed:
         result.status = RestoreStatus::Changed;
-    else if (done.file.failed == FileStep::Access)
+        break;
+    case ReplaceEnd::NotWritable:
         result.status = RestoreStatus::NotWritable;
-    else if (!done.file.ok())
+        break;
+    case ReplaceEnd::FileError:
         result.status = RestoreStatus::FileError;
+        break;
+    }
     return result;
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "image/backups.h"
+#include "image/locked_replace.h"
 #include "image/save_image.h"
-#include "io/write_lock.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,12 +33,6 @@ struct SaveResult
     FileResult file;             // which step failed, for FileError
 };
 
-enum class BackupPolicy
-{
-    Required, // no backup, no save
-    None,     // the user chose to save without one
-};
-
 // Writes the pane as a complete image at path, for a writer that holds the
 // file's WriteLock and read expected of it. Just before the replace the file
 // must still be expected, otherwise nothing is written (SaveStatus::Changed).
@@ -59,6 +53,7 @@ struct ImageBackup
     Backup backup;
     std::optional<int> entries; // none when the backup could not be read
     Wholeness whole = Wholeness::Whole;
+    std::optional<PaneSlots> slots; // its entries, when it is a whole image
 };
 
 struct ImageBackupList
@@ -72,23 +67,31 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
 enum class RestoreStatus
 {
     Ok,
-    NoSuchBackup, // number names no backup; available lists those there are
-    CannotList,   // the backup folder could not be read
-    CannotRead,   // the chosen backup could not be read
-    BackupFailed, // the current file could not be kept; nothing written
-    FileError,    // the replace failed; the image is as it was
-    Changed,      // the image is no longer what the writer read; nothing written
-    NotWritable,  // the user may not write the image (file.access says why)
+    WouldRestore,    // a dry run that would have restored
+    NoSuchBackup,    // number names no backup; available lists those there are
+    CannotList,      // the backup folder could not be read
+    CannotRead,      // the chosen backup could not be read
+    NotWhole,        // the chosen backup is no whole image, and force was not given
+    Declined,        // the image holds what its entries do not show; declined says what
+    CannotReadImage, // the image there could not be read; nothing written
+    CannotLock,      // nothing written
+    BackupFailed,    // the current file could not be kept; nothing written
+    FileError,       // the replace failed; the image is as it was
+    Changed,         // the image changed while it was being written; nothing written
+    NotWritable,     // the user may not write the image (file.access says why)
 };
 
 struct RestoreResult
 {
     RestoreStatus status = RestoreStatus::Ok;
-    int error = 0;        // errno, for CannotList and CannotRead
+    int error = 0;        // errno, for CannotList, CannotRead, CannotReadImage, CannotLock
     Backup restored;      // the backup put back
     BackupList available; // every backup of the image, newest first
-    BackupResult backup;  // what became of the current file
-    FileResult file;      // for FileError
+    Wholeness whole = Wholeness::Whole; // of the chosen backup
+    std::size_t length = 0;             // of the chosen backup
+    BackupResult backup;                // what became of the current file
+    FileResult file;                    // for FileError, Changed and NotWritable
+    SaveQuestion declined;              // for Declined
 };
 
 // Which backup a restore of imagePath would put back (number as below):
@@ -96,10 +99,30 @@ struct RestoreResult
 // or written.
 RestoreResult ChooseBackup(const std::string& imagePath, int number, const BackupPlace& place);
 
-// Puts backup number (1 the newest; 0 also the newest) back at imagePath
-// through the same replace as a save, expected (what the writer holding the
-// lock read of the image) kept as a backup first.
-RestoreResult RestoreBackup(const std::string& imagePath, int number, const OnDisk& expected,
-                            BackupPolicy policy, const BackupPlace& place);
+// Whether a backup of that wholeness may go back into its image: only a
+// whole one, unless the user forces it.
+bool MayRestore(Wholeness whole, bool force);
+
+struct RestoreRequest
+{
+    RestoreRequest(std::string image, int backupNumber, BackupPlace backups)
+        : imagePath(std::move(image)), number(backupNumber), place(std::move(backups))
+    {
+    }
+
+    std::string imagePath;
+    int number = 0; // 1 the newest; 0 also the newest
+    BackupPlace place;
+    BackupPolicy policy = BackupPolicy::Required;
+    // A backup that is not a whole image goes back as well, and over an image
+    // that holds what its entries do not show.
+    bool force = false;
+    bool dryRun = false; // everything but the write
+};
+
+// Puts the chosen backup back at imagePath through the locked replace, the
+// current file kept as a backup first; a question declined about that backup
+// ends as BackupFailed.
+RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers);
 
 } // namespace tarnwick

@@ -1,6 +1,6 @@
 #include "image/save_conversation.h"
 
-#include "io/write_lock.h"
+#include "image/locked_replace.h"
 
 #include <algorithm>
 
@@ -9,13 +9,6 @@ namespace tarnwick
 
 namespace
 {
-
-SaveQuestion Question(SaveQuestionKind kind)
-{
-    SaveQuestion question;
-    question.kind = kind;
-    return question;
-}
 
 // The first entry of the slots that a read filled with zeros; -1 when none.
 int ZeroFilledLine(const PaneSlots& slots, const std::vector<SlotRecord>& zeroFilled)
@@ -30,123 +23,92 @@ int ZeroFilledLine(const PaneSlots& slots, const std::vector<SlotRecord>& zeroFi
     return -1;
 }
 
-class Conversation
+// The save's part in the locked replace: its questions about the file it
+// would replace, and the image of the destination.
+class SaveWriter : public ReplaceWriter
 {
   public:
-    Conversation(const SaveRequest& request, SaveAnswers& answers, SaveOutcome& outcome)
-        : request_(request), answers_(answers), outcome_(outcome), policy_(request.policy)
-    {
-    }
+    explicit SaveWriter(const SaveRequest& request) : request_(request) {}
 
-    // True goes ahead; false has set the outcome to the question declined.
-    bool Ask(SaveQuestion question)
-    {
-        question.path = request_.path;
-        if (answers_.Ask(question))
-            return true;
-        outcome_.end = SaveEnd::Declined;
-        outcome_.declined = std::move(question);
-        return false;
-    }
-
-    // The questions about the file the save would replace.
-    bool AskAboutFile(const OnDisk& disk)
+    bool Consider(const OnDisk& disk, Questions& questions) override
     {
         if (!disk.id.exists)
             return true;
         const OnDisk* loaded = request_.loaded;
         if (loaded != nullptr && loaded->error == 0 && !SameOnDisk(*loaded, disk) &&
-            !Ask(Question(SaveQuestionKind::ChangedOnDisk)))
+            !questions.Ask(ask::ChangedOnDisk{}))
             return false;
         if (disk.bytes.empty() || !HasMagic(disk.bytes))
-        {
-            SaveQuestion question = Question(SaveQuestionKind::NotAnImage);
-            question.empty = disk.bytes.empty();
-            if (!Ask(std::move(question)))
-                return false;
-        }
-        else if (const Unshown unshown = ParseImage(disk.bytes).unshown; unshown.dropsBlocks())
-        {
-            SaveQuestion question = Question(SaveQuestionKind::DropsBlocks);
-            question.unshown = unshown;
-            if (!Ask(std::move(question)))
-                return false;
-        }
-        return Ask(Question(SaveQuestionKind::Overwrite));
-    }
-
-    // Whether the file it would replace can be kept, asked about now when
-    // it cannot: a dry run writes nothing, and a question asked later would
-    // be open while the lock holds up every other writer.
-    bool CanKeep(const OnDisk& disk)
-    {
-        if (policy_ != BackupPolicy::Required || !disk.id.exists)
-            return true;
-        const int error = CanBackUp(disk, request_.place);
-        if (error == 0)
-            return true;
-        SaveQuestion question = Question(SaveQuestionKind::NoBackup);
-        question.folder = request_.place.folder;
-        question.error = error;
-        if (!Ask(std::move(question)))
+            return questions.Ask(ask::NotAnImage{disk.bytes.empty()}) &&
+                   questions.Ask(ask::Overwrite{});
+        const ParsedImage there = ParseImage(disk.bytes);
+        if (there.unshown.dropsBytes() && !questions.Ask(ask::DropsBlocks{there.unshown}))
             return false;
-        policy_ = BackupPolicy::None;
-        return true;
+        if (request_.otherFile)
+            return questions.Ask(
+                ask::ReplacesOther{CountSlots(there.slots), CountSlots(request_.slots)});
+        return questions.Ask(ask::Overwrite{});
     }
 
-    // The replace of exactly what disk holds, under the lock.
-    void Write(const OnDisk& disk)
+    std::vector<std::uint8_t> BytesFor(const OnDisk&) override
     {
-        const SaveRequest& r = request_;
-        SaveResult result = SaveDestination(r.slots, r.path, disk, policy_, r.place);
-        if (result.status == SaveStatus::BackupFailed)
-        {
-            SaveQuestion question = Question(SaveQuestionKind::NoBackup);
-            question.folder = r.place.folder;
-            question.error = result.backup.error;
-            if (!Ask(std::move(question)))
-            {
-                outcome_.result = result;
-                return;
-            }
-            result = SaveDestination(r.slots, r.path, disk, BackupPolicy::None, r.place);
-        }
-        outcome_.result = result;
-        switch (result.status)
-        {
-        case SaveStatus::Ok:
-            outcome_.end = SaveEnd::Saved;
-            // What the next save compares the file with.
-            outcome_.saved = ReadOnDisk(r.path, r.place.fs);
-            outcome_.saved.bytes = BuildImage(r.slots);
-            break;
-        case SaveStatus::TooLarge:
-            outcome_.end = SaveEnd::TooLarge;
-            break;
-        case SaveStatus::BackupFailed:
-            outcome_.end = SaveEnd::BackupFailed;
-            outcome_.declined.folder = r.place.folder;
-            break;
-        case SaveStatus::Changed:
-            outcome_.end = SaveEnd::Changed;
-            break;
-        case SaveStatus::NotWritable:
-            outcome_.end = SaveEnd::NotWritable;
-            break;
-        case SaveStatus::FileError:
-            outcome_.end = SaveEnd::FileError;
-            break;
-        }
+        return BuildImage(request_.slots);
     }
 
   private:
     const SaveRequest& request_;
-    SaveAnswers& answers_;
-    SaveOutcome& outcome_;
-    BackupPolicy policy_;
 };
 
+SaveEnd EndOf(const ReplaceOutcome& done)
+{
+    switch (done.end)
+    {
+    case ReplaceEnd::Written:
+        return SaveEnd::Saved;
+    case ReplaceEnd::WouldWrite:
+        return SaveEnd::WouldSave;
+    case ReplaceEnd::Declined:
+    case ReplaceEnd::Refused:
+        return SaveEnd::Declined;
+    case ReplaceEnd::CannotRead:
+        return SaveEnd::CannotRead;
+    case ReplaceEnd::CannotLock:
+        return SaveEnd::CannotLock;
+    case ReplaceEnd::Changed:
+        return SaveEnd::Changed;
+    case ReplaceEnd::NotWritable:
+        return SaveEnd::NotWritable;
+    case ReplaceEnd::FileError:
+        break;
+    }
+    return SaveEnd::FileError;
+}
+
+SaveStatus StatusOf(SaveEnd end)
+{
+    switch (end)
+    {
+    case SaveEnd::Saved:
+    case SaveEnd::WouldSave:
+    case SaveEnd::Declined:
+        return SaveStatus::Ok;
+    case SaveEnd::TooLarge:
+        return SaveStatus::TooLarge;
+    case SaveEnd::Changed:
+        return SaveStatus::Changed;
+    case SaveEnd::NotWritable:
+        return SaveStatus::NotWritable;
+    default:
+        return SaveStatus::FileError;
+    }
+}
+
 } // namespace
+
+bool YesMayLose(SaveQuestionKind kind)
+{
+    return kind != SaveQuestionKind::Overwrite;
+}
 
 SaveCheck CheckSave(const PaneSlots& slots)
 {
@@ -163,8 +125,6 @@ SaveCheck CheckSave(const PaneSlots& slots)
 SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
 {
     SaveOutcome outcome;
-    Conversation talk(request, answers, outcome);
-
     // Refused before the questions, so the user is not asked about a save
     // that would not be written anyway.
     const SaveCheck check = CheckSave(request.slots);
@@ -172,77 +132,42 @@ SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
     if (check.refusal == SaveRefusal::TooLarge)
     {
         outcome.end = SaveEnd::TooLarge;
+        outcome.result.status = SaveStatus::TooLarge;
+        outcome.result.blockBytes = check.blockBytes;
         return outcome;
     }
+    // The questions about the destination itself, asked once.
+    std::vector<Asked> first;
     if (check.refusal == SaveRefusal::HidesEntries)
-    {
-        SaveQuestion question = Question(SaveQuestionKind::HidesEntries);
-        question.hidden = check.hidden;
-        if (!talk.Ask(std::move(question)))
-            return outcome;
-    }
+        first.emplace_back(ask::HidesEntries{check.hidden});
     if (const int line = ZeroFilledLine(request.slots, request.zeroFilled); line >= 0)
+        first.emplace_back(ask::ZeroFilled{line});
+    for (Asked& what : first)
     {
-        SaveQuestion question = Question(SaveQuestionKind::ZeroFilled);
-        question.line = line;
-        if (!talk.Ask(std::move(question)))
+        SaveQuestion question{request.path, std::move(what)};
+        if (!answers.Ask(question))
+        {
+            outcome.end = SaveEnd::Declined;
+            outcome.declined = std::move(question);
             return outcome;
+        }
     }
 
-    if (request.held != nullptr)
-    {
-        if (request.held->error != 0)
-        {
-            outcome.end = SaveEnd::CannotRead;
-            outcome.error = request.held->error;
-            return outcome;
-        }
-        if (!talk.AskAboutFile(*request.held))
-            return outcome;
-        if (request.dryRun)
-        {
-            if (talk.CanKeep(*request.held))
-                outcome.end = SaveEnd::WouldSave;
-        }
-        else
-            talk.Write(*request.held);
-        return outcome;
-    }
-
-    // The questions are asked without the lock, so that an open question
-    // holds up no other writer; what they were about is checked once it is
-    // taken, and a file that changed meanwhile is asked about again.
-    OnDisk asked = ReadOnDisk(request.path, request.place.fs);
-    for (;;)
-    {
-        if (asked.error != 0)
-        {
-            outcome.end = SaveEnd::CannotRead;
-            outcome.error = asked.error;
-            return outcome;
-        }
-        if (!talk.AskAboutFile(asked) || !talk.CanKeep(asked))
-            return outcome;
-        if (request.dryRun)
-        {
-            outcome.end = SaveEnd::WouldSave;
-            return outcome;
-        }
-        WriteLock lock;
-        if (const int error = LockForWrite(request.path, lock); error != 0)
-        {
-            outcome.end = SaveEnd::CannotLock;
-            outcome.error = error;
-            return outcome;
-        }
-        OnDisk now = ReadOnDisk(request.path, request.place.fs);
-        if (SameOnDisk(now, asked))
-        {
-            talk.Write(now);
-            return outcome;
-        }
-        asked = std::move(now);
-    }
+    ReplaceRequest replace{request.path, request.place};
+    replace.policy = request.policy;
+    replace.dryRun = request.dryRun;
+    replace.held = request.held;
+    SaveWriter writer(request);
+    ReplaceOutcome done = LockedReplace(replace, writer, answers);
+    outcome.end = EndOf(done);
+    outcome.declined = std::move(done.declined);
+    outcome.error = done.error;
+    outcome.result.status = StatusOf(outcome.end);
+    outcome.result.blockBytes = check.blockBytes;
+    outcome.result.backup = done.backup;
+    outcome.result.file = done.file;
+    outcome.saved = std::move(done.written);
+    return outcome;
 }
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 // flags.
 #pragma once
 
+#include "image/questions.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
 
@@ -33,37 +34,10 @@ struct SaveCheck
 
 SaveCheck CheckSave(const PaneSlots& slots);
 
-// The questions of a save, in the order they are asked.
-enum class SaveQuestionKind
-{
-    HidesEntries,  // an entry would end the chain before others
-    ZeroFilled,    // an entry's body was cut short and would be written with zeros
-    ChangedOnDisk, // the file is no longer what Load read
-    NotAnImage,    // the file there does not begin with the magic, or is empty
-    DropsBlocks,   // the file holds blocks that were never loaded
-    Overwrite,     // a file is there
-    NoBackup,      // the file could not be kept as a backup
-};
-
-struct SaveQuestion
-{
-    SaveQuestionKind kind = SaveQuestionKind::Overwrite;
-    std::string path;
-    HiddenEntries hidden; // HidesEntries
-    bool empty = false;   // NotAnImage: the file holds no bytes at all
-    Unshown unshown;      // DropsBlocks: of the file there
-    int line = -1;        // ZeroFilled: the destination's slot
-    std::string folder;   // NoBackup: the backup folder
-    int error = 0;        // NoBackup: why it failed
-};
-
-// Answers the questions; true goes ahead.
-class SaveAnswers
-{
-  public:
-    virtual ~SaveAnswers() = default;
-    virtual bool Ask(const SaveQuestion& question) = 0;
-};
+// Whether Yes may lose what another program wrote or what the user has, so
+// that Enter must not answer it: every question but the plain overwrite one,
+// whose file is kept as a backup.
+bool YesMayLose(SaveQuestionKind kind);
 
 struct SaveRequest
 {
@@ -84,6 +58,9 @@ struct SaveRequest
     // the lock only once the questions are answered, so no question holds up
     // another writer.
     const OnDisk* held = nullptr;
+    // The entries were not read from path (another file was loaded, or
+    // none): a save image there is asked about with its count and theirs.
+    bool otherFile = false;
     // Entries that a read filled with zeros where the file ended inside their
     // body; writing one is asked about.
     std::vector<SlotRecord> zeroFilled;
@@ -100,7 +77,6 @@ enum class SaveEnd
     CannotLock,  // nothing written
     Changed,     // the file changed while it was being written; nothing written
     NotWritable, // read-only or not the user's; nothing written
-    BackupFailed,
     FileError,
 };
 

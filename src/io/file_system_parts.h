@@ -3,7 +3,9 @@
 #pragma once
 
 #include "io/file_system.h"
+#include "io/read_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -24,6 +26,10 @@ std::string_view BaseName(std::string_view path);
 
 // Which file an open file is, its size and time; 0 or errno.
 int IdentityOf(const ReadableFile& file, FileIdentity& id);
+
+// Up to limit bytes from the start of the regular file at path; whole: a
+// file longer than limit is not read at all (EFBIG).
+FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole);
 
 // Whether this user may make files in the existing folder; 0 or errno.
 int CanCreateIn(const std::string& folder);

@@ -3,7 +3,9 @@
 // thread that holds it may take it again, and a writer that dies frees it.
 #include "io/write_lock.h"
 
+#include "io/file_status.h"
 #include "io/file_system.h"
+#include "io/paths.h"
 
 #include <windows.h>
 

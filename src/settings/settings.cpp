@@ -1,6 +1,6 @@
 #include "settings/settings.h"
 
-#include "io/write_lock.h"
+#include "image/locked_replace.h"
 
 #include <cerrno>
 
@@ -215,9 +215,6 @@ bool EndsInsideLine(std::string_view text)
     return !text.empty() && !IsLineBreak(text.back());
 }
 
-// A write that keeps meeting a changed file gives up rather than spin.
-constexpr int kWriteTries = 5;
-
 } // namespace
 
 SettingStatus CheckSetting(std::string_view section, std::string_view key, std::string_view value)
@@ -281,13 +278,45 @@ std::optional<std::string> WriteProfileString(std::string_view text, std::string
     return out;
 }
 
-std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key)
+std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key,
+                        FileSystem& fs)
 {
-    const OnDisk read = ReadOnDisk(file);
+    const OnDisk read = ReadOnDisk(file, fs);
     if (read.error != 0)
         return {};
     return ReadProfileString(std::string(read.bytes.begin(), read.bytes.end()), section, key);
 }
+
+namespace
+{
+
+// One key's part in the locked replace: the file's text with the key set, made
+// anew from whatever the file holds under the lock.
+class KeyWriter : public ReplaceWriter
+{
+  public:
+    KeyWriter(std::string_view section, std::string_view key, std::string_view value)
+        : section_(section), key_(key), value_(value)
+    {
+    }
+
+    std::vector<std::uint8_t> BytesFor(const OnDisk& there) override
+    {
+        const std::string_view text(reinterpret_cast<const char*>(there.bytes.data()),
+                                    there.bytes.size());
+        // Checked before the write began, so never refused here.
+        const std::string written =
+            WriteProfileString(text, section_, key_, value_).value_or(std::string(text));
+        return {written.begin(), written.end()};
+    }
+
+  private:
+    std::string_view section_;
+    std::string_view key_;
+    std::string_view value_;
+};
+
+} // namespace
 
 SettingResult WriteSetting(const std::string& file, std::string_view section, std::string_view key,
                            std::string_view value, FileSystem& fs)
@@ -295,31 +324,28 @@ SettingResult WriteSetting(const std::string& file, std::string_view section, st
     const SettingStatus check = CheckSetting(section, key, value);
     if (check != SettingStatus::Ok)
         return {check, {}};
-    // Where no lock can be had (no folder, a folder under the name) the
-    // read or the replace says why, and the last look still guards.
-    WriteLock lock;
-    LockForWrite(file, lock);
-    FileResult replaced;
-    for (int attempt = 0; attempt < kWriteTries; ++attempt)
+    // A sibling tool that rewrites the file without a lock makes the write
+    // start over from its text.
+    ReplaceRequest request{file, BackupPlace{std::string(), fs, nullptr}};
+    request.policy = BackupPolicy::None;
+    request.againWhenChanged = true;
+    KeyWriter writer(section, key, value);
+    AnswerNo answers;
+    const ReplaceOutcome done = LockedReplace(request, writer, answers);
+    switch (done.end)
     {
-        const OnDisk read = ReadOnDisk(file);
-        if (read.error == EFBIG)
-            return {SettingStatus::TooLarge, {FileStep::Inspect, read.error}};
-        if (read.error != 0)
-            return {SettingStatus::CannotRead, {FileStep::Inspect, read.error}};
-        const std::optional<std::string> text = WriteProfileString(
-            std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()),
-            section, key, value);
-        if (!text)
-            return {SettingStatus::BadName, {}};
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
-        replaced = ReplaceFile(file, {bytes, text->size()}, read, fs);
-        if (replaced.ok())
-            return {};
-        if (replaced.failed != FileStep::Changed)
-            return {SettingStatus::FileError, replaced};
+    case ReplaceEnd::Written:
+        return {};
+    case ReplaceEnd::CannotRead:
+        return {done.error == EFBIG ? SettingStatus::TooLarge : SettingStatus::CannotRead,
+                {FileStep::Inspect, done.error}};
+    case ReplaceEnd::CannotLock:
+        return {SettingStatus::CannotLock, {FileStep::Inspect, done.error}};
+    case ReplaceEnd::Changed:
+        return {SettingStatus::Changed, done.file};
+    default:
+        return {SettingStatus::FileError, done.file};
     }
-    return {SettingStatus::Changed, replaced};
 }
 
 } // namespace tarnwick

@@ -25,7 +25,8 @@ std::optional<std::string> WriteProfileString(std::string_view text, std::string
 
 // A missing or unreadable file, section or key reads as "", and so does a
 // file larger than kMaxFileBytes, which is not read.
-std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key);
+std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key,
+                        FileSystem& fs = RealFileSystem());
 
 enum class SettingStatus
 {
@@ -36,6 +37,7 @@ enum class SettingStatus
     BadName,    // a section or key that would not read back as written; file untouched
     TooLarge,   // the file is larger than any settings file (kMaxFileBytes); untouched
     Changed,    // the file changed under the write again and again; untouched
+    CannotLock, // the file's write lock could not be taken; untouched
 };
 
 // Whether section, key and value can be written so that they read back the
@@ -50,8 +52,9 @@ struct SettingResult
     FileResult file;
 };
 
-// Sets one key under the file's WriteLock; a sibling tool that rewrites the
-// file meanwhile, without a lock, makes the write start over from its text.
+// Sets one key through the locked replace, with no backup; a sibling tool that
+// rewrites the file meanwhile, without a lock, makes the write start over
+// from its text.
 SettingResult WriteSetting(const std::string& file, std::string_view section, std::string_view key,
                            std::string_view value, FileSystem& fs = RealFileSystem());
 

@@ -82,7 +82,7 @@ std::string BackupListingHeading(const BackupListing& listing)
 
 bool LoadBackupAsDestination(FileControls& c, const BackupRow& row)
 {
-    if (!row.loadable())
+    if (!row.loadable() || !MayDiscardEdits(c))
         return false;
     // What the image is now: Save asks when it changes before the backup
     // is saved over it.
@@ -91,7 +91,11 @@ bool LoadBackupAsDestination(FileControls& c, const BackupRow& row)
         path, ReadOnDisk(path, c.fs),
         ZeroFilledEntry(row.table.pane(Pane::Destination), row.unshown)};
     c.table.pane(Pane::Destination) = row.table.pane(Pane::Destination);
+    // The image still holds what the backup replaced until Save writes it.
+    c.unsaved.Edited();
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    if (c.onRead)
+        c.onRead(Pane::Destination);
     if (row.unshown.any())
         c.messages.Show(UnshownMessage(row.backup.path, c.table.pane(Pane::Destination),
                                        row.unshown, &WindowTitle),

@@ -52,8 +52,10 @@ std::string BackupListingHeading(const BackupListing& listing);
 
 // Puts the backup's entries into the Destination pane as Load puts an
 // image's, leaving the path box as it is, so that Save writes them back to
-// the image; Save then compares the image with what it is now. False,
-// changing nothing, for a backup that is not whole or not read.
+// the image; Save then compares the image with what it is now. The entries
+// count as unsaved edits, and the ones they replace are asked about first.
+// False, changing nothing, for a backup that is not whole or not read, and
+// when the user keeps the edits.
 bool LoadBackupAsDestination(FileControls& c, const BackupRow& row);
 
 } // namespace tarnwick

@@ -2,9 +2,9 @@
 
 #include "version.h"
 #include "window/frm_ss8.h"
-#include "window/local_path.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,8 +71,14 @@ struct Parser
 
 std::string AbsolutePath(const QString& name)
 {
-    return LocalPath(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
+    // Qt writes '/' on Windows too, where a user's paths have backslashes.
+    return ArgumentBytes(
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(name).absoluteFilePath())));
 }
+
+// A byte that is no part of valid UTF-8 travels as a lone low surrogate,
+// which no valid UTF-8 decodes to.
+constexpr char16_t kByteMark = 0xDC00;
 
 CommandLine UsageError(const QString& error)
 {
@@ -122,6 +128,68 @@ std::optional<CommandLine> EarlyAnswer(int argc, const char* const* argv)
     Parser p;
     p.parser.parse(arguments);
     return p.InfoAnswer();
+}
+
+QString ArgumentText(std::string_view bytes)
+{
+    QString text;
+    while (!bytes.empty())
+    {
+        const auto lead = static_cast<unsigned char>(bytes.front());
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        QString decoded;
+        if (lead < 0x80 || (lead >= 0xC2 && length <= bytes.size()))
+        {
+            // Valid exactly when it encodes back to the same bytes.
+            const QByteArray sequence(bytes.data(), static_cast<qsizetype>(length));
+            decoded = QString::fromUtf8(sequence);
+            if (decoded.toUtf8() != sequence)
+                decoded.clear();
+        }
+        if (decoded.isEmpty())
+        {
+            decoded = QChar(static_cast<char16_t>(kByteMark + lead));
+            length = 1;
+        }
+        text += decoded;
+        bytes.remove_prefix(length);
+    }
+    return text;
+}
+
+std::string ArgumentBytes(const QString& text)
+{
+    std::string bytes;
+    QString run;
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
+        const char16_t unit = text[i].unicode();
+        const bool paired = i > 0 && text[i - 1].isHighSurrogate();
+        if (unit >= kByteMark + 0x80 && unit <= kByteMark + 0xFF && !paired)
+        {
+            bytes += run.toStdString();
+            run.clear();
+            bytes += static_cast<char>(unit - kByteMark);
+        }
+        else
+            run += text[i];
+    }
+    return bytes + run.toStdString();
+}
+
+QStringList WindowArguments(int argc, const char* const* argv)
+{
+#ifdef _WIN32
+    // The system hands the program its arguments as UTF-16 there.
+    (void)argc;
+    (void)argv;
+    return QCoreApplication::arguments();
+#else
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(ArgumentText(argv[i]));
+    return arguments;
+#endif
 }
 
 int PrintAnswer(const CommandLine& line)

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick
@@ -23,6 +24,15 @@ struct CommandLine
 // Parses the arguments, the program's name first and Qt's own options
 // already taken out by the application. Names become absolute paths.
 CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The program's arguments as ParseCommandLine takes them, from what the
+// application left of argv. A byte that is no part of valid UTF-8 is
+// carried through so that the name it is part of reaches the file system
+// as it was given, as the command-line tool reads it.
+QStringList WindowArguments(int argc, const char* const* argv);
+// One argument's text, and that text's bytes back.
+QString ArgumentText(std::string_view bytes);
+std::string ArgumentBytes(const QString& text);
 
 // --help and --version, answered before the application starts, so that
 // they need no display. Every other argument waits for ParseCommandLine.

@@ -114,7 +114,7 @@ std::string QtEntryFileDialog::SaveFile(const FileDialogRequest& request)
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return LocalPath(dialog.selectedFiles().constFirst());
+    return ProgramPath(dialog.selectedFiles().constFirst());
 }
 
 std::vector<std::string> QtEntryFileDialog::OpenFiles(const FileDialogRequest& request)
@@ -127,9 +127,24 @@ std::vector<std::string> QtEntryFileDialog::OpenFiles(const FileDialogRequest& r
     if (dialog.exec() == QDialog::Accepted)
     {
         for (const QString& path : dialog.selectedFiles())
-            paths.push_back(LocalPath(path));
+            paths.push_back(ProgramPath(path));
     }
     return paths;
+}
+
+std::string QtEntryFileDialog::Folder(const FileDialogRequest& request)
+{
+    QFileDialog dialog(parent_);
+    dialog.setWindowTitle(FromUtf8(request.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!request.initialDir.empty())
+        dialog.setDirectory(FromUtf8(request.initialDir));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst().toStdString();
 }
 
 } // namespace tarnwick

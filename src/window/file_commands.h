@@ -3,12 +3,16 @@
 #pragma once
 
 #include "display/controls.h"
+#include "display/messages.h"
+#include "edit/edits.h"
 #include "image/backups.h"
 #include "image/safe_save.h"
 #include "image/slot_table.h"
 #include "io/file_system.h"
+#include "io/replace.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +21,8 @@
 namespace tarnwick
 {
 
-// A path box: its text is a full path in UTF-8, or empty.
+// A path box: its text is a full path as the system names the file (any
+// bytes, UTF-8 where the name is), or empty.
 class PathBox
 {
   public:
@@ -45,6 +50,35 @@ struct LoadedFile
     std::optional<SlotRecord> zeroFilled;
 };
 
+// Whether the Destination holds edits that its file does not: set by every
+// change of its entries, cleared when it is loaded or saved. An edit undone
+// by hand still counts.
+class UnsavedEdits
+{
+  public:
+    bool Any() const { return any_; }
+    // The Destination's entries changed: copies, deletes, moves, imports,
+    // a backup loaded in their place.
+    void Edited() { Set(true); }
+    // The Destination is what its file holds: it was just loaded or saved.
+    void Matched() { Set(false); }
+
+    // Told the new state each time it changes; the window's mark.
+    std::function<void(bool unsaved)> onChange;
+
+  private:
+    void Set(bool any)
+    {
+        if (any == any_)
+            return;
+        any_ = any;
+        if (onChange)
+            onChange(any_);
+    }
+
+    bool any_ = false;
+};
+
 struct FileControls
 {
     SlotTable& table;
@@ -59,6 +93,10 @@ struct FileControls
     FileSystem& fs = RealFileSystem(); // where Save and the settings write
     std::string backupFolder = BackupFolder();
     std::array<LoadedFile, 2> loaded{}; // by pane number
+    UnsavedEdits unsaved{};             // of the Destination
+    // Told after a pane was read from its file, or the Destination written
+    // to one: the file that pane now stands for is in loaded.
+    std::function<void(Pane)> onRead{};
 };
 
 inline constexpr const char* kDialogFilter = "SRAM Saves (*.sav)|*.sav|All Files (*.*)|*.*";
@@ -67,6 +105,7 @@ inline constexpr const char* kDialogTitle = "Select your Marlix SRAM File";
 // Chooses the pane's image file and remembers it; never loads.
 void Browse(FileControls& c, Pane pane);
 // Reads the file named in the pane's path box, or browses when there is none.
+// Unsaved Destination edits are asked about before they are replaced.
 void Load(FileControls& c, Pane pane);
 // Opens the named file in the pane as if the user had browsed to it and
 // pressed Load; a file that is not there gets Load's failure message.
@@ -76,7 +115,29 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path);
 void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files,
                const std::vector<std::string>& notLocal = {});
 // Writes the destination to the file named in tDest through the save
-// conversation, its questions asked in message boxes.
-void Save(FileControls& c);
+// conversation, its questions asked in message boxes. True when written.
+bool Save(FileControls& c);
+
+// Asks before unsaved Destination edits would be lost: Save, Discard or
+// Cancel. True when the caller may go on: there were none, they were saved,
+// or the user discarded them. Cancel, or a save that was not written, stops.
+bool MayDiscardEdits(FileControls& c);
+
+struct OutsideChangeResult
+{
+    OutsideChange change = OutsideChange::None;
+    std::string notice; // what to tell the user, "" for None
+};
+// The file the pane was read from may have changed on disk. A pane without
+// unsaved edits is read again as Load reads it, the same entries selected
+// where they are still there; the Destination's unsaved edits are left as
+// they are, and Save then asks about the file. Nothing is asked or shown
+// in a message box: what happened is given back.
+OutsideChangeResult ReloadChanged(FileControls& c, Pane pane, ListBox& details);
+
+using DestinationEdit = std::function<void(SlotTable&, EditControls&)>;
+// Runs one of the destination edits on the controls; one that changed the
+// Destination's entries marks them unsaved.
+void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit);
 
 } // namespace tarnwick

@@ -6,7 +6,7 @@
 namespace tarnwick
 {
 
-std::string LocalPath(const QString& path)
+std::string ProgramPath(const QString& path)
 {
 #ifdef _WIN32
     // Qt writes '/' on Windows too, and its 8-bit names are the ANSI code page.

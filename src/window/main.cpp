@@ -16,7 +16,9 @@ int main(int argc, char* argv[])
     // The built-in cartridge, the same artwork as the theme's icon: looking
     // the icon up in the theme would read the theme's index on every start.
     QApplication::setWindowIcon(tarnwick::EmbeddedIcon());
-    const tarnwick::CommandLine line = tarnwick::ParseCommandLine(QCoreApplication::arguments());
+    // The application has taken its own options out of argv by now.
+    const tarnwick::CommandLine line =
+        tarnwick::ParseCommandLine(tarnwick::WindowArguments(argc, argv));
     if (line.exitCode)
         return tarnwick::PrintAnswer(line);
     tarnwick::FrmSS8 window;

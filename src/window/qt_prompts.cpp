@@ -19,18 +19,38 @@ QString FromUtf8(std::string_view text)
 
 } // namespace
 
-Answer QtMessageBox::Show(std::string_view text, Buttons buttons)
+Answer QtMessageBox::Show(std::string_view text, Buttons buttons, Answer preset)
 {
     QString shown = FromUtf8(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(
-        QMessageBox::NoIcon, caption_, shown,
-        buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::NoIcon, caption_, shown, QMessageBox::NoButton, parent_);
     box.setTextFormat(Qt::PlainText); // a file name is never markup
-    const int pressed = box.exec();
-    if (buttons == Buttons::Ok)
+    switch (buttons)
+    {
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
         return Answer::Ok;
-    return pressed == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(preset == Answer::No ? QMessageBox::No : QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    case Buttons::SaveDiscardCancel:
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec())
+        {
+        case QMessageBox::Save:
+            return Answer::Save;
+        case QMessageBox::Discard:
+            return Answer::Discard;
+        default:
+            return Answer::Cancel;
+        }
+    }
+    return Answer::No;
 }
 
 std::string QtFileDialog::Show(const FileDialogRequest& request)
@@ -45,7 +65,7 @@ std::string QtFileDialog::Show(const FileDialogRequest& request)
     dialog.selectFile(FromUtf8(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return LocalPath(dialog.selectedFiles().constFirst());
+    return ProgramPath(dialog.selectedFiles().constFirst());
 }
 
 } // namespace tarnwick

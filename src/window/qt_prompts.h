@@ -16,7 +16,7 @@ class QtMessageBox : public MessageBox
     QtMessageBox(QWidget* parent, QString caption) : parent_(parent), caption_(std::move(caption))
     {
     }
-    Answer Show(std::string_view text, Buttons buttons) override;
+    Answer Show(std::string_view text, Buttons buttons, Answer preset = Answer::Yes) override;
 
   private:
     QWidget* parent_;

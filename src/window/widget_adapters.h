@@ -1,5 +1,5 @@
 // The control interfaces backed by widgets. List and label texts arrive as
-// Windows-1252 bytes and are shown as Unicode; paths are UTF-8.
+// Windows-1252 bytes and are shown as Unicode; paths are the system's bytes.
 #pragma once
 
 #include "display/controls.h"
@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -21,8 +22,10 @@ namespace tarnwick
 {
 
 // A list box: once a line is selected the user can move the selection but
-// not take it away (no Ctrl+click or Ctrl+Space to clear it, no click on the
-// empty space below the lines), and only the left button selects.
+// not take it away (no Ctrl+click or Ctrl+Space on the last selected line,
+// no click on the empty space below the lines), and only the left button
+// selects. Where it takes several lines, Shift and Ctrl with a click or an
+// arrow key and Ctrl+A select them as usual.
 //
 // Its lines can be dragged, as a copy only, when it is given drags; it takes
 // the drops that its drop handler accepts, and nothing when it has none.
@@ -47,8 +50,12 @@ class EntryList : public QListWidget
     void SetDropHandler(DropHandler handler);
     void SetDragsLines(bool drags);
     // What a drag of line row carries; without a maker, the line alone.
-    void SetDragData(std::function<QMimeData*(int row)> make) { dragData_ = std::move(make); }
-    QMimeData* DragData(int row) const;
+    void SetDragData(std::function<QMimeData*(const std::vector<int>& rows)> make)
+    {
+        dragData_ = std::move(make);
+    }
+    QMimeData* DragData(int row) const { return DragData(std::vector<int>{row}); }
+    QMimeData* DragData(const std::vector<int>& rows) const;
 
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -66,18 +73,23 @@ class EntryList : public QListWidget
     void TakeDrag(QDragMoveEvent& event, const std::function<void()>& viewsOwn);
 
     DropHandler dropHandler_;
-    std::function<QMimeData*(int row)> dragData_;
+    std::function<QMimeData*(const std::vector<int>& rows)> dragData_;
 };
 
-// A single-selection list whose Click is raised once per user click on a
-// line, per change of the selected line by the keyboard, and per
-// SetListIndex.
+// A list whose Click is raised once per user click on a line, per change of
+// the selection by the keyboard, and per SetListIndex. It takes one line, or
+// several when told so.
 class ListWidgetBox : public QObject, public ListBox
 {
     Q_OBJECT
 
   public:
-    explicit ListWidgetBox(QListWidget* widget);
+    enum class Lines
+    {
+        One,
+        Several,
+    };
+    explicit ListWidgetBox(QListWidget* widget, Lines lines = Lines::One);
 
     void SetOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
 
@@ -87,6 +99,8 @@ class ListWidgetBox : public QObject, public ListBox
     void SetListIndex(int index) override;
     int ListCount() const override;
     std::string Text() const override;
+    std::vector<int> SelectedIndices() const override;
+    void SetSelectedIndices(const std::vector<int>& lines, int current) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +131,8 @@ class LabelCaption : public Label
     std::string caption_;
 };
 
+// Shows the path as the command line names files, so that a name which is
+// not UTF-8 is shown escaped, and gives back the path's own bytes.
 class LineEditPath : public PathBox
 {
   public:
@@ -126,6 +142,8 @@ class LineEditPath : public PathBox
 
   private:
     QLineEdit* widget_;
+    std::string path_;
+    QString shown_;
 };
 
 // Makes a line edit refuse every typed character: printable ones, Backspace,

@@ -2,6 +2,7 @@
 // as a shell runs it, on fixture images with the built program first on the
 // PATH: each must end with 0 and say nothing on standard error.
 #include "cli/cli_fixture.h"
+#include "io/paths.h"
 #include "support/platform.h"
 
 #include <filesystem>

@@ -2,6 +2,8 @@
 
 #include "cli/cli.h"
 #include "image/save_image.h"
+#include "io/file_system.h"
+#include "io/paths.h"
 
 #include "support/platform.h"
 

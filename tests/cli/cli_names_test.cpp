@@ -51,19 +51,19 @@ class ShownNameTest : public testing::TestWithParam<NameCase>
 
 TEST_P(ShownNameTest, KeepsUtf8AndEscapesTheRest)
 {
-    EXPECT_EQ(tarnwick::cli::ShownName(GetParam().given), GetParam().shown);
+    EXPECT_EQ(tarnwick::ShownName(GetParam().given), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, ShownNameTest, testing::ValuesIn(kNames), test::CaseName());
 
 TEST(ShownTextTest, TitleBytesGoThroughTheCodePageWithTheLookalikesEscaped)
 {
-    EXPECT_EQ(tarnwick::cli::ShownText("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_EQ(tarnwick::cli::ShownText("A\xA0"
+    EXPECT_EQ(tarnwick::ShownText("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(tarnwick::ShownText("A\xA0"
                                        "B"),
               "A\\xA0B")
         << "no-break space";
-    EXPECT_EQ(tarnwick::cli::ShownText("\x81\x1B\\"), "\\x81\\x1B\\\\");
+    EXPECT_EQ(tarnwick::ShownText("\x81\x1B\\"), "\\x81\\x1B\\\\");
 }
 
 class NamesTest : public ProgramTest
@@ -116,8 +116,11 @@ TEST_F(NamesTest, FileNamesAreEscapedInMessagesAndListings)
 
     const CliRun backups = Run({"backups", "@" + odd});
     ASSERT_EQ(backups.code, 0) << backups.err;
-    ASSERT_EQ(Lines(backups.out).size(), 1u) << backups.out;
-    EXPECT_NE(backups.out.find(shown), std::string::npos) << backups.out;
+    // The backup's one line, and what changed since under it.
+    const std::vector<std::string> listed = Lines(backups.out);
+    ASSERT_EQ(listed.size(), 2u) << backups.out;
+    EXPECT_NE(listed[0].find(shown), std::string::npos) << backups.out;
+    EXPECT_EQ(listed[1], "   Since: removed \"A\"");
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "image/safe_save.h"
+#include "io/file_system.h"
+#include "io/replace.h"
+#include "io/temp_names.h"
 
 #include "image/image_bytes.h"
+#include "io/write_lock.h"
 #include "support/failing_file_system.h"
 #include "support/platform.h"
 #include "support/table_cases.h"
@@ -55,9 +59,10 @@ class SafeSaveTest : public testing::Test
     RestoreResult Restore(const std::string& path, int number, BackupPolicy policy,
                           const BackupPlace& where)
     {
-        WriteLock lock;
-        EXPECT_EQ(LockForWrite(path, lock), 0);
-        return RestoreBackup(path, number, ReadOnDisk(path, where.fs), policy, where);
+        RestoreRequest request(path, number, where);
+        request.policy = policy;
+        AnswerNo answers;
+        return RunRestore(request, answers);
     }
     Images Kept()
     {

@@ -69,10 +69,10 @@ class ScriptedAnswers : public SaveAnswers
   public:
     bool Ask(const SaveQuestion& question) override
     {
-        asked.push_back(question.kind);
+        asked.push_back(question.kind());
         if (whileAsked)
             whileAsked(question);
-        return !no || *no != question.kind;
+        return !no || *no != question.kind();
     }
 
     Kinds asked;
@@ -88,6 +88,7 @@ class ConversationTest : public testing::Test
         SaveRequest request(slots, image, place);
         request.loaded = loaded ? &*loaded : nullptr;
         request.zeroFilled = zeroFilled;
+        request.otherFile = otherFile;
         return RunSave(request, answers);
     }
     std::vector<Bytes> Kept() const
@@ -103,6 +104,7 @@ class ConversationTest : public testing::Test
     BackupPlace place{dir.file("backups/"), RealFileSystem(), nullptr};
     std::optional<OnDisk> loaded;
     std::vector<SlotRecord> zeroFilled;
+    bool otherFile = false;
     ScriptedAnswers answers;
 };
 
@@ -195,7 +197,7 @@ TEST_P(OrderTest, NoToAnyQuestionWritesNothing)
         answers.no = no;
         const SaveOutcome outcome = Run(PaneOf(GetParam().entries));
         EXPECT_EQ(outcome.end, SaveEnd::Declined);
-        EXPECT_EQ(outcome.declined.kind, no);
+        EXPECT_EQ(outcome.declined.kind(), no);
         EXPECT_EQ(answers.asked.back(), no) << "nothing is asked after a No";
         if (GetParam().onDisk)
         {
@@ -273,6 +275,56 @@ TEST_F(ConversationTest, TooLargeIsRefusedBeforeAnyQuestion)
     EXPECT_TRUE(answers.asked.empty());
     EXPECT_EQ(test::ReadAll(image), Bytes{'x'});
 }
+
+// A file there that the entries were not read from: an image is asked about
+// with both counts in the overwrite question's place.
+struct OtherFileCase
+{
+    const char* name;
+    Bytes onDisk;
+    Kinds asked;
+    int there; // what the file holds, when the counts are asked about
+};
+
+const OtherFileCase kOtherFiles[] = {
+    {"Image", BuildImage(PaneOf({kB, kB})), {SaveQuestionKind::ReplacesOther}, 2},
+    {"DamagedImage",
+     Damaged(),
+     {SaveQuestionKind::DropsBlocks, SaveQuestionKind::ReplacesOther},
+     2},
+    {"TextIsNoImage", Bytes{'x'}, {SaveQuestionKind::NotAnImage, SaveQuestionKind::Overwrite}, -1},
+};
+
+class OtherFileTest : public ConversationTest, public testing::WithParamInterface<OtherFileCase>
+{
+};
+
+TEST_P(OtherFileTest, AsksWithBothCounts)
+{
+    test::WriteAll(image, GetParam().onDisk);
+    otherFile = true;
+    std::optional<ask::ReplacesOther> counts;
+    answers.whileAsked = [&counts](const SaveQuestion& question)
+    {
+        if (const auto* q = question.as<ask::ReplacesOther>())
+            counts = *q;
+    };
+    answers.no = SaveQuestionKind::ReplacesOther;
+    const SaveOutcome outcome = Run(PaneOf({kA, kB, kA}));
+    EXPECT_EQ(answers.asked, GetParam().asked);
+    if (GetParam().there < 0)
+    {
+        EXPECT_FALSE(counts);
+        return;
+    }
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->there, GetParam().there);
+    EXPECT_EQ(counts->shown, 3);
+    EXPECT_EQ(outcome.end, SaveEnd::Declined);
+    EXPECT_EQ(test::ReadAll(image), GetParam().onDisk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, OtherFileTest, testing::ValuesIn(kOtherFiles), test::CaseName());
 
 } // namespace
 } // namespace tarnwick

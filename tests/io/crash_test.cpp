@@ -3,6 +3,10 @@
 // after every kill, and one good save later no temporary file of ours may be
 // left anywhere.
 #include "image/safe_save.h"
+#include "io/file_system.h"
+#include "io/replace.h"
+#include "io/temp_names.h"
+#include "io/write_lock.h"
 #include "settings/settings.h"
 
 #include "support/platform.h"

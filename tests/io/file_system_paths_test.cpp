@@ -2,7 +2,12 @@
 // a replace over an existing file, names beyond ASCII, the path forms of
 // each system, a target that another program holds open, and the folders
 // the program keeps its files in.
+#include "io/file_status.h"
 #include "io/file_system.h"
+#include "io/paths.h"
+#include "io/read_file.h"
+#include "io/replace.h"
+#include "io/user_folders.h"
 
 #include "display/messages.h"
 #include "image/save_image.h"

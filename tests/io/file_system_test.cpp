@@ -1,4 +1,7 @@
 #include "io/file_system.h"
+#include "io/paths.h"
+#include "io/read_file.h"
+#include "io/replace.h"
 
 #include "support/failing_file_system.h"
 #include "support/platform.h"

@@ -1,7 +1,5 @@
 #include "io/write_lock.h"
 
-#include "io/file_system.h"
-
 #include "support/platform.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"

@@ -1,3 +1,6 @@
+#include "io/file_system.h"
+#include "io/paths.h"
+#include "io/read_file.h"
 #include "settings/settings.h"
 
 #include "support/failing_file_system.h"
@@ -155,11 +158,17 @@ struct FaultCase
 {
     const char* name;
     FileStep step;
+    // The file is read through the same seam, so a failed look is a failed read.
+    SettingStatus status = SettingStatus::FileError;
 };
 
 const FaultCase kFaultCases[] = {
-    {"Inspect", FileStep::Inspect}, {"Create", FileStep::Create}, {"Write", FileStep::Write},
-    {"Flush", FileStep::Flush},     {"Close", FileStep::Close},   {"Rename", FileStep::Rename},
+    {"Inspect", FileStep::Inspect, SettingStatus::CannotRead},
+    {"Create", FileStep::Create},
+    {"Write", FileStep::Write},
+    {"Flush", FileStep::Flush},
+    {"Close", FileStep::Close},
+    {"Rename", FileStep::Rename},
 };
 
 class SettingFault : public SettingFile, public testing::WithParamInterface<FaultCase>
@@ -177,7 +186,7 @@ TEST_P(SettingFault, OldFileStaysAndNoTempFileRemains)
 {
     WriteText(ini, kShared);
     const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\new.sav", fs);
-    EXPECT_EQ(result.status, SettingStatus::FileError);
+    EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.file.failed, GetParam().step);
     EXPECT_NE(result.file.error, 0);
     EXPECT_EQ(ReadText(ini), kShared);
@@ -186,7 +195,7 @@ TEST_P(SettingFault, OldFileStaysAndNoTempFileRemains)
 
 TEST_P(SettingFault, NoFileAppearsWhenThereWasNone)
 {
-    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a", fs).status, SettingStatus::FileError);
+    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a", fs).status, GetParam().status);
     EXPECT_TRUE(dir.entries().empty());
 }
 

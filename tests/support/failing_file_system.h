@@ -3,6 +3,7 @@
 #pragma once
 
 #include "io/file_system.h"
+#include "io/paths.h"
 #include "support/platform.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "support/temp_dir.h"
 
-#include "io/file_system.h"
+#include "io/paths.h"
 
 #include <algorithm>
 #include <cstdlib>

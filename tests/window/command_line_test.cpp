@@ -1,6 +1,6 @@
 #include "window/command_line.h"
 
-#include "io/file_system.h"
+#include "io/paths.h"
 #include "support/platform.h"
 #include "support/table_cases.h"
 #include "version.h"
@@ -132,6 +132,46 @@ TEST_P(ParseCommandLineTest, GivesTheImagesOrTheAnswer)
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseCommandLineTest, ::testing::ValuesIn(kParseCases),
                          CaseName());
+
+struct ArgumentCase
+{
+    const char* name;
+    std::string bytes;
+};
+
+const ArgumentCase kArguments[] = {
+    {"Ascii", "/saves/a.sav"},
+    {"Utf8", "/saves/Caf\xC3\xA9 \xF0\x9F\x8E\xAE.sav"},
+    {"Latin1Byte", "/saves/Caf\xE9.sav"},
+    {"CutSequence", "a\xE2\x82"},
+    {"Overlong", "\xC0\xAF"},
+    {"EncodedSurrogate", "\xED\xB2\x80"},
+    {"PastTheLastCodePoint", "\xF4\x90\x80\x80"},
+    {"EveryHighByteAlone",
+     []
+     {
+         std::string all;
+         for (int b = 0x80; b < 0x100; ++b)
+             all += {'x', static_cast<char>(b)};
+         return all;
+     }()},
+};
+
+class ArgumentTextTest : public ::testing::TestWithParam<ArgumentCase>
+{
+};
+
+TEST_P(ArgumentTextTest, GivesTheSameBytesBack)
+{
+    EXPECT_EQ(ArgumentBytes(ArgumentText(GetParam().bytes)), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ArgumentTextTest, ::testing::ValuesIn(kArguments), CaseName());
+
+TEST(ArgumentTextTest, ValidUtf8IsReadAsText)
+{
+    EXPECT_EQ(ArgumentText("Caf\xC3\xA9"), QStringLiteral("Caf\u00E9"));
+}
 
 TEST(ParseCommandLineHelpTest, NamesEveryOption)
 {
@@ -275,6 +315,45 @@ TEST_F(CommandLineWindowTest, SeveralImagesTakeTheFirstAndNameTheOthers)
                                           "\" was taken. \"" + second + "\" and \"" +
                                           InCwd("other.sav") + "\" were not opened.");
 }
+
+} // namespace
+} // namespace tarnwick::test
+
+namespace tarnwick::test
+{
+namespace
+{
+
+#ifndef _WIN32
+TEST_F(CommandLineWindowTest, NameThatIsNotUtf8OpensShownEscapedAndIsRememberedByteForByte)
+{
+    const std::string src = saves + "/Caf\xE9.sav";
+    const std::string dest = saves + "/\xFF\xFE.sav";
+    WriteImage(src, kSource);
+    WriteImage(dest, kDest);
+    const char* const argv[] = {"tarnwick", "--source", src.c_str(), dest.c_str()};
+    Open();
+    const CommandLine line = ParseCommandLine(WindowArguments(4, argv));
+    ASSERT_FALSE(line.exitCode.has_value()) << line.output;
+    OpenFromCommandLine(*window, line);
+
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_EQ(Lines("slist1"), (Texts{"ALPHA", "BETA"}));
+    EXPECT_EQ(Lines("slist2"), Texts{"ONE"});
+    EXPECT_EQ(BoxText("tSource"), saves + "/Caf\\xE9.sav");
+    EXPECT_EQ(BoxText("tDest"), saves + "/\\xFF\\xFE.sav");
+    EXPECT_EQ(Setting("sram8", "src"), src);
+    EXPECT_EQ(Setting("sram8", "dest"), dest);
+
+    // The next start loads what the settings remember.
+    window.reset();
+    Open();
+    Click("Command1");
+    EXPECT_TRUE(dialog.requests.empty());
+    EXPECT_EQ(Lines("slist1"), (Texts{"ALPHA", "BETA"}));
+    EXPECT_EQ(BoxText("tSource"), saves + "/Caf\\xE9.sav");
+}
+#endif
 
 } // namespace
 } // namespace tarnwick::test

@@ -1,5 +1,6 @@
 #include "window/file_commands.h"
 
+#include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
@@ -8,6 +9,8 @@
 #include "support/failing_file_system.h"
 #include "support/platform.h"
 #include "support/temp_dir.h"
+#include "window/backup_listing.h"
+#include "window/entry_commands.h"
 #include "window/sample_images.h"
 
 #include "support/table_cases.h"
@@ -149,7 +152,8 @@ TEST_F(FileCommandsTest, SaveWithAnEmptyDestinationBrowsesAsksAndWritesInOneClic
     messages.answers = {Answer::Yes};
     Save(c);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, kOverwriteQuestion);
+    EXPECT_EQ(messages.shown[0].text,
+              "\"" + dest + "\" holds 1 entry. Replace it with the 1 entry shown?");
     EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
     EXPECT_EQ(Setting("sram8", "dest"), dest);
 }
@@ -267,6 +271,7 @@ TEST_P(BackupFaultTest, AsksAndSavesWithoutABackupOnlyOnYes)
                                           "\" in the backup folder \"" + backups +
                                           "\": " + f.reason + ". Save without a backup?");
     EXPECT_EQ(messages.shown[1].buttons, Buttons::YesNo);
+    EXPECT_EQ(messages.shown[1].preset, Answer::No);
     EXPECT_EQ(ReadAll(dest), oldImage) << "No changes nothing";
 
     messages.answers = {Answer::Yes, Answer::Yes};
@@ -304,7 +309,8 @@ TEST_F(FileCommandsTest, SaveThatHidesEntriesAsksFirst)
     messages.answers = {Answer::Yes, Answer::Yes};
     Save(c);
     ASSERT_EQ(messages.shown.size(), 3u);
-    EXPECT_EQ(messages.shown[2].text, kOverwriteQuestion);
+    EXPECT_EQ(messages.shown[2].text,
+              "\"" + dest + "\" holds 1 entry. Replace it with the 4 entries shown?");
     EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
 }
 
@@ -333,12 +339,17 @@ TEST_F(FileCommandsTest, EntryThatEndsTheChainLastIsSavedWithoutAQuestion)
     EXPECT_EQ(ReadAll(dir.file("dest.sav")), BuildImage(table.pane(Pane::Destination)));
 }
 
-std::vector<std::uint8_t> StubWithABlockBehind()
+std::vector<std::uint8_t> LongerImage()
 {
-    std::vector<std::uint8_t> image =
-        BuildImage(PaneOf({MakeBlock("A", 0, 12), MakeBlock("Stub", 0, 0)}));
-    const std::vector<std::uint8_t> behind = BlockBytes(MakeBlock("Behind", 1, 12));
-    std::copy(behind.begin(), behind.end(), image.begin() + 4 + 60 + 48);
+    std::vector<std::uint8_t> image = BuildImage(PaneOf({MakeBlock("A", 0, 12)}));
+    image.resize(kImageSize + 5000, 0xEE);
+    return image;
+}
+
+std::vector<std::uint8_t> WithAFillerByte()
+{
+    std::vector<std::uint8_t> image = BuildImage(PaneOf({MakeBlock("A", 0, 12)}));
+    image.back() = 1;
     return image;
 }
 
@@ -382,6 +393,20 @@ const LosingSaveCase kLosingSaves[] = {
      "are there, and the rest was loaded as zeros.",
      "Entry 2, \"Cut\", was cut short in the file it was read from: saving writes the bytes "
      "missing from its body as zeros. Save anyway?"},
+    {"BytesPastTheImage", LongerImage(), LongerImage(),
+     "@ goes on for 5000 bytes past offset 65536, where an image ends: a save does not keep "
+     "them.",
+     "@ holds bytes that were not loaded: the 5000 bytes past offset 65536. Saving over it "
+     "loses them. Save anyway?"},
+    {"FillerByteNotZero", WithAFillerByte(), WithAFillerByte(),
+     "@ holds 1 byte that is not zero after the end of its chain, at offset 65535: a save writes "
+     "zeros there.",
+     "@ holds bytes that were not loaded: 1 byte after the end of its chain that is not zero, at "
+     "offset 65535. Saving over it loses them. Save anyway?"},
+    // Said once on Load, whatever else its chain holds.
+    {"LoadedTextFile", std::vector<std::uint8_t>(48, 'x'), std::vector<std::uint8_t>(48, 'x'),
+     "@ does not begin as a Marlix save image; the entries shown are what could be read from it.",
+     "@ is not a Marlix save image: it does not begin with D7 31 A7 57. Replace it anyway?"},
     // The emulator saved after Load.
     {"ChangedOnDiskSinceLoad", BuildImage(PaneOf({MakeBlock("LOADED", 0, 10)})),
      BuildImage(PaneOf({MakeBlock("PROGRESS", 0, 20)})), "",
@@ -426,13 +451,15 @@ TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, Said(l.asks, dest));
     EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(messages.shown[0].preset, Answer::No) << "Enter loses nothing";
     EXPECT_EQ(ReadAll(dest), l.bytes) << "No changes nothing";
     EXPECT_TRUE(NamesIn(backups).empty());
 
     messages.answers = {Answer::Yes, Answer::Yes};
     Save(c);
     ASSERT_EQ(messages.shown.size(), 3u);
-    EXPECT_EQ(messages.shown[2].text, kOverwriteQuestion);
+    EXPECT_EQ(messages.shown[2].text, OverwriteQuestion(dest));
+    EXPECT_EQ(messages.shown[2].preset, Answer::Yes) << "the file is kept as a backup";
     EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
     ASSERT_EQ(NamesIn(backups).size(), 1u);
     EXPECT_EQ(ReadAll(backups + NamesIn(backups)[0]), l.bytes) << "what was lost is kept";
@@ -440,7 +467,7 @@ TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
     messages.answers = {Answer::Yes};
     Save(c);
     ASSERT_EQ(messages.shown.size(), 4u) << "what this save wrote is asked about no more";
-    EXPECT_EQ(messages.shown[3].text, kOverwriteQuestion);
+    EXPECT_EQ(messages.shown[3].text, OverwriteQuestion(dest));
 }
 
 INSTANTIATE_TEST_SUITE_P(Save, LosingSaveTest, ::testing::ValuesIn(kLosingSaves), CaseName());
@@ -484,6 +511,335 @@ TEST_F(FileCommandsTest, PathWithALineBreakIsShownButNotRemembered)
                                           settings + "\": the path holds a line break.");
     EXPECT_EQ(Setting("sram8", "dest"), "");
 }
+
+// ---- Save over another file than the one loaded -----------------------------
+
+std::vector<SlotRecord> Numbered(int n)
+{
+    std::vector<SlotRecord> entries;
+    for (int k = 0; k < n; ++k)
+        entries.push_back(MakeBlock("E" + std::to_string(k + 1), 0, 10 + k));
+    return entries;
+}
+
+// After "..." picked another file than the one the list came from. "@" is
+// that file, quoted.
+struct OtherFileCase
+{
+    const char* name;
+    int there;                     // entries of the image there; -1: a text file there
+    int shown;                     // entries of the list
+    std::vector<const char*> asks; // a Save's questions, every one answered Yes
+};
+
+const OtherFileCase kOtherFiles[] = {
+    {"FiveReplacedByThree", 5, 3, {"@ holds 5 entries. Replace them with the 3 entries shown?"}},
+    {"OneByOne", 1, 1, {"@ holds 1 entry. Replace it with the 1 entry shown?"}},
+    {"EmptyImageThere", 0, 2, {"@ holds no entries. Replace the file with the 2 entries shown?"}},
+    {"NothingShown", 2, 0, {"@ holds 2 entries. Replace them with no entries?"}},
+    {"TextFileThere",
+     -1,
+     3,
+     {"@ is not a Marlix save image: it does not begin with D7 31 A7 57. Replace it anyway?",
+      "File @ already exists, do you wish to overwrite?"}},
+};
+
+class OtherFileTest : public FileCommandsTest, public ::testing::WithParamInterface<OtherFileCase>
+{
+};
+
+TEST_P(OtherFileTest, SaveNamesTheFileAndBothCountsWithNoTheDefault)
+{
+    const OtherFileCase& o = GetParam();
+    const std::string dest = dir.file("dest.sav");
+    const std::string other = dir.file("Other.sav");
+    WriteImage(dest, Numbered(o.shown));
+    if (o.there >= 0)
+        WriteImage(other, Numbered(o.there));
+    else
+        WriteText(other, "notes\n");
+    const std::vector<std::uint8_t> otherBefore = ReadAll(other);
+    tDest.text = dest;
+    FileControls c = Controls();
+    Load(c, Pane::Destination);
+    dialog.choices = {other};
+    Browse(c, Pane::Destination);
+    const auto said = [&other](std::string text)
+    {
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+            text.replace(at, 1, "\"" + other + "\"");
+        return text;
+    };
+
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, said(o.asks[0]));
+    EXPECT_EQ(messages.shown[0].preset, Answer::No) << "Enter replaces nothing";
+    EXPECT_EQ(ReadAll(other), otherBefore);
+    EXPECT_TRUE(NamesIn(backups).empty());
+
+    messages.shown.clear();
+    messages.answers.assign(o.asks.size(), Answer::Yes);
+    ASSERT_TRUE(Save(c));
+    ASSERT_EQ(messages.shown.size(), o.asks.size());
+    for (std::size_t i = 0; i < o.asks.size(); ++i)
+        EXPECT_EQ(messages.shown[i].text, said(o.asks[i]));
+    EXPECT_EQ(ReadAll(other), BuildImage(table.pane(Pane::Destination)));
+    EXPECT_EQ(ReadAll(dest), BuildImage(PaneOf(Numbered(o.shown)))) << "the loaded file stays";
+    ASSERT_EQ(NamesIn(backups).size(), 1u);
+    EXPECT_EQ(ReadAll(backups + NamesIn(backups)[0]), otherBefore);
+
+    messages.shown.clear();
+    messages.answers = {Answer::Yes};
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 1u) << "saved once, it is the list's own file";
+    EXPECT_EQ(messages.shown[0].text, said("File @ already exists, do you wish to overwrite?"));
+    EXPECT_EQ(messages.shown[0].preset, Answer::Yes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, OtherFileTest, ::testing::ValuesIn(kOtherFiles), CaseName());
+
+// ---- unsaved Destination edits ---------------------------------------------
+
+// Each command that replaces the Destination's entries.
+struct DiscardingWay
+{
+    const char* name;
+    // Runs the command; the file whose entries it shows when it goes on
+    // ("" for the backup).
+    std::string (*run)(FileControls& c, const std::string& dest, const std::string& other);
+    bool leavesEdits; // what it shows counts as unsaved edits in turn
+};
+
+const std::vector<SlotRecord> kFileEntries = {MakeBlock("ONE", 1, 100), MakeBlock("TWO", 0, 20)};
+const std::vector<SlotRecord> kEdited = {MakeBlock("ONE", 1, 100), MakeBlock("TWO", 0, 20),
+                                         MakeBlock("ALPHA", 0, 30)};
+const std::vector<SlotRecord> kOtherEntries = {MakeBlock("X", 0, 10), MakeBlock("Y", 0, 10),
+                                               MakeBlock("Z", 0, 10)};
+const std::vector<SlotRecord> kBackupEntries = {MakeBlock("BACKUP", 1, 40)};
+
+const DiscardingWay kDiscardingWays[] = {
+    {"Load",
+     [](FileControls& c, const std::string& dest, const std::string&)
+     {
+         Load(c, Pane::Destination);
+         return dest;
+     },
+     false},
+    {"OpenFile",
+     [](FileControls& c, const std::string&, const std::string& other)
+     {
+         OpenFile(c, Pane::Destination, other);
+         return other;
+     },
+     false},
+    {"DropOfAnImage",
+     [](FileControls& c, const std::string&, const std::string& other)
+     {
+         DropOnDestination(c, {other}, {});
+         return other;
+     },
+     false},
+    {"LoadBackup",
+     [](FileControls& c, const std::string&, const std::string&)
+     {
+         BackupRow row;
+         row.table.pane(Pane::Destination) = PaneOf(kBackupEntries);
+         LoadBackupAsDestination(c, row);
+         return std::string();
+     },
+     true},
+};
+
+// The user's reply to the question, and what it does.
+struct DiscardReply
+{
+    const char* name;
+    bool edited; // the Destination holds an unsaved copy
+    std::vector<Answer> answers;
+    bool readOnly; // the Destination's file refuses the save
+    bool saved;    // the edits are in the file afterwards
+    bool goesOn;   // the command then does its work
+};
+
+const DiscardReply kDiscardReplies[] = {
+    {"Save", true, {Answer::Save, Answer::Yes}, false, true, true},
+    {"Discard", true, {Answer::Discard}, false, false, true},
+    {"Cancel", true, {Answer::Cancel}, false, false, false},
+    {"EnterCancels", true, {}, false, false, false},
+    {"SaveDeclined", true, {Answer::Save, Answer::No}, false, false, false},
+    {"SaveFails", true, {Answer::Save, Answer::Yes}, true, false, false},
+    {"NoEdits", false, {}, false, false, true},
+};
+
+std::vector<std::string> Titles(const std::vector<SlotRecord>& entries)
+{
+    std::vector<std::string> titles;
+    for (const SlotRecord& entry : entries)
+        titles.push_back(TitleText(entry.header));
+    return titles;
+}
+
+std::vector<SlotRecord> EntriesIn(const PaneSlots& slots)
+{
+    return {slots.begin(), slots.begin() + CountSlots(slots)};
+}
+
+class DiscardEditsTest
+    : public FileCommandsTest,
+      public ::testing::WithParamInterface<std::tuple<DiscardingWay, DiscardReply>>
+{
+};
+
+TEST_P(DiscardEditsTest, AsksFirstAndEachAnswerDoesWhatItSays)
+{
+    const auto& [way, reply] = GetParam();
+    const std::string src = dir.file("src.sav");
+    const std::string dest = dir.file("dest.sav");
+    const std::string other = dir.file("other.sav");
+    WriteImage(src, {MakeBlock("ALPHA", 0, 30)});
+    WriteImage(dest, kFileEntries);
+    WriteImage(other, kOtherEntries);
+    tSource.text = src;
+    tDest.text = dest;
+    FileControls c = Controls();
+    Load(c, Pane::Source);
+    Load(c, Pane::Destination);
+    ASSERT_FALSE(c.unsaved.Any());
+    FakeListBox List3;
+    if (reply.edited)
+    {
+        slist1.selected = 0;
+        EditDestination(c, List3, &CopyEntry);
+        ASSERT_TRUE(c.unsaved.Any());
+    }
+    if (reply.readOnly)
+    {
+        ASSERT_EQ(::chmod(dest.c_str(), 0444), 0);
+    }
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    messages.answers = {reply.answers.begin(), reply.answers.end()};
+
+    const std::string shows = way.run(c, dest, other);
+
+    if (reply.edited)
+    {
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown[0].text, "The Destination holds changes that are not saved to \"" +
+                                              dest + "\". Save them first?");
+        EXPECT_EQ(messages.shown[0].buttons, Buttons::SaveDiscardCancel);
+    }
+    else
+        EXPECT_TRUE(messages.shown.empty()) << "nothing to lose, nothing asked";
+    if (reply.saved)
+        EXPECT_EQ(ReadAll(dest), BuildImage(PaneOf(kEdited)));
+    else
+        EXPECT_EQ(ReadAll(dest), before);
+
+    if (reply.goesOn)
+    {
+        EXPECT_EQ(tDest.text, shows.empty() ? dest : shows);
+        // What the file holds now, after any save of the question.
+        const std::vector<SlotRecord> expected =
+            shows.empty() ? kBackupEntries : EntriesIn(ParseImage(ReadAll(shows)).slots);
+        EXPECT_EQ(slist2.lines, Titles(expected));
+        EXPECT_TRUE(EntriesIn(table.pane(Pane::Destination)) == expected);
+        EXPECT_EQ(c.unsaved.Any(), way.leavesEdits);
+    }
+    else
+    {
+        EXPECT_EQ(tDest.text, dest) << "the path box keeps the file the edits belong to";
+        EXPECT_EQ(slist2.lines, Titles(kEdited));
+        EXPECT_TRUE(EntriesIn(table.pane(Pane::Destination)) == kEdited);
+        EXPECT_TRUE(c.unsaved.Any());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DiscardEditsTest,
+    ::testing::Combine(::testing::ValuesIn(kDiscardingWays), ::testing::ValuesIn(kDiscardReplies)),
+    [](const auto& row)
+    { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name; });
+
+// Which commands leave the Destination with unsaved edits, starting from a
+// freshly loaded one; the mark is told of each change once.
+struct MarkCase
+{
+    const char* name;
+    void (*run)(FileControls& c, const std::string& folder);
+    bool unsaved;
+};
+
+void Edit(FileControls& c, int sourceLine, int destLine, void (*edit)(SlotTable&, EditControls&))
+{
+    FakeListBox List3;
+    c.slist1.SetListIndex(sourceLine);
+    c.slist2.SetListIndex(destLine);
+    EditDestination(c, List3, edit);
+}
+
+const MarkCase kMarks[] = {
+    {"Copy", [](FileControls& c, const std::string&) { Edit(c, 0, -1, &CopyEntry); }, true},
+    {"CopyOfTheCfgRefused", [](FileControls& c, const std::string&) { Edit(c, 1, -1, &CopyEntry); },
+     false},
+    {"CopyWithNothingSelected",
+     [](FileControls& c, const std::string&) { Edit(c, -1, -1, &CopyEntry); }, false},
+    {"Delete", [](FileControls& c, const std::string&) { Edit(c, -1, 0, &DeleteEntry); }, true},
+    {"MoveDown", [](FileControls& c, const std::string&) { Edit(c, -1, 0, &MoveDown); }, true},
+    {"MoveUpOfTheTopLine", [](FileControls& c, const std::string&) { Edit(c, -1, 0, &MoveUp); },
+     false},
+    {"Import",
+     [](FileControls& c, const std::string& folder)
+     {
+         ASSERT_TRUE(WriteBlockFile(folder + "/x.blk", MakeBlock("X", 0, 10)).ok());
+         ImportBlockFiles(c, {folder + "/x.blk"});
+     },
+     true},
+    {"CopyThenSave",
+     [](FileControls& c, const std::string&)
+     {
+         Edit(c, 0, -1, &CopyEntry);
+         ASSERT_TRUE(Save(c)) << "Yes to the overwrite question";
+     },
+     false},
+    {"CopyThenReload",
+     [](FileControls& c, const std::string&)
+     {
+         Edit(c, 0, -1, &CopyEntry);
+         static_cast<ScriptedMessageBox&>(c.messages).answers = {Answer::Discard};
+         Load(c, Pane::Destination);
+     },
+     false},
+    {"SourceLoad", [](FileControls& c, const std::string&) { Load(c, Pane::Source); }, false},
+};
+
+class MarkTest : public FileCommandsTest, public ::testing::WithParamInterface<MarkCase>
+{
+};
+
+TEST_P(MarkTest, OnlyChangesOfTheDestinationsEntriesAreUnsaved)
+{
+    WriteImage(dir.file("src.sav"), {MakeBlock("ALPHA", 0, 30), MakeBlock("CFG", 2, 64)});
+    WriteImage(dir.file("dest.sav"), kFileEntries);
+    tSource.text = dir.file("src.sav");
+    tDest.text = dir.file("dest.sav");
+    FileControls c = Controls();
+    std::vector<bool> told;
+    c.unsaved.onChange = [&told](bool unsaved) { told.push_back(unsaved); };
+    Load(c, Pane::Source);
+    Load(c, Pane::Destination);
+    ASSERT_TRUE(told.empty()) << "a load of a window without edits changes nothing";
+    messages.answers = {Answer::Yes}; // to the overwrite question
+
+    GetParam().run(c, dir.path().string());
+    EXPECT_EQ(c.unsaved.Any(), GetParam().unsaved);
+    if (GetParam().unsaved)
+        EXPECT_EQ(told, std::vector<bool>{true});
+    else
+        EXPECT_TRUE(told.empty() || told == (std::vector<bool>{true, false})) << told.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MarkTest, ::testing::ValuesIn(kMarks), CaseName());
 
 struct ExistsCase
 {

@@ -3,6 +3,7 @@
 #include "display/messages.h"
 #include "edit/edits.h"
 #include "image/save_image.h"
+#include "io/paths.h"
 #include "support/platform.h"
 #include "support/table_cases.h"
 #include "window/about_config.h"
@@ -82,7 +83,7 @@ TEST_P(WindowModeTest, CaptionsInfoAndCommand4FollowTheApplicationTitle)
     QApplication::processEvents();
     EXPECT_TRUE(messages.shown.empty()) << "nothing is asked on the way out";
     EXPECT_EQ(endCalls, c.standalone ? 1 : 0);
-    EXPECT_EQ(window->isVisible(), c.standalone) << "hosted Close closes only the window";
+    EXPECT_FALSE(window->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, WindowModeTest,
@@ -93,20 +94,120 @@ INSTANTIATE_TEST_SUITE_P(Titles, WindowModeTest,
                                            ModeCase{"UpperCase", "TARNWICK", "Close", false}),
                          tarnwick::test::CaseName());
 
-TEST_F(SourceLoadedTest, ExitWithUnsavedEditsEndsWithoutAQuestion)
+// ---- unsaved edits ------------------------------------------------------------
+
+// The ways out of the window, each with unsaved Destination edits.
+struct LeavingCase
 {
-    OpenWithSourceLoaded();
+    const char* name;
+    const char* appTitle;
+    bool viaCommand4; // else the title bar's close box
+    bool endsProgram;
+};
+
+const LeavingCase kLeavings[] = {
+    {"Exit", "Tarnwick", true, true},
+    {"HostedClose", "Marlix Host Suite", true, false},
+    {"CloseBox", "Tarnwick", false, false},
+};
+
+struct LeavingReply
+{
+    const char* name;
+    std::vector<Answer> answers;
+    bool saved;
+    bool leaves;
+};
+
+const LeavingReply kLeavingReplies[] = {
+    {"Save", {Answer::Save, Answer::Yes}, true, true},
+    {"Discard", {Answer::Discard}, false, true},
+    {"Cancel", {Answer::Cancel}, false, false},
+    {"SaveDeclined", {Answer::Save, Answer::No}, false, false},
+};
+
+class LeavingTest : public WindowTest,
+                    public ::testing::WithParamInterface<std::tuple<LeavingCase, LeavingReply>>
+{
+};
+
+TEST_P(LeavingTest, WithUnsavedEditsAsksAndEachAnswerDoesWhatItSays)
+{
+    const auto& [way, reply] = GetParam();
+    const std::string dest = dir.file("d.sav");
+    WriteImage(dir.file("a.sav"), kSourceEntries);
+    WriteImage(dest, kDestEntries);
+    PresetPaths(dir.file("a.sav"), dest);
+    Open(QString::fromUtf8(way.appTitle));
+    Click("Command1");
+    Click("Command6");
     ClickLine("slist1", 0);
     Click("Command3");
+    ASSERT_TRUE(window->isWindowModified());
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    messages.answers = {reply.answers.begin(), reply.answers.end()};
+
+    if (way.viaCommand4)
+        Click("Command4");
+    else
+        window->close();
+    QApplication::processEvents();
+
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown[0].text, UnsavedEditsQuestion(dest));
+    EXPECT_EQ(messages.shown[0].buttons, Buttons::SaveDiscardCancel);
+    if (reply.saved)
+        EXPECT_EQ(ReadAll(dest), BuildImage(window->table().pane(Pane::Destination)));
+    else
+        EXPECT_EQ(ReadAll(dest), before);
+    EXPECT_EQ(window->isVisible(), !reply.leaves);
+    EXPECT_EQ(endCalls, reply.leaves && way.endsProgram ? 1 : 0);
+    EXPECT_EQ(window->isWindowModified(), !reply.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LeavingTest,
+    ::testing::Combine(::testing::ValuesIn(kLeavings), ::testing::ValuesIn(kLeavingReplies)),
+    [](const auto& row)
+    { return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name; });
+
+TEST_F(SourceLoadedTest, TitleMarksUnsavedEditsUntilTheyAreSavedOrReplaced)
+{
+    const std::string dest = dir.file("d.sav");
+    WriteImage(dest, kDestEntries);
+    OpenWithSourceLoaded();
+    const QString caption = window->windowTitle();
+    const auto marked = [this] { return window->isWindowModified(); };
+    ClickLine("slist1", 0);
+    Click("Command3");
+    EXPECT_TRUE(marked()) << "a copy into an empty Destination";
+    EXPECT_EQ(window->windowTitle(), caption) << "the caption itself stays";
+
+    dialog.choices = {dest};
+    Click("Command5");
+    messages.answers = {Answer::Discard};
+    Click("Command6");
+    EXPECT_FALSE(marked()) << "loaded";
+    ClickLine("slist2", 0);
+    Click("Command8");
+    EXPECT_TRUE(marked()) << "deleted";
+    messages.answers = {Answer::Yes};
+    Click("Command7");
+    EXPECT_FALSE(marked()) << "saved";
+    ClickLine("slist2", 0);
+    Click("Command9");
+    EXPECT_FALSE(marked()) << "the top line cannot move up";
+    messages.shown.clear();
     Click("Command4");
+    EXPECT_TRUE(messages.shown.empty()) << "nothing to lose, nothing asked";
     EXPECT_EQ(endCalls, 1);
-    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(WindowTest, FirstStartShowsAnEmptyWindowWithFocusInTheSourceBox)
 {
     Open();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Save State/SRAM Manager for Marlix 8."));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Save State/SRAM Manager for Marlix 8.[*]"));
+    EXPECT_FALSE(window->isWindowModified()) << "no unsaved mark";
     EXPECT_EQ(BoxText("tSource"), "");
     EXPECT_EQ(BoxText("tDest"), "");
     for (const char* list : {"slist1", "slist2", "List2", "List3"})
@@ -352,7 +453,8 @@ TEST_F(WindowTest, TypicalRoadFromLoadToSave)
     messages.answers = {Answer::No};
     Click("Command7");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, Expected("File already exists, do you wish to overwrite?"));
+    EXPECT_EQ(messages.shown[0].text,
+              "File \"" + dest + "\" already exists, do you wish to overwrite?");
     EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
     EXPECT_EQ(ReadAll(dest), destBefore) << "No writes nothing";
 
@@ -503,9 +605,11 @@ struct SeenBox
     QString title;
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::Warning;
+    QString preset; // the default button's caption
 };
 
-// Reads the modal box once it is up, then presses the button with the caption.
+// Reads the modal box once it is up, then presses the button with the
+// caption, or Enter when press is empty.
 void AnswerNextBox(SeenBox& seen, const QString& press)
 {
     QTimer::singleShot(0, qApp,
@@ -521,6 +625,8 @@ void AnswerNextBox(SeenBox& seen, const QString& press)
                            seen.text = box->text();
                            seen.title = box->windowTitle();
                            seen.icon = box->icon();
+                           if (box->defaultButton() != nullptr)
+                               seen.preset = box->defaultButton()->text().remove(QLatin1Char('&'));
                            QAbstractButton* target = nullptr;
                            for (QAbstractButton* b : box->buttons())
                            {
@@ -528,7 +634,9 @@ void AnswerNextBox(SeenBox& seen, const QString& press)
                                if (b->text().remove(QLatin1Char('&')) == press)
                                    target = b;
                            }
-                           if (target != nullptr)
+                           if (press.isEmpty())
+                               QTest::keyClick(box, Qt::Key_Return);
+                           else if (target != nullptr)
                                target->click();
                            else
                                box->done(0);
@@ -558,12 +666,133 @@ TEST_F(WindowTest, RealMessageBoxAsksYesOrNoBeforeReplacing)
     SeenBox seen;
     AnswerNextBox(seen, QStringLiteral("No"));
     Click("Command7");
-    EXPECT_EQ(seen.text, QStringLiteral("File already exists, do you wish to overwrite?"));
+    EXPECT_EQ(seen.text, QString::fromStdString("\"" + dest +
+                                                "\" holds 2 entries. Replace them with no "
+                                                "entries?"))
+        << "never loaded, so the file is not the one shown";
     EXPECT_EQ(seen.title, QStringLiteral("Tarnwick"));
     seen.buttons.sort();
     EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_EQ(seen.preset, QStringLiteral("No"));
     EXPECT_EQ(ReadAll(dest), before);
 }
+
+TEST_F(WindowTest, RealMessageBoxOffersSaveDiscardOrCancelAndEnterCancels)
+{
+    WriteImage(dir.file("a.sav"), kSourceEntries);
+    PresetPaths(dir.file("a.sav"), "");
+    OpenWithRealMessageBox();
+    Click("Command1");
+    ClickLine("slist1", 0);
+    Click("Command3");
+    SeenBox seen;
+    AnswerNextBox(seen, QString());
+    Click("Command4");
+    EXPECT_EQ(seen.text, QString::fromStdString(UnsavedEditsQuestion("")));
+    EXPECT_EQ(seen.buttons.size(), 3);
+    EXPECT_TRUE(seen.buttons.contains(QStringLiteral("Save")));
+    EXPECT_TRUE(seen.buttons.contains(QStringLiteral("Cancel")));
+    EXPECT_EQ(seen.preset, QStringLiteral("Cancel"));
+    EXPECT_EQ(endCalls, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Lines("slist2").size(), 1u) << "the copy is still there";
+}
+
+// Presses Enter on every message box that opens while it lives, as a user
+// who hurries through them does; keeps the text of each.
+class EnterOnEveryBox
+{
+  public:
+    EnterOnEveryBox()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, qApp,
+                         [this]
+                         {
+                             auto* box =
+                                 qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                             if (box == nullptr || !box->isVisible())
+                                 return;
+                             texts.push_back(box->text().toStdString());
+                             QTest::keyClick(box, Qt::Key_Return);
+                         });
+        timer_.start(5);
+    }
+    std::vector<std::string> texts;
+
+  private:
+    QTimer timer_;
+};
+
+// What a Save meets in the file it would replace. Enter answers every box:
+// only the plain overwrite question, whose file is kept as a backup, goes on.
+struct EnterCase
+{
+    const char* name;
+    std::function<void(const std::string& dest, const std::string& backups)> before; // Load ran
+    std::function<void(const std::string& dest)> after; // between Load and Save
+    bool written;
+};
+
+const EnterCase kEnterCases[] = {
+    {"PlainOverwrite",
+     [](const std::string& d, const std::string&) { WriteImage(d, kDestEntries); }, nullptr, true},
+    {"ChangedOnDisk", [](const std::string& d, const std::string&) { WriteImage(d, kDestEntries); },
+     [](const std::string& d) { WriteImage(d, {MakeBlock("PROGRESS", 0, 20)}); }, false},
+    {"NotASaveImage", nullptr, [](const std::string& d) { WriteText(d, "notes\n"); }, false},
+    {"BlocksNotLoaded",
+     [](const std::string& d, const std::string&) { WriteAll(d, StubWithABlockBehind()); }, nullptr,
+     false},
+    {"NoBackupPossible",
+     [](const std::string& d, const std::string& backups)
+     {
+         WriteImage(d, kDestEntries);
+         std::filesystem::create_directories(FolderOf(backups.substr(0, backups.size() - 1)));
+         WriteText(backups.substr(0, backups.size() - 1), "in the way");
+     },
+     nullptr, false},
+};
+
+class EnterTest : public WindowTest, public ::testing::WithParamInterface<EnterCase>
+{
+};
+
+TEST_P(EnterTest, OnEveryQuestionOfASaveLosesNothing)
+{
+    const EnterCase& c = GetParam();
+    const std::string dest = dir.file("dest.sav");
+    if (c.before)
+        c.before(dest, Backups());
+    PresetPaths("", dest);
+    OpenWithRealMessageBox();
+    EnterOnEveryBox enter;
+    if (c.before)
+    {
+        Click("Command6");
+        // An edit, so that any write would show.
+        ClickLine("slist2", 0);
+        Click("Command8");
+    }
+    if (c.after)
+        c.after(dest);
+    const std::vector<std::uint8_t> there = ReadAll(dest);
+    Click("Command7");
+    QApplication::processEvents();
+    ASSERT_FALSE(enter.texts.empty());
+    if (c.written)
+    {
+        EXPECT_EQ(enter.texts.back(), OverwriteQuestion(dest));
+        EXPECT_NE(ReadAll(dest), there);
+        ASSERT_EQ(BackupNames().size(), 1u);
+        EXPECT_EQ(ReadAll(Backups() + BackupNames()[0]), there);
+    }
+    else
+    {
+        EXPECT_EQ(ReadAll(dest), there) << enter.texts.back();
+        EXPECT_TRUE(BackupNames().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, EnterTest, ::testing::ValuesIn(kEnterCases), CaseName());
 
 // ---- failures: a message, and nothing lost ---------------------------------
 

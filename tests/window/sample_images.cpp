@@ -36,4 +36,13 @@ void WriteImage(const std::string& path, const std::vector<SlotRecord>& entries)
     WriteAll(path, BuildImage(PaneOf(entries)));
 }
 
+std::vector<std::uint8_t> StubWithABlockBehind()
+{
+    std::vector<std::uint8_t> image =
+        BuildImage(PaneOf({MakeBlock("A", 0, 12), MakeBlock("Stub", 0, 0)}));
+    const std::vector<std::uint8_t> behind = BlockBytes(MakeBlock("Behind", 1, 12));
+    std::copy(behind.begin(), behind.end(), image.begin() + 4 + 60 + 48);
+    return image;
+}
+
 } // namespace tarnwick::test

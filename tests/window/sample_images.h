@@ -22,4 +22,8 @@ PaneSlots PaneOf(const std::vector<SlotRecord>& entries);
 // Writes a whole image holding the entries, as this tool saves one.
 void WriteImage(const std::string& path, const std::vector<SlotRecord>& entries);
 
+// An image whose second entry, "Stub", a header alone, ends the chain, with
+// the block "Behind" after it at offset 112: a load does not see it.
+std::vector<std::uint8_t> StubWithABlockBehind();
+
 } // namespace tarnwick::test

@@ -1,6 +1,6 @@
 #include "window/window_fixture.h"
 
-#include "io/file_system.h"
+#include "io/paths.h"
 #include "settings/settings.h"
 #include "support/platform.h"
 
@@ -36,6 +36,16 @@ std::vector<std::string> ScriptedEntryDialog::OpenFiles(const FileDialogRequest&
         return {};
     std::vector<std::string> choice = openChoices.front();
     openChoices.pop_front();
+    return choice;
+}
+
+std::string ScriptedEntryDialog::Folder(const FileDialogRequest& request)
+{
+    requests.push_back(request);
+    if (folderChoices.empty())
+        return {};
+    std::string choice = folderChoices.front();
+    folderChoices.pop_front();
     return choice;
 }
 

@@ -1,36 +1,17 @@
-// The file contract's parts that are the same on every system: temporary
-// names, paths, the replace and the sweep after it, whole-file reads, times.
-#include "io/file_system.h"
+// The replace: a new file written beside the target, flushed, and put in its
+// place in one step, and the sweep of temporary files a crash left behind.
+#include "io/replace.h"
 
 #include "io/file_system_parts.h"
+#include "io/temp_names.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <vector>
 
 namespace tarnwick
 {
 namespace
 {
-
-constexpr std::size_t kTempTagSize = 8;
-constexpr std::string_view kTempMark = ".tarnwick-";
-constexpr std::string_view kTempEnd = ".tmp";
-// Longest file name the common file systems take.
-constexpr std::size_t kMaxName = 255;
-// How much of the target's name a temporary file's name holds.
-constexpr std::size_t kStemRoom = kMaxName - 1 - kTempMark.size() - kTempTagSize - kTempEnd.size();
-
-std::size_t LastSeparator(std::string_view path)
-{
-    for (std::size_t i = path.size(); i > 0; --i)
-    {
-        if (IsPathSeparator(path[i - 1]))
-            return i - 1;
-    }
-    return std::string_view::npos;
-}
 
 // Temporary files of ours for the same target that a crash left behind.
 void RemoveStaleTemps(FileSystem& fs, const ReplaceTarget& target)
@@ -48,165 +29,6 @@ void RemoveStaleTemps(FileSystem& fs, const ReplaceTarget& target)
 
 } // namespace
 
-namespace detail
-{
-
-std::string ParentDir(const std::string& path)
-{
-    std::string folder = FolderOf(path);
-    if (folder.empty())
-        return ".";
-    // A root ("/", "C:\") keeps its separator.
-    if (folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':'))
-        folder.pop_back();
-    return folder;
-}
-
-std::string InFolder(const std::string& dir, const std::string& name)
-{
-    return (dir.empty() || IsPathSeparator(dir.back()) ? dir : dir + kPathSeparator) + name;
-}
-
-std::string_view BaseName(std::string_view path)
-{
-    const std::size_t separator = LastSeparator(path);
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
-std::string TempTags::Next()
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string tag;
-    for (std::size_t i = 0; i < kTempTagSize; ++i)
-        tag += kLetters[pick(random_)];
-    return tag;
-}
-
-} // namespace detail
-
-std::string FolderOf(std::string_view path)
-{
-    const std::size_t separator = LastSeparator(path);
-    return separator == std::string_view::npos ? std::string()
-                                               : std::string(path.substr(0, separator + 1));
-}
-
-bool IsPathSeparator(char c)
-{
-    return c == '/' || c == kPathSeparator;
-}
-
-std::filesystem::path PathOf(std::string_view path)
-{
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-std::string TextOf(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-namespace
-{
-
-// whole: a file longer than limit is not read at all (EFBIG).
-FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
-{
-    FileBytes result;
-    ReadableFile file = OpenRegularFile(path);
-    if (file.fd < 0)
-    {
-        result.error = file.error;
-        result.opened = file.opened;
-        return result;
-    }
-    result.opened = true;
-    result.error = detail::IdentityOf(file, result.id);
-    result.length = result.id.size;
-    if (result.error == 0 && whole && static_cast<std::uint64_t>(result.length) > limit)
-        result.error = EFBIG;
-    if (result.error == 0)
-    {
-        result.bytes.resize(
-            static_cast<std::size_t>(std::min<std::uint64_t>(limit, result.length)));
-        std::size_t done = 0;
-        result.error = ReadAt(file, 0, result.bytes, done);
-        // A file that shrank while it was read holds only what was there.
-        result.bytes.resize(done);
-    }
-    CloseFile(file);
-    return result;
-}
-
-} // namespace
-
-FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
-{
-    return ReadBytes(path, limit, false);
-}
-
-int CanCreateFileIn(const std::string& folder, std::size_t size)
-{
-    std::string nearest =
-        folder.empty() || IsPathSeparator(folder.back()) ? folder : folder + kPathSeparator;
-    const auto at = [&] { return nearest.empty() ? std::string(".") : nearest; };
-    FileStatus status = StatusOf(at());
-    bool exists = true;
-    while (status.kind == FileKind::Missing)
-    {
-        if (status.error != ENOENT || nearest.empty())
-            return status.error;
-        exists = false;
-        nearest.pop_back();
-        nearest = FolderOf(nearest);
-        status = StatusOf(at());
-    }
-    if (status.kind != FileKind::Folder)
-        return ENOTDIR;
-    if (int error = detail::CanCreateIn(at()))
-        return error;
-    if (const std::optional<detail::DiskSpace> space = detail::SpaceOf(at()))
-    {
-        // Folders still to be made take a block each.
-        if (space->free < size + (exists ? 0 : 3 * space->block))
-            return ENOSPC;
-    }
-    return 0;
-}
-
-std::string TempFileName(std::string_view stem, std::string_view tag)
-{
-    std::string name = ".";
-    name += stem.substr(0, kStemRoom);
-    name += kTempMark;
-    name += tag;
-    name += kTempEnd;
-    return name;
-}
-
-std::optional<std::string_view> TempFileStem(std::string_view name)
-{
-    const std::size_t around = 1 + kTempMark.size() + kTempTagSize + kTempEnd.size();
-    if (name.size() <= around || name.front() != '.' || !name.ends_with(kTempEnd))
-        return std::nullopt;
-    const std::string_view tail = name.substr(name.size() - (around - 1));
-    const std::string_view tag = tail.substr(kTempMark.size(), kTempTagSize);
-    const bool ours =
-        tail.starts_with(kTempMark) &&
-        std::all_of(tag.begin(), tag.end(),
-                    [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'); });
-    if (!ours)
-        return std::nullopt;
-    return name.substr(1, name.size() - around);
-}
-
-bool IsTempFileOf(std::string_view name, std::string_view stem)
-{
-    return TempFileStem(name) == stem.substr(0, kStemRoom);
-}
-
 OnDisk ReadOnDisk(const std::string& path, FileSystem& fs)
 {
     OnDisk disk;
@@ -218,7 +40,7 @@ OnDisk ReadOnDisk(const std::string& path, FileSystem& fs)
     }
     if (!target.exists)
         return disk;
-    FileBytes file = ReadBytes(target.path, kMaxFileBytes, true);
+    FileBytes file = detail::ReadBytes(target.path, kMaxFileBytes, true);
     if (!file.opened && file.error == ENOENT)
         return disk; // gone since it was looked at: there is no file now
     disk.error = file.error;
@@ -394,35 +216,6 @@ FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> 
                          std::uint32_t mode, FileSystem& fs)
 {
     return WriteFileAt(path, bytes, fs, {Placing::New, mode, nullptr, nullptr});
-}
-
-UtcTime UtcOf(std::int64_t seconds)
-{
-    using namespace std::chrono;
-    const sys_seconds moment{std::chrono::seconds(seconds)};
-    const sys_days day = floor<days>(moment);
-    const year_month_day date{day};
-    const hh_mm_ss clock{moment - day};
-    return {static_cast<int>(date.year()),
-            static_cast<int>(unsigned(date.month())),
-            static_cast<int>(unsigned(date.day())),
-            static_cast<int>(clock.hours().count()),
-            static_cast<int>(clock.minutes().count()),
-            static_cast<int>(clock.seconds().count())};
-}
-
-std::optional<std::int64_t> SecondsOf(const UtcTime& time)
-{
-    using namespace std::chrono;
-    const year_month_day date{year(time.year), month(static_cast<unsigned>(time.month)),
-                              day(static_cast<unsigned>(time.day))};
-    const bool inDay = time.hour >= 0 && time.hour < 24 && time.minute >= 0 && time.minute < 60 &&
-                       time.second >= 0 && time.second < 60;
-    if (!date.ok() || !inDay || time.month < 1 || time.day < 1)
-        return std::nullopt;
-    const sys_seconds moment = sys_days(date) + hours(time.hour) + minutes(time.minute) +
-                               std::chrono::seconds(time.second);
-    return moment.time_since_epoch().count();
 }
 
 } // namespace tarnwick

@@ -1,0 +1,128 @@
+#include "image/compare.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace tarnwick
+{
+
+namespace
+{
+
+std::string_view ListedTitle(const BlockHeader& header)
+{
+    const auto* bytes = reinterpret_cast<const char*>(header.title.data());
+    const auto end = std::find(header.title.begin(), header.title.end(), 0);
+    return {bytes, static_cast<std::size_t>(end - header.title.begin())};
+}
+
+const SlotRecord& At(const PaneSlots& slots, int k)
+{
+    return slots[static_cast<std::size_t>(k)];
+}
+
+} // namespace
+
+bool SameSave(const SlotRecord& a, const SlotRecord& b)
+{
+    return a.header.type == b.header.type && ListedTitle(a.header) == ListedTitle(b.header);
+}
+
+std::vector<int> MatchEntries(const PaneSlots& here, const PaneSlots& there, Matching matching)
+{
+    const int hereCount = CountSlots(here);
+    const int thereCount = CountSlots(there);
+    std::vector<int> partner(static_cast<std::size_t>(hereCount), -1);
+    std::vector<bool> taken(static_cast<std::size_t>(thereCount), false);
+    const auto pair = [&](auto fits)
+    {
+        for (int h = 0; h < hereCount; ++h)
+        {
+            if (partner[static_cast<std::size_t>(h)] >= 0)
+                continue;
+            for (int t = 0; t < thereCount; ++t)
+            {
+                if (!taken[static_cast<std::size_t>(t)] && fits(At(here, h), At(there, t)))
+                {
+                    partner[static_cast<std::size_t>(h)] = t;
+                    taken[static_cast<std::size_t>(t)] = true;
+                    break;
+                }
+            }
+        }
+    };
+    if (matching == Matching::IdenticalFirst)
+        pair([](const SlotRecord& a, const SlotRecord& b) { return a == b; });
+    pair([](const SlotRecord& a, const SlotRecord& b) { return SameSave(a, b); });
+    return partner;
+}
+
+std::vector<EntryStanding> CompareEntries(const PaneSlots& here, const PaneSlots& there)
+{
+    const std::vector<int> partner = MatchEntries(here, there);
+    std::vector<bool> matched(static_cast<std::size_t>(CountSlots(there)), false);
+    std::vector<EntryStanding> result;
+    for (int h = 0; h < static_cast<int>(partner.size()); ++h)
+    {
+        EntryStanding s;
+        s.here = h;
+        s.there = partner[static_cast<std::size_t>(h)];
+        if (s.there >= 0)
+        {
+            matched[static_cast<std::size_t>(s.there)] = true;
+            const SlotRecord& a = At(here, h);
+            const SlotRecord& b = At(there, s.there);
+            s.frames = std::int64_t{a.header.frames} - b.header.frames;
+            if (a == b)
+                s.standing = Standing::Same;
+            else if (s.frames > 0)
+                s.standing = Standing::NewerHere;
+            else if (s.frames < 0)
+                s.standing = Standing::OlderHere;
+            else
+                s.standing = Standing::Differs;
+        }
+        result.push_back(s);
+    }
+    for (int t = 0; t < static_cast<int>(matched.size()); ++t)
+    {
+        if (!matched[static_cast<std::size_t>(t)])
+            result.push_back({Standing::OnlyThere, -1, t, 0});
+    }
+    return result;
+}
+
+EntryChanges ChangesBetween(const PaneSlots& older, const PaneSlots& newer)
+{
+    EntryChanges changes;
+    for (const EntryStanding& s : CompareEntries(newer, older))
+    {
+        if (s.standing == Standing::OnlyHere)
+            changes.added.push_back(s.here);
+        else if (s.standing == Standing::OnlyThere)
+            changes.removed.push_back(s.there);
+        else if (s.standing != Standing::Same)
+            changes.changed.push_back(s);
+    }
+    return changes;
+}
+
+std::vector<StepChanges> ChangesToNewer(const std::vector<const PaneSlots*>& lists,
+                                        const PaneSlots* now)
+{
+    std::vector<StepChanges> steps(lists.size());
+    const PaneSlots* newer = now;
+    int newerIndex = -1;
+    for (std::size_t i = 0; i < lists.size(); ++i)
+    {
+        if (lists[i] == nullptr)
+            continue;
+        if (newer != nullptr)
+            steps[i] = {true, newerIndex, ChangesBetween(*lists[i], *newer)};
+        newer = lists[i];
+        newerIndex = static_cast<int>(i);
+    }
+    return steps;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,154 @@
+// Which of two copies of a save is newer: two images compared entry by entry.
+#pragma once
+
+#include "image/slot_table.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tarnwick
+{
+
+// Two entries are the same save when their titles (up to the first NUL) and
+// their types match, whatever their play time and bytes.
+bool SameSave(const SlotRecord& a, const SlotRecord& b);
+
+// How an entry of one list (here) stands against the other (there).
+enum class Standing
+{
+    OnlyHere,  // no entry there is the same save
+    OnlyThere, // an entry there that no entry here is the same save as
+    Same,      // the same bytes, header and body
+    NewerHere, // more play time here
+    OlderHere, // less play time here
+    Differs,   // the same play time, other bytes
+};
+
+struct EntryStanding
+{
+    Standing standing = Standing::OnlyHere;
+    int here = -1;  // slot here; -1 for OnlyThere
+    int there = -1; // slot there; -1 for OnlyHere
+    // Play time here minus play time there, in frames; 0 when either is
+    // missing. Wide enough for any two 32-bit play times.
+    std::int64_t frames = 0;
+
+    friend bool operator==(const EntryStanding&, const EntryStanding&) = default;
+};
+
+// Every entry of both lists: here's in their order, each with its
+// counterpart there, then there's entries that none here matched, in their
+// order. A save that appears several times is matched in order: the first
+// here with the first there, and so on.
+std::vector<EntryStanding> CompareEntries(const PaneSlots& here, const PaneSlots& there);
+
+enum class Matching
+{
+    InOrder,        // the k-th of a save here with its k-th there
+    IdenticalFirst, // entries with the same bytes first, then the rest in order
+};
+
+// For each of here's entries, the slot there of the same save it is matched
+// with, -1 when none. IdenticalFirst keeps an unchanged entry with its copy
+// when the other of a save that appears twice has gone or moved.
+std::vector<int> MatchEntries(const PaneSlots& here, const PaneSlots& there,
+                              Matching matching = Matching::InOrder);
+
+// What changed from older to newer, as a save turns one into the other.
+struct EntryChanges
+{
+    std::vector<int> added;   // slots of newer that older lacks
+    std::vector<int> removed; // slots of older that newer lacks
+    // Saves in both with other bytes: here is newer's slot, there older's,
+    // frames the play time gained.
+    std::vector<EntryStanding> changed;
+
+    bool none() const { return added.empty() && removed.empty() && changed.empty(); }
+};
+
+EntryChanges ChangesBetween(const PaneSlots& older, const PaneSlots& newer);
+
+// What each of a row of lists changed into: lists come newest first, as an
+// image's backups do, nullptr for one that cannot be compared (not a whole
+// image); now is the image as it is, nullptr when it cannot be read.
+struct StepChanges
+{
+    bool known = false; // false: the list or everything newer cannot be compared
+    int newer = -1;     // the list it is compared with; -1 is now
+    EntryChanges changes;
+};
+
+// Each list against the next newer one that can be compared, the newest
+// against now.
+std::vector<StepChanges> ChangesToNewer(const std::vector<const PaneSlots*>& lists,
+                                        const PaneSlots* now);
+
+// What the edits that bring one list into another did, for the words the
+// front ends make of it. The edits themselves are in src/edit.
+
+// Copy Newer.
+// Why one entry was not brought over.
+enum class NewerRefusal
+{
+    Cfg,   // its listed title is exactly "CFG", as the copy refuses
+    Limit, // the destination holds 40 entries already, as the copy refuses
+    Space, // the destination would no longer fit in an image
+};
+
+struct NewerCopy
+{
+    int source = -1; // the source slot
+    int dest = -1;   // where it went, or the entry it would have replaced (-1: none)
+};
+
+struct NewerRefused
+{
+    NewerCopy entry;
+    NewerRefusal refusal = NewerRefusal::Cfg;
+};
+
+struct CopyNewerResult
+{
+    std::vector<NewerCopy> copied;   // appended after the last entry
+    std::vector<NewerCopy> replaced; // an older copy replaced where it stood
+    std::vector<NewerRefused> refused;
+    // Source entries left alone because the destination's copy has the same
+    // play time but other bytes: neither is known to be newer.
+    std::vector<NewerCopy> differing;
+
+    bool changed() const { return !copied.empty() || !replaced.empty(); }
+};
+
+// The three-way merge.
+enum class MergeStatus
+{
+    Merged,
+    TooMany,    // the result would hold more than 40 entries
+    TooLarge,   // the result would not fit in an image
+    NotAnImage, // the file is no longer an image: empty, or no magic
+};
+
+struct MergeResult
+{
+    MergeStatus status = MergeStatus::Merged;
+    PaneSlots slots{}; // the result, for Merged; slot 40 empty
+    int entries = 0;   // how many the result holds, also when refused
+    std::int32_t blockBytes = 0;
+
+    // What became of the window's edits, as entries of the result or of
+    // what the window held.
+    std::vector<SlotRecord> added;   // entries the window added
+    std::vector<SlotRecord> removed; // entries the window deleted, gone from the file too
+    std::vector<SlotRecord> changed; // the window's copy of an entry the file had left alone
+    // An entry the window deleted that the file changed since: the file's
+    // copy stays.
+    std::vector<SlotRecord> keptChanged;
+    // An entry both changed: the file's copy stays, the window's is not
+    // taken.
+    std::vector<SlotRecord> notTaken;
+    // An entry the window changed that the file no longer holds: the
+    // window's copy stays.
+    std::vector<SlotRecord> keptRemoved;
+};
+
+} // namespace tarnwick

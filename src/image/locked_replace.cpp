@@ -1,0 +1,239 @@
+#include "image/locked_replace.h"
+
+#include "io/write_lock.h"
+
+#include <cerrno>
+
+namespace tarnwick
+{
+namespace
+{
+
+// Rounds of asking again, or of writing again a file that keeps changing,
+// before the write gives up as changed rather than spin.
+constexpr int kRounds = 5;
+
+// Keeps what the writer read as a backup once the new file is complete, and
+// takes that backup away again when the replace fails after all.
+class KeepBackup : public ReplaceHook
+{
+  public:
+    KeepBackup(const std::string& path, const OnDisk& kept, const BackupPlace& place)
+        : path_(path), kept_(kept), place_(place)
+    {
+    }
+
+    FileResult BeforeRename() override
+    {
+        backup = BackUp(path_, kept_, place_);
+        if (backup.status != BackupStatus::Failed)
+            return {};
+        failed = true;
+        return {FileStep::Create, backup.error};
+    }
+
+    void Undo() override
+    {
+        if (backup.status == BackupStatus::Made)
+            place_.fs.Remove(backup.path);
+        backup = {};
+    }
+
+    BackupResult backup;
+    bool failed = false;
+
+  private:
+    const std::string& path_;
+    const OnDisk& kept_;
+    const BackupPlace& place_;
+};
+
+class Replace
+{
+  public:
+    Replace(const ReplaceRequest& request, ReplaceWriter& writer, SaveAnswers& answers)
+        : request_(request), writer_(writer), questions_(request.path, answers, outcome),
+          policy_(request.policy)
+    {
+    }
+
+    // The questions about there, the writer's and the backup's; false when
+    // the write stops.
+    bool Consider(const OnDisk& there)
+    {
+        if (there.error != 0)
+            return Stop(ReplaceEnd::CannotRead, there.error);
+        outcome.replaced = there.id.exists;
+        if (!writer_.Consider(there, questions_))
+        {
+            if (outcome.end != ReplaceEnd::Declined)
+                outcome.end = ReplaceEnd::Refused;
+            return false;
+        }
+        return CanKeep(there);
+    }
+
+    // Whether the file there can be kept, asked about now when it cannot: a
+    // dry run writes nothing, and a question asked later would be open while
+    // the lock holds up every other writer.
+    bool CanKeep(const OnDisk& there)
+    {
+        if (policy_ != BackupPolicy::Required || !there.id.exists)
+            return true;
+        const int error = CanBackUp(there, request_.place);
+        return error == 0 || AskNoBackup(error);
+    }
+
+    bool AskNoBackup(int error)
+    {
+        if (!questions_.Ask(ask::NoBackup{request_.place.folder, error}))
+            return false;
+        policy_ = BackupPolicy::None;
+        return true;
+    }
+
+    // The replace of exactly what there holds, by a writer that holds the lock.
+    Replaced Write(const OnDisk& there)
+    {
+        const std::vector<std::uint8_t> bytes = writer_.BytesFor(there);
+        Replaced done = ReplaceKeepingBackup(request_.path, bytes, there, policy_, request_.place);
+        outcome.backup = done.backup;
+        outcome.file = done.file;
+        if (done.file.ok())
+        {
+            outcome.end = ReplaceEnd::Written;
+            // What the next write compares the file with.
+            outcome.written = ReadOnDisk(request_.path, request_.place.fs);
+            outcome.written.bytes = bytes;
+        }
+        else if (done.file.failed == FileStep::Changed)
+            outcome.end = ReplaceEnd::Changed;
+        else if (done.file.failed == FileStep::Access)
+            outcome.end = ReplaceEnd::NotWritable;
+        else if (!done.backupFailed)
+            outcome.end = ReplaceEnd::FileError;
+        return done;
+    }
+
+    bool Stop(ReplaceEnd end, int error = 0)
+    {
+        outcome.end = end;
+        outcome.error = error;
+        return false;
+    }
+
+    void RunHeld(const OnDisk& held)
+    {
+        if (!Consider(held))
+            return;
+        if (request_.dryRun)
+        {
+            outcome.end = ReplaceEnd::WouldWrite;
+            return;
+        }
+        if (Write(held).backupFailed && AskNoBackup(outcome.backup.error))
+            Write(held);
+    }
+
+    void Run()
+    {
+        FileSystem& fs = request_.place.fs;
+        OnDisk asked = ReadOnDisk(request_.path, fs);
+        bool considered = false; // the questions about asked are answered
+        for (int round = 0; round < kRounds; ++round)
+        {
+            if (!considered && !Consider(asked))
+                return;
+            considered = true;
+            if (request_.dryRun)
+            {
+                outcome.end = ReplaceEnd::WouldWrite;
+                return;
+            }
+            WriteLock lock;
+            if (const int error = LockForWrite(request_.path, lock); error != 0)
+            {
+                // A new file's folder that is not there: the file cannot be made.
+                if (!asked.id.exists && (error == ENOENT || error == ENOTDIR))
+                {
+                    outcome.end = ReplaceEnd::FileError;
+                    outcome.file = {FileStep::Create, error};
+                }
+                else
+                    Stop(ReplaceEnd::CannotLock, error);
+                return;
+            }
+            OnDisk now = ReadOnDisk(request_.path, fs);
+            if (SameOnDisk(now, asked))
+            {
+                const Replaced done = Write(now);
+                const bool again = done.backupFailed || (outcome.end == ReplaceEnd::Changed &&
+                                                         request_.againWhenChanged);
+                if (!again)
+                    return;
+                lock.Release();
+                // Asked once the lock is let go, and the file read again after.
+                if (done.backupFailed && !AskNoBackup(outcome.backup.error))
+                    return;
+                now = ReadOnDisk(request_.path, fs);
+            }
+            if (!SameOnDisk(now, asked))
+            {
+                asked = std::move(now);
+                considered = false; // asked again about what is there now
+            }
+        }
+        // The file kept changing under the write.
+        outcome.end = ReplaceEnd::Changed;
+        outcome.file = {FileStep::Changed, 0};
+    }
+
+    ReplaceOutcome outcome;
+
+  private:
+    const ReplaceRequest& request_;
+    ReplaceWriter& writer_;
+    Questions questions_;
+    BackupPolicy policy_;
+};
+
+} // namespace
+
+bool Questions::Ask(Asked what)
+{
+    SaveQuestion question{path_, std::move(what)};
+    if (answers_.Ask(question))
+        return true;
+    outcome_.end = ReplaceEnd::Declined;
+    outcome_.declined = std::move(question);
+    return false;
+}
+
+Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
+                              const OnDisk& expected, BackupPolicy policy, const BackupPlace& place)
+{
+    Replaced done;
+    KeepBackup keep(path, expected, place);
+    done.file = ReplaceFile(path, bytes, expected, place.fs,
+                            policy == BackupPolicy::Required ? &keep : nullptr);
+    done.backup = keep.backup;
+    done.backupFailed = keep.failed;
+    // Also when no backup was made now: a write killed between its backup
+    // and its replace left one more than are kept.
+    if (done.file.ok() && policy == BackupPolicy::Required)
+        PruneBackups(path, place);
+    return done;
+}
+
+ReplaceOutcome LockedReplace(const ReplaceRequest& request, ReplaceWriter& writer,
+                             SaveAnswers& answers)
+{
+    Replace replace(request, writer, answers);
+    if (request.held != nullptr)
+        replace.RunHeld(*request.held);
+    else
+        replace.Run();
+    return std::move(replace.outcome);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,101 @@
+// Looking at paths and making folders on POSIX systems.
+#include "io/file_status.h"
+
+#include "io/file_system_parts.h"
+#include "io/refusals.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace tarnwick
+{
+
+FileStatus StatusOf(const std::string& path, Links links)
+{
+    struct stat st
+    {
+    };
+    const int r = links == Links::Follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (path.empty() || r != 0)
+        return {FileKind::Missing, path.empty() ? ENOENT : errno};
+    const bool mine = st.st_uid == ::geteuid();
+    if (S_ISREG(st.st_mode))
+        return {FileKind::Regular, 0, mine};
+    return {S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other, 0, mine};
+}
+
+int MakeFolders(const std::string& folder, FolderAccess access)
+{
+    const bool mine = access == FolderAccess::Private;
+    const mode_t mode = mine ? 0700 : 0777;
+    bool made = false;
+    std::size_t from = 0;
+    while (from < folder.size())
+    {
+        const std::size_t slash = folder.find('/', from);
+        const std::size_t end = slash == std::string::npos ? folder.size() : slash;
+        const std::string partial = folder.substr(0, end);
+        from = end + 1;
+        if (partial.empty())
+            continue;
+        if (::mkdir(partial.c_str(), mode) == 0)
+        {
+            made = true;
+            continue;
+        }
+        if (errno != EEXIST)
+            return errno;
+        // Below a folder made here, one that is there already was put there
+        // meanwhile, perhaps by someone else.
+        if (mine && made)
+        {
+            if (int error = PrivateFolderError(partial))
+                return error;
+        }
+    }
+    const FileStatus status = StatusOf(folder);
+    if (status.error != 0)
+        return status.error;
+    if (status.kind != FileKind::Folder)
+        return ENOTDIR;
+    return mine ? PrivateFolderError(folder) : 0;
+}
+
+int PrivateFolderError(const std::string& folder)
+{
+    struct stat st
+    {
+    };
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (st.st_uid != ::geteuid())
+        return kFolderNotYours;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? kFolderOpenToOthers : 0;
+}
+
+namespace detail
+{
+
+int CanCreateIn(const std::string& folder)
+{
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+std::optional<DiskSpace> SpaceOf(const std::string& folder)
+{
+    struct statvfs space
+    {
+    };
+    if (::statvfs(folder.c_str(), &space) != 0)
+        return std::nullopt;
+    return DiskSpace{static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize,
+                     static_cast<std::uint64_t>(space.f_bsize)};
+}
+
+} // namespace detail
+
+} // namespace tarnwick

@@ -1,0 +1,110 @@
+// The seam on Linux: new files made without a name (O_TMPFILE), and a rename
+// that may not replace or that swaps two names (renameat2).
+#include "io/file_system_posix.h"
+
+#include "io/temp_names.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace tarnwick
+{
+namespace
+{
+
+// A file opened with O_TMPFILE: it has no name, so a crash before Link
+// leaves nothing, and the kernel frees it.
+class UnnamedFile : public detail::PosixFile
+{
+  public:
+    UnnamedFile(int fd, detail::TempTags& tags) : PosixFile(fd), tags_(tags) {}
+
+    int Link(const std::string& dir, std::string_view stem, std::string& path) override
+    {
+        // Through /proc, since linking the descriptor itself needs a
+        // capability a user does not have.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd());
+        for (int attempt = 0; attempt < detail::kTempNameTries; ++attempt)
+        {
+            const std::string name = detail::InFolder(dir, TempFileName(stem, tags_.Next()));
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            {
+                path = name;
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+  private:
+    detail::TempTags& tags_;
+};
+
+class LinuxFileSystem : public detail::PosixFileSystem
+{
+  public:
+    explicit LinuxFileSystem(bool unnamed) : unnamed_(unnamed && UnnamedFilesLinkable()) {}
+
+    int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
+                   std::string& path, std::unique_ptr<WritableFile>& file) override
+    {
+        if (unnamed_)
+        {
+            const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                                  static_cast<mode_t>(mode & 0777));
+            if (fd >= 0)
+            {
+                path.clear();
+                file = std::make_unique<UnnamedFile>(fd, tags_);
+                return 0;
+            }
+            // Any other failure would hit the named file as well.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                return errno;
+        }
+        return PosixFileSystem::CreateTemp(dir, stem, mode, path, file);
+    }
+
+    int RenameNew(const std::string& from, const std::string& to) override
+    {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A file system without that flag.
+        return PosixFileSystem::RenameNew(from, to);
+    }
+
+    int Exchange(const std::string& a, const std::string& b) override
+    {
+        if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+            return 0;
+        // A file system without the flag.
+        return errno == EINVAL ? ENOSYS : errno;
+    }
+
+  private:
+    static bool UnnamedFilesLinkable() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+    bool unnamed_;
+};
+
+} // namespace
+
+FileSystem& RealFileSystem()
+{
+    static LinuxFileSystem fs(true);
+    return fs;
+}
+
+FileSystem& NamedTempFileSystem()
+{
+    static LinuxFileSystem fs(false);
+    return fs;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,56 @@
+// Reading a file from its start, the same on every system.
+#include "io/read_file.h"
+
+#include "io/file_system_parts.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tarnwick
+{
+
+namespace detail
+{
+
+FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
+{
+    FileBytes result;
+    ReadableFile file = OpenRegularFile(path);
+    if (file.fd < 0)
+    {
+        result.error = file.error;
+        result.opened = file.opened;
+        return result;
+    }
+    result.opened = true;
+    result.error = detail::IdentityOf(file, result.id);
+    result.length = result.id.size;
+    if (result.error == 0 && whole && static_cast<std::uint64_t>(result.length) > limit)
+        result.error = EFBIG;
+    if (result.error == 0)
+    {
+        result.bytes.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(limit, result.length)));
+        std::size_t done = 0;
+        result.error = ReadAt(file, 0, result.bytes, done);
+        // A file that shrank while it was read holds only what was there.
+        result.bytes.resize(done);
+    }
+    CloseFile(file);
+    return result;
+}
+
+} // namespace detail
+
+FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
+{
+    return detail::ReadBytes(path, limit, false);
+}
+
+std::int64_t LengthOf(const ReadableFile& file)
+{
+    FileIdentity id;
+    return detail::IdentityOf(file, id) == 0 ? id.size : -1;
+}
+
+} // namespace tarnwick

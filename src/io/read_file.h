@@ -1,0 +1,54 @@
+// Reading a regular file: opened without blocking, read in place or whole.
+#pragma once
+
+#include "io/file_system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarnwick
+{
+
+// No image, backup or settings file is larger; a file beyond it is not read whole.
+inline constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
+// An image or settings file opened for reading, or why not.
+struct ReadableFile
+{
+    int fd = -1;
+    int error = 0;       // errno; EISDIR or EINVAL when it is no regular file
+    bool opened = false; // the name was opened, but is no regular file
+};
+
+// Opens an existing regular file for reading. Non-blocking, so a pipe under
+// that name cannot hang the window; a folder, pipe or device is refused.
+ReadableFile OpenRegularFile(const std::string& path);
+
+// The first bytes of an existing regular file and its whole length.
+struct FileBytes
+{
+    int error = 0;                   // errno of the failed call; 0 when read
+    bool opened = false;             // the name was opened, so a failure is one of reading
+    std::vector<std::uint8_t> bytes; // at most the limit asked for
+    std::int64_t length = 0;         // of the whole file
+    FileIdentity id;                 // of the file opened, as it was before it was read
+
+    bool ok() const { return error == 0; }
+};
+
+// Reads up to limit bytes from the start of the regular file at path.
+FileBytes ReadFileBytes(const std::string& path, std::size_t limit);
+
+// Reads into bytes from offset on until they are full or the file ends;
+// done receives how many were read. 0 or errno.
+int ReadAt(const ReadableFile& file, std::int64_t offset, std::span<std::uint8_t> bytes,
+           std::size_t& done);
+// The length of a file that OpenRegularFile opened; -1 when it cannot be learnt.
+std::int64_t LengthOf(const ReadableFile& file);
+// Closes a file that OpenRegularFile opened.
+void CloseFile(ReadableFile& file);
+
+} // namespace tarnwick

@@ -1,0 +1,69 @@
+// The names of our temporary files, the same on every system.
+#include "io/temp_names.h"
+
+#include "io/file_system_parts.h"
+
+#include <algorithm>
+
+namespace tarnwick
+{
+namespace
+{
+
+constexpr std::size_t kTempTagSize = 8;
+constexpr std::string_view kTempMark = ".tarnwick-";
+constexpr std::string_view kTempEnd = ".tmp";
+// Longest file name the common file systems take.
+constexpr std::size_t kMaxName = 255;
+// How much of the target's name a temporary file's name holds.
+constexpr std::size_t kStemRoom = kMaxName - 1 - kTempMark.size() - kTempTagSize - kTempEnd.size();
+
+} // namespace
+
+namespace detail
+{
+
+std::string TempTags::Next()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string tag;
+    for (std::size_t i = 0; i < kTempTagSize; ++i)
+        tag += kLetters[pick(random_)];
+    return tag;
+}
+
+} // namespace detail
+
+std::string TempFileName(std::string_view stem, std::string_view tag)
+{
+    std::string name = ".";
+    name += stem.substr(0, kStemRoom);
+    name += kTempMark;
+    name += tag;
+    name += kTempEnd;
+    return name;
+}
+
+std::optional<std::string_view> TempFileStem(std::string_view name)
+{
+    const std::size_t around = 1 + kTempMark.size() + kTempTagSize + kTempEnd.size();
+    if (name.size() <= around || name.front() != '.' || !name.ends_with(kTempEnd))
+        return std::nullopt;
+    const std::string_view tail = name.substr(name.size() - (around - 1));
+    const std::string_view tag = tail.substr(kTempMark.size(), kTempTagSize);
+    const bool ours =
+        tail.starts_with(kTempMark) &&
+        std::all_of(tag.begin(), tag.end(),
+                    [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'); });
+    if (!ours)
+        return std::nullopt;
+    return name.substr(1, name.size() - around);
+}
+
+bool IsTempFileOf(std::string_view name, std::string_view stem)
+{
+    return TempFileStem(name) == stem.substr(0, kStemRoom);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,412 @@
+// Every writer that goes through the locked replace, beside a rival that acts
+// at each moment of a replace.
+#include "image/locked_replace.h"
+
+#include "image/block_file.h"
+#include "image/image_bytes.h"
+#include "image/safe_save.h"
+#include "image/save_conversation.h"
+#include "io/temp_names.h"
+#include "io/write_lock.h"
+#include "settings/settings.h"
+#include "support/failing_file_system.h"
+#include "support/platform.h"
+#include "support/table_cases.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace tarnwick
+{
+namespace
+{
+
+using tarnwick::test::PrintTo;
+using namespace tarnwick::test::image;
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const SlotRecord kA = BlockEntry(60, 0, "A");
+const SlotRecord kB = BlockEntry(70, 1, "B");
+
+enum class Writer
+{
+    Save,
+    Export, // over an existing file
+    Restore,
+    Setting,
+};
+
+// Yes to every question; can act while one is open.
+class Yes : public SaveAnswers
+{
+  public:
+    bool Ask(const SaveQuestion& question) override
+    {
+        asked.push_back(question.kind());
+        if (whileAsked)
+            whileAsked();
+        return true;
+    }
+    std::vector<SaveQuestionKind> asked;
+    std::function<void()> whileAsked;
+};
+
+// What a writer's run came to.
+enum class Came
+{
+    Written,
+    Changed,
+    Other,
+};
+
+class WritersTest : public testing::Test
+{
+  protected:
+    // The file there before the writer runs; for a restore also a backup of
+    // what it puts back.
+    void Prepare(Writer writer)
+    {
+        if (writer == Writer::Setting)
+        {
+            test::WriteText(target, "[other]\nkey=1\n");
+            return;
+        }
+        if (writer == Writer::Restore)
+        {
+            // The backup to put back: what a save replaced.
+            test::WriteAll(target, restored);
+            Yes answers;
+            RunSave(SaveRequest(rivalSlots, target, place), answers);
+        }
+        test::WriteAll(target, original);
+    }
+
+    // Runs the writer through fs, its backups in the same folder.
+    Came Run(Writer writer, FileSystem& fs, SaveAnswers& answers)
+    {
+        const BackupPlace where{folder, fs, nullptr};
+        switch (writer)
+        {
+        case Writer::Save:
+        {
+            SaveRequest request(mineSlots, target, where);
+            const SaveEnd end = RunSave(request, answers).end;
+            return end == SaveEnd::Saved ? Came::Written
+                                         : (end == SaveEnd::Changed ? Came::Changed : Came::Other);
+        }
+        case Writer::Export:
+        {
+            const ExportEnd end = RunExport(ExportRequest(kA, target, source, where), answers).end;
+            return end == ExportEnd::Written
+                       ? Came::Written
+                       : (end == ExportEnd::Changed ? Came::Changed : Came::Other);
+        }
+        case Writer::Restore:
+        {
+            const RestoreStatus status =
+                RunRestore(RestoreRequest(target, 1, where), answers).status;
+            return status == RestoreStatus::Ok
+                       ? Came::Written
+                       : (status == RestoreStatus::Changed ? Came::Changed : Came::Other);
+        }
+        case Writer::Setting:
+        {
+            const SettingStatus status = WriteSetting(target, "sram8", "src", "mine", fs).status;
+            return status == SettingStatus::Ok
+                       ? Came::Written
+                       : (status == SettingStatus::Changed ? Came::Changed : Came::Other);
+        }
+        }
+        return Came::Other;
+    }
+
+    // The bytes the writer puts in place of what it read.
+    Bytes Mine(Writer writer, const Bytes& read) const
+    {
+        switch (writer)
+        {
+        case Writer::Save:
+            return BuildImage(mineSlots);
+        case Writer::Export:
+            return BlockBytes(kA);
+        case Writer::Restore:
+            return restored;
+        case Writer::Setting:
+        {
+            const std::string text =
+                *WriteProfileString(std::string(read.begin(), read.end()), "sram8", "src", "mine");
+            return {text.begin(), text.end()};
+        }
+        }
+        return {};
+    }
+
+    std::vector<Bytes> Kept() const
+    {
+        std::vector<Bytes> kept;
+        for (const Backup& b : ListBackups(target, place).backups)
+            kept.push_back(test::ReadAll(b.path));
+        return kept;
+    }
+
+    test::TempDir dir;
+    std::string target = dir.file("target.sav");
+    std::string source = dir.file("source.sav");
+    std::string folder = dir.file("backups/");
+    BackupPlace place{folder, RealFileSystem(), nullptr};
+    const Bytes original = BuildImage(PaneOf({kA}));
+    const Bytes restored = BuildImage(PaneOf({kA, kA}));
+    const PaneSlots mineSlots = PaneOf({kA, kB});
+    const PaneSlots rivalSlots = PaneOf({kB});
+    Yes yes;
+
+    void SetUp() override { test::WriteAll(source, BuildImage(PaneOf({kA}))); }
+};
+
+const char* NameOf(Writer writer)
+{
+    switch (writer)
+    {
+    case Writer::Save:
+        return "Save";
+    case Writer::Export:
+        return "Export";
+    case Writer::Restore:
+        return "Restore";
+    case Writer::Setting:
+        return "Setting";
+    }
+    return "";
+}
+
+enum class Rival
+{
+    InPlace,  // a program that takes no lock rewrites the file
+    ByRename, // the same, through a new file renamed over it
+    Tarnwick, // a second Tarnwick writer of the same file
+};
+
+enum class Moment
+{
+    Flush,   // inside the new file's flush
+    Backup,  // inside the backup's, made once the new file is complete
+    Replace, // after the last look, as the new file is put in place
+};
+
+struct RivalCase
+{
+    std::string name;
+    Writer writer;
+    Rival rival;
+    Moment moment;
+};
+
+std::vector<RivalCase> RivalCases()
+{
+    std::vector<RivalCase> cases;
+    for (Writer w : {Writer::Save, Writer::Export, Writer::Restore, Writer::Setting})
+    {
+        for (auto [rival, rivalName] : {std::pair{Rival::InPlace, "InPlace"},
+                                        {Rival::ByRename, "ByRename"},
+                                        {Rival::Tarnwick, "Tarnwick"}})
+        {
+            for (auto [moment, momentName] : {std::pair{Moment::Flush, "InTheFlush"},
+                                              {Moment::Backup, "InTheBackup"},
+                                              {Moment::Replace, "AtTheReplace"}})
+            {
+                // A settings write keeps no backup.
+                if (w == Writer::Setting && moment == Moment::Backup)
+                    continue;
+                cases.push_back(
+                    {std::string(NameOf(w)) + rivalName + momentName, w, rival, moment});
+            }
+        }
+    }
+    return cases;
+}
+
+class RivalTest : public WritersTest, public testing::WithParamInterface<RivalCase>
+{
+};
+
+TEST_P(RivalTest, NothingReportedWrittenIsLost)
+{
+    const RivalCase& c = GetParam();
+    if (c.moment == Moment::Replace && test::kWindows)
+        GTEST_SKIP() << test::kNoSwap;
+    Prepare(c.writer);
+    fs::create_directories(folder);
+    const Bytes before = test::ReadAll(target);
+    const bool setting = c.writer == Writer::Setting;
+    const Bytes theirs =
+        setting ? Bytes{'[', 's', 'r', 'a', 'm', '8', ']', '\n'} : BuildImage(PaneOf({kB, kB}));
+
+    std::thread rival;
+    std::atomic<bool> rivalDone{false};
+    Came rivalCame = Came::Other;
+    const auto act = [&]
+    {
+        switch (c.rival)
+        {
+        case Rival::InPlace:
+            test::WriteAll(target, theirs);
+            break;
+        case Rival::ByRename:
+            test::WriteAll(target + ".new", theirs);
+            fs::rename(target + ".new", target);
+            break;
+        case Rival::Tarnwick:
+            rival = std::thread(
+                [&]
+                {
+                    Yes answers;
+                    rivalCame =
+                        setting ? (WriteSetting(target, "sram8", "dest", "theirs").status ==
+                                           SettingStatus::Ok
+                                       ? Came::Written
+                                       : Came::Other)
+                                : (RunSave(SaveRequest(rivalSlots, target, place), answers).end ==
+                                           SaveEnd::Saved
+                                       ? Came::Written
+                                       : Came::Other);
+                    rivalDone = true;
+                });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(rivalDone) << "a second Tarnwick writer waits for the first";
+            break;
+        }
+    };
+    test::FailingFileSystem seam;
+    int flushes = 0;
+    const int at = c.moment == Moment::Backup ? 2 : 1;
+    seam.duringFlush = [&]
+    {
+        if (c.moment != Moment::Replace && ++flushes == at)
+            act();
+    };
+    bool placing = false;
+    seam.beforeRename = [&](const std::string& to)
+    {
+        if (c.moment == Moment::Replace && !placing &&
+            fs::path(to).filename() == fs::path(target).filename())
+        {
+            placing = true;
+            act();
+        }
+    };
+
+    const Came came = Run(c.writer, seam, yes);
+    if (rival.joinable())
+        rival.join();
+    const Bytes now = test::ReadAll(target);
+    const std::vector<Bytes> kept = Kept();
+    const auto keptHas = [&](const Bytes& bytes)
+    { return std::find(kept.begin(), kept.end(), bytes) != kept.end(); };
+
+    if (c.rival == Rival::Tarnwick)
+    {
+        EXPECT_EQ(came, Came::Written);
+        EXPECT_EQ(rivalCame, Came::Written);
+        if (setting)
+        {
+            const std::string text(now.begin(), now.end());
+            EXPECT_EQ(ReadProfileString(text, "sram8", "src"), "mine") << text;
+            EXPECT_EQ(ReadProfileString(text, "sram8", "dest"), "theirs") << text;
+        }
+        else
+        {
+            EXPECT_EQ(now, BuildImage(PaneOf({kB})));
+            EXPECT_TRUE(keptHas(Mine(c.writer, before))) << "the second writer read the first's";
+        }
+    }
+    else if (setting)
+    {
+        // Written again over the sibling tool's text.
+        EXPECT_EQ(came, Came::Written);
+        EXPECT_EQ(now, Mine(c.writer, theirs));
+    }
+    else
+    {
+        EXPECT_EQ(came, Came::Changed);
+        EXPECT_EQ(now, theirs) << "nothing written over a change the writer did not read";
+        EXPECT_FALSE(keptHas(before)) << "no backup left by a write that did not happen";
+    }
+    for (const std::string& name : test::NamesIn(dir.path().string()))
+        EXPECT_FALSE(TempFileStem(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, RivalTest, testing::ValuesIn(RivalCases()), test::CaseName());
+
+// Whether another writer could take the lock of path now, within a moment.
+bool LockIsFree(const std::string& path, std::thread& waiter)
+{
+    auto got = std::make_shared<std::atomic<bool>>(false);
+    waiter = std::thread(
+        [path, got]
+        {
+            WriteLock lock;
+            LockForWrite(path, lock);
+            *got = true;
+        });
+    for (int i = 0; i < 100 && !*got; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return *got;
+}
+
+class QuestionsTest : public WritersTest, public testing::WithParamInterface<Writer>
+{
+};
+
+// A backup that fails under the lock is asked about once the lock is let go,
+// as every other question is asked before it is taken.
+TEST_P(QuestionsTest, NoQuestionIsOpenWhileTheLockIsHeld)
+{
+    const Writer writer = GetParam();
+    Prepare(writer);
+    std::vector<std::thread> waiters;
+    yes.whileAsked = [&]
+    {
+        waiters.emplace_back();
+        EXPECT_TRUE(LockIsFree(target, waiters.back())) << "a question is open under the lock";
+    };
+    test::FailingFileSystem seam;
+    seam.failAt = FileStep::Create;
+    seam.onlyIn = folder;
+    const std::size_t keptBefore = Kept().size();
+
+    EXPECT_EQ(Run(writer, seam, yes), Came::Written);
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_NE(std::find(yes.asked.begin(), yes.asked.end(), SaveQuestionKind::NoBackup),
+              yes.asked.end());
+    EXPECT_EQ(Kept().size(), keptBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, QuestionsTest,
+                         testing::Values(Writer::Save, Writer::Export, Writer::Restore),
+                         [](const testing::TestParamInfo<Writer>& row)
+                         { return NameOf(row.param); });
+
+// A replace that fails leaves no backup of its own behind.
+TEST_P(QuestionsTest, AFailedWriteLeavesNoNewBackup)
+{
+    const Writer writer = GetParam();
+    Prepare(writer);
+    const std::size_t keptBefore = Kept().size();
+    test::FailingFileSystem seam;
+    seam.failAt = FileStep::Rename;
+    seam.onlyIn = target;
+    EXPECT_EQ(Run(writer, seam, yes), Came::Other);
+    EXPECT_EQ(Kept().size(), keptBefore);
+}
+
+} // namespace
+} // namespace tarnwick
