@@ -32,20 +32,31 @@ crlf "$qt/notices/GPL-3.0-only.txt" "$stage/licenses/Qt-GPL-3.0.txt"
 crlf "$qt/notices/THIRD-PARTY-NOTICES.txt" "$stage/licenses/Qt-third-party-notices.txt"
 crlf "$qt/notices/source.txt" "$stage/licenses/Qt-source.txt"
 
-# The program's part of tarnwick.exe, without debugging information.
-window=$tree/src/window
-objects=("$window/CMakeFiles/tarnwick.dir/main.cpp.obj"
-         "$window/CMakeFiles/tarnwick.dir/generated/tarnwick.rc.obj"
-         "$window/libtarnwick_window.a" "$window/libtarnwick_commands.a"
-         "$tree/src/libtarnwick_core.a")
-for f in "${objects[@]}"; do
-    "$strip" --strip-debug -o "$stage/relink/$(basename "$f")" "$f"
+# The program's part of tarnwick.exe, without debugging information, and
+# the line that links it, with Qt's folder written as QT.
+link=$tree/src/window/CMakeFiles/tarnwick.dir
+line=(x86_64-w64-mingw32-g++-posix -static -mwindows -Wl,--gc-sections)
+keep() {
+    local name
+    name=$(basename "$1")
+    case $name in
+        *.obj | *.a) "$strip" --strip-debug -o "$stage/relink/$name" "$1" ;;
+        *) cp "$1" "$stage/relink/$name" ;;
+    esac
+    line+=("$name")
+}
+for f in $(cat "$link/objects1"); do
+    keep "$tree/src/window/$f"
 done
-# The link line, with the build's folders written as the names below.
-sed -e "s|$qt|QT|g" -e "s|$tree/src/window/CMakeFiles/tarnwick.dir/generated/||g" \
-    -e "s|$tree/src/window/CMakeFiles/tarnwick.dir/||g" -e "s|$tree/src/window/||g" \
-    -e "s|$tree/src/||g" -e "s|$tree/||g" \
-    "$window/CMakeFiles/tarnwick.dir/link.txt" > "$build/zip/link.txt"
+for t in $(tr -d '"' < "$link/linkLibs.rsp"); do
+    case $t in
+        "$qt"/*) line+=("QT${t#"$qt"}") ;;
+        *.a) keep "$tree/src/window/$t" ;;
+        *) line+=("$t") ;;
+    esac
+done
+line+=(-o tarnwick.exe)
+echo "${line[*]}" > "$build/zip/link.txt"
 {
     cat << EOF
 Relinking tarnwick.exe with another Qt
@@ -57,12 +68,11 @@ Qt of your own, changed as you like; licenses/Qt-source.txt names the exact
 Qt source and configuration this build used.
 
 This folder holds the program's own part of tarnwick.exe: main.cpp.obj,
-tarnwick.rc.obj (icon and version information) and the program's libraries
-libtarnwick_window.a, libtarnwick_commands.a and libtarnwick_core.a. Build
-Qt 6 for MinGW-w64 (x86_64-w64-mingw32, posix threads) as a static library,
-then, in this folder, run the line below with QT replaced by the folder your
-Qt is installed in. A Qt configured differently may name other libraries
-and plugin objects in the same places.
+tarnwick.rc.res (icon and version information) and the program's static
+libraries (libtarnwick_*.a). Build Qt 6 for MinGW-w64 (x86_64-w64-mingw32,
+posix threads) as a static library, then, in this folder, run the line below
+with QT replaced by the folder your Qt is installed in. A Qt configured
+differently may name other libraries and plugin objects in their places.
 
 The program's own source is under the MIT License (../LICENSE.txt).
 

@@ -2,6 +2,7 @@
 // script changes an image it shows.
 #include "window/file_watch.h"
 
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "window/sample_images.h"
 #include "window/window_fixture.h"
@@ -12,7 +13,9 @@
 
 #include <filesystem>
 #include <functional>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace tarnwick::test
 {
@@ -214,8 +217,12 @@ TEST_F(WatchTest, DestinationReplacedByAFolderIsSaidAndKept)
 
 TEST_F(WatchTest, UnreadableDestinationIsSaidAndKept)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoUnreadableFiles;
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads a file whatever its mode";
+#endif
     std::filesystem::permissions(dst, std::filesystem::perms::none);
     ASSERT_TRUE(Within1s([&] { return !Notice("slist2").empty(); }));
     EXPECT_EQ(Notice("slist2"),

@@ -44,6 +44,12 @@ done
 DISPLAY=:$(cat "$out/display")
 export DISPLAY
 
+# place <window id>: its x,y,width,height on the screen.
+place() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x "," y "," w "," h }'
+}
+
 # shot <name> <command...>: starts the program, waits until its window is
 # up and drawn, keeps the frame buffer and the window's place in it.
 shot() {
@@ -54,9 +60,17 @@ shot() {
     for _ in $(seq 300); do
         if id=$(xwininfo -root -tree 2> /dev/null | grep -F "\"$title\"" | awk 'NR == 1 { print $1 }') &&
             [ -n "$id" ] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
-            geometry=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $4 }
-                /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-                END { print x "," y "," w "," h }')
+            # Wine may still move the window after mapping it: it is taken
+            # once it has kept its place for a second, and had time to draw.
+            local last="" same=0 now
+            for _ in $(seq 40); do
+                now=$(place "$id")
+                if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+                last=$now
+                [ "$same" -ge 4 ] && break
+                sleep 0.25
+            done
+            geometry=$last
             break
         fi
         if ! kill -0 "$program" 2> /dev/null; then
@@ -70,8 +84,6 @@ shot() {
         echo "$name: no window \"$title\" within 30 s"
         return 1
     fi
-    # Drawing follows the mapping; a second is plenty for both.
-    sleep 2
     cp "$out/screen/Xvfb_screen0" "$out/$name.xwd"
     echo "$out/$name.xwd:$geometry" > "$out/$name.where"
     kill "$program"
@@ -79,17 +91,23 @@ shot() {
     program=
     # The next window must not be taken for this one.
     for _ in $(seq 100); do
-        xwininfo -root -tree | grep -qF "\"$title\"" || break
+        xwininfo -root -tree | grep -qF "\"$title\"" || return 0
         sleep 0.1
     done
+    echo "$name: the window stayed after its program was ended"
+    return 1
 }
 
+# Each runs in the background as the program itself (exec), so that kill
+# ends the program.
 run_linux() {
-    env XDG_CONFIG_HOME="$out/home/config" XDG_STATE_HOME="$out/home/state" QT_QPA_PLATFORM=xcb \
+    exec env XDG_CONFIG_HOME="$out/home/config" XDG_STATE_HOME="$out/home/state" QT_QPA_PLATFORM=xcb \
         "$linux" "$@"
 }
+# Wine's DirectWrite draws no text in a line edit, so the path boxes would
+# stay blank: Qt's own FreeType engine draws the text instead.
 run_windows() {
-    "$wine" "$windows" -platform windows "$@"
+    exec "$wine" "$windows" -platform windows:fontengine=freetype "$@"
 }
 
 shot linux-empty run_linux
