@@ -1,20 +1,5 @@
-# Builds Qt itself for 64-bit Windows with Debian's MinGW-w64 (the posix
-# thread model). Qt ends up linked statically into programs built apart from
-# it, so no caller may assume which registers a callee keeps: a template
-# instantiated in both (std::mt19937 is one) can come from either side at
-# link time. -fno-ipa-ra makes every call keep the ordinary convention.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-
-set(CMAKE_C_FLAGS_INIT "-fno-ipa-ra")
-set(CMAKE_CXX_FLAGS_INIT "-fno-ipa-ra")
+# Builds Qt itself for 64-bit Windows (scripts/build-qt-windows.sh), with
+# the program's compilers and flags.
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-compilers.cmake)
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -107,9 +107,12 @@ key_text() {
     echo "source: $(sha256sum < "$dsc" | cut -d' ' -f1) $(basename "$dsc")"
     (cd "$source_dir" && sha256sum -- *.tar.*)
     echo "configure: ${configure_options[*]} -- ${cmake_options[*]//$repo/.}"
-    echo "toolchain: $(sha256sum < "$toolchain" | cut -d' ' -f1)"
-    echo "cc: $("$cc" -v 2>&1 | tail -n 1)"
-    echo "cxx: $("$cxx" -v 2>&1 | tail -n 1)"
+    echo "toolchain: $(cat "$toolchain" "$repo/cmake/mingw-w64-compilers.cmake" | sha256sum | cut -d' ' -f1)"
+    # The compilers proper by their bytes: "gcc version 12-posix" names no build.
+    echo "cc: $("$cc" -v 2>&1 | tail -n 1) $(sha256sum < "$("$cc" -print-prog-name=cc1)" | cut -c1-16)"
+    echo "cxx: $("$cxx" -v 2>&1 | tail -n 1) $(sha256sum < "$("$cxx" -print-prog-name=cc1plus)" | cut -c1-16)"
+    echo "mingw: $(dpkg-query -W -f='${Package} ${Version}, ' gcc-mingw-w64-x86-64-posix \
+        g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev 2> /dev/null || true)"
     echo "binutils: $(x86_64-w64-mingw32-ld --version | head -n 1)"
     echo "host qt: $host_qt $version"
     echo "cmake: $(cmake --version | head -n 1)"
@@ -138,42 +141,52 @@ if usable; then
     echo "$prefix"
     exit 0
 fi
-# A half-written or stale folder under this key is never used.
-rm -rf "$prefix"
+# A folder under this key that is not complete is never used, nor what a
+# killed build left: no other build runs while this one holds the lock.
+rm -rf "$prefix" "$cache/qt6-mingw-w64"/.build-* "$cache/qt6-mingw-w64"/.install-*
 
 start=$SECONDS
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-qt.XXXXXX")
+work=$(mktemp -d "$cache/qt6-mingw-w64/.build-$key.XXXXXX")
 staging=$(mktemp -d "$cache/qt6-mingw-w64/.install-$key.XXXXXX")
 cleanup() { rm -rf "$work" "$staging"; }
 trap cleanup EXIT
 
+# What a program that links this Qt must pass on: Qt's licences, the
+# notices of the code Qt bundles, and where this exact source comes from.
+notices() {
+    local src=$1 into=$2
+    mkdir "$into" &&
+        cp "$src/LICENSES/LGPL-3.0-only.txt" "$src/LICENSES/GPL-3.0-only.txt" "$into/" &&
+        python3 "$repo/scripts/qt_notices.py" "$src" "$into/THIRD-PARTY-NOTICES.txt" &&
+        {
+            echo "Qt $version, built from Debian's source package qt6-base:"
+            (cd "$source_dir" && sha256sum -- *)
+            echo
+            echo "configured with"
+            echo "  ${configure_options[*]}"
+            echo "and built with $("$cxx" -v 2>&1 | tail -n 1)."
+        } > "$into/source.txt"
+}
+
+# Each step only after the one before it succeeded (set -e does not hold in
+# a function whose status is tested).
+build_qt() {
+    (cd "$work" && dpkg-source -x "$dsc" src) &&
+        mkdir "$work/build" &&
+        (cd "$work/build" &&
+            ../src/configure -prefix "$staging" "${configure_options[@]}" -- "${cmake_options[@]}" &&
+            cmake --build . --parallel "$jobs" &&
+            cmake --install .) &&
+        notices "$work/src" "$staging/notices"
+}
+
 log=$cache/qt6-mingw-w64/build-$key.log
 say "building (log: $log): this takes about 15 minutes on 2 cores"
-{
-    (cd "$work" && dpkg-source -x "$dsc" src)
-    mkdir "$work/build"
-    cd "$work/build"
-    ../src/configure -prefix "$staging" "${configure_options[@]}" -- "${cmake_options[@]}"
-    cmake --build . --parallel "$jobs"
-    cmake --install .
-    # What a program that links this Qt must pass on: Qt's licences, the
-    # notices of the code Qt bundles, and where this exact source comes from.
-    mkdir "$staging/notices"
-    cp ../src/LICENSES/LGPL-3.0-only.txt ../src/LICENSES/GPL-3.0-only.txt "$staging/notices/"
-    python3 "$repo/scripts/qt_notices.py" ../src "$staging/notices/THIRD-PARTY-NOTICES.txt"
-    {
-        echo "Qt $version, built from Debian's source package qt6-base:"
-        (cd "$source_dir" && sha256sum -- *)
-        echo
-        echo "configured with"
-        echo "  ${configure_options[*]}"
-        echo "and built with $("$cxx" -v 2>&1 | tail -n 1)."
-    } > "$staging/notices/source.txt"
-} > "$log" 2>&1 || {
+if ! build_qt > "$log" 2>&1 || [ ! -f "$staging/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
     tail -n 40 "$log" >&2
     say "the build failed (log: $log)"
     exit 1
-}
+fi
 
 # Qt's installed CMake files find each other relative to the prefix, so the
 # finished folder can be renamed into place.

@@ -40,7 +40,7 @@ stage_headers() {
 }
 
 # GoogleTest again when the compiler's flags have changed.
-staged=$(sha256sum "$toolchain" | cut -d' ' -f1)
+staged=$(cat "$toolchain" cmake/mingw-w64-compilers.cmake | sha256sum | cut -d' ' -f1)
 if [ "$(cat "$prefix/.staged" 2> /dev/null)" != "$staged" ]; then
     rm -rf "$prefix" "$build/googletest"
     stage_headers CLI11 CLI
