@@ -352,6 +352,12 @@ std::string ExportOverItsImageMessage(const std::string& path)
            ": it is the image the entry is read from. Nothing was written.";
 }
 
+std::string ExportOverAnOpenImageMessage(const std::string& path)
+{
+    return "Could not export to " + Quoted(path) +
+           ": it is an image open in the window. Nothing was written.";
+}
+
 std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
 {
     if (read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead)
@@ -482,6 +488,16 @@ std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, Titl
             [&](const ask::Overwrite&) { return OverwriteQuestion(q.path); },
             [&](const ask::ReplacesOther& a)
             { return Quoted(q.path) + " holds " + EntriesText(a.there) + "."; },
+            [&](const ask::OverAnImage& a)
+            {
+                return Quoted(q.path) + " is a Marlix save image: a block file written over it " +
+                       "loses " +
+                       (a.entries == 0 ? std::string("it")
+                        : a.entries == 1
+                            ? std::string("the 1 entry it holds")
+                            : "the " + std::to_string(a.entries) + " entries it holds") +
+                       ".";
+            },
             [&](const ask::NoBackup& a) { return BackupFailedText(q.path, a.folder, a.error); },
         },
         q.what);
@@ -511,6 +527,7 @@ std::string SaveQuestionAsked(const SaveQuestion& q, const PaneSlots& slots)
         return BackupFailedQuestion(q.path, a.folder, a.error);
     }
     case SaveQuestionKind::NotAnImage:
+    case SaveQuestionKind::OverAnImage:
         return SaveQuestionText(q, slots, &WindowTitle) + " Replace it anyway?";
     default:
         break;
@@ -564,6 +581,8 @@ std::string ExportOutcomeMessage(const std::string& what, const std::string& pat
         return ExportRefusedMessage(what, path, BlockFileReason(outcome.back));
     case ExportEnd::OverItsImage:
         return ExportOverItsImageMessage(path);
+    case ExportEnd::OverAnOpenImage:
+        return ExportOverAnOpenImageMessage(path);
     case ExportEnd::CannotRead:
     case ExportEnd::CannotLock:
         return SaveFailedMessage(path, {FileStep::Inspect, outcome.error});

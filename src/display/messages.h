@@ -84,6 +84,7 @@ std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outco
 std::string ExportRefusedMessage(const std::string& what, const std::string& path,
                                  const std::string& reason);
 std::string ExportOverItsImageMessage(const std::string& path);
+std::string ExportOverAnOpenImageMessage(const std::string& path);
 // Why an export ended without writing for a reason other than an answer;
 // what names the entry as the front end does. "" for Written, WouldWrite,
 // Declined and BackupFailed, which each front end says in its own way.

@@ -21,6 +21,7 @@ enum class SaveQuestionKind
     DropsBlocks,   // the file holds blocks or bytes that were never loaded
     Overwrite,     // a file is there
     ReplacesOther, // in Overwrite's place: a save image is there that the entries are not from
+    OverAnImage,   // the file there is a save image, whose entries a block file replaces
     NoBackup,      // the file could not be kept as a backup
 };
 
@@ -68,6 +69,12 @@ struct ReplacesOther
     int shown = 0; // entries the save writes in their place
 };
 
+struct OverAnImage
+{
+    static constexpr SaveQuestionKind kKind = SaveQuestionKind::OverAnImage;
+    int entries = 0; // those the image holds
+};
+
 struct NoBackup
 {
     static constexpr SaveQuestionKind kKind = SaveQuestionKind::NoBackup;
@@ -80,7 +87,8 @@ struct NoBackup
 // A new question is one more type here, with its kind; std::visit over the
 // variant then shows every place that must learn its words.
 using Asked = std::variant<ask::HidesEntries, ask::ZeroFilled, ask::ChangedOnDisk, ask::NotAnImage,
-                           ask::DropsBlocks, ask::Overwrite, ask::ReplacesOther, ask::NoBackup>;
+                           ask::DropsBlocks, ask::Overwrite, ask::ReplacesOther, ask::OverAnImage,
+                           ask::NoBackup>;
 
 struct SaveQuestion
 {

@@ -483,6 +483,10 @@ const ExportCase kExports[] = {
      {"export", "@src.sav", "1", "@in.blk"},
      "Could not export to @in.blk: a file of that name exists. Nothing was written; give --force "
      "to replace it, keeping it as a backup."},
+    {"OverASaveImage",
+     {"export", "@src.sav", "1", "@stub.sav"},
+     "Could not export: @stub.sav is a Marlix save image: a block file written over it loses the "
+     "1 entry it holds. Nothing was written; give --force to replace it, keeping it as a backup."},
     {"OverItsOwnImage",
      {"export", "@src.sav", "1", "@src.sav", "--force"},
      "Could not export to @src.sav: it is the image the entry is read from. Nothing was "
@@ -517,6 +521,16 @@ TEST_P(ExportRefusal, EndsWithOneAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, ExportRefusal, testing::ValuesIn(kExports), test::CaseName());
+
+TEST_F(BackupsTest, ExportWithForceReplacesASaveImageKeepingIt)
+{
+    const std::string image = Image("other.sav", {kA, kB});
+    const std::vector<std::uint8_t> before = ReadAll(image);
+    const CliRun run = Run({"export", "@src.sav", "1", "@other.sav", "--force"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Kept(), Images{before});
+    EXPECT_EQ(ReadAll(image), BlockBytes(Block(80, 0, "SRC")));
+}
 
 TEST_F(BackupsTest, ExportWithForceKeepsTheFileItReplacesAndImportTakesItBack)
 {
