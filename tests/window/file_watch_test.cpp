@@ -2,6 +2,7 @@
 // script changes an image it shows.
 #include "window/file_watch.h"
 
+#include "support/failing_file_system.h"
 #include "support/table_cases.h"
 #include "window/sample_images.h"
 #include "window/window_fixture.h"
@@ -222,6 +223,34 @@ TEST_F(WatchTest, UnreadableDestinationIsSaidAndKept)
               "\"b.sav\" cannot be read now: permission denied. The list shows what was read.");
     EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO"}));
     std::filesystem::permissions(dst, std::filesystem::perms::owner_all);
+}
+
+// The same as the system's refusal, also where the tests run as root.
+class RefusedReadTest : public WatchTest
+{
+  protected:
+    void SetUp() override
+    {
+        fs = &failing;
+        WatchTest::SetUp();
+    }
+    FailingFileSystem failing;
+};
+
+TEST_F(RefusedReadTest, DestinationThatCannotBeReadIsSaidAndKeptUntilItCanBe)
+{
+    failing.error = EACCES;
+    failing.failAt = FileStep::Inspect;
+    Rewrite(dst, kDestNow, Change::InPlace);
+    ASSERT_TRUE(Within1s([&] { return !Notice("slist2").empty(); }));
+    EXPECT_EQ(Notice("slist2"),
+              "\"b.sav\" cannot be read now: permission denied. The list shows what was read.");
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO"}));
+
+    failing.failAt = FileStep::None;
+    Rewrite(dst, kDestNow, Change::InPlace);
+    EXPECT_TRUE(Within1s([&] { return Lines("slist2") == Texts{"NEW", "ONE", "TWO"}; }));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(WatchTest, FileChangedAHundredTimesASecondEndsOnItsLastState)
