@@ -103,6 +103,26 @@ int AbsentReason(const std::string& path)
     return status.kind == FileKind::Folder ? EISDIR : EINVAL;
 }
 
+// The statistics of an edit: every edit rebuilds the Destination's listing,
+// statistics included, exactly when it changed its entries, so a refused
+// copy or a move past the end is seen as no edit without comparing slots.
+class RebuildNoticed : public Label
+{
+  public:
+    explicit RebuildNoticed(Label& label) : label_(label) {}
+    void SetCaption(std::string_view text) override
+    {
+        rebuilt = true;
+        label_.SetCaption(text);
+    }
+    std::string Caption() const override { return label_.Caption(); }
+
+    bool rebuilt = false;
+
+  private:
+    Label& label_;
+};
+
 // Load's read of path into the pane, once any question is answered.
 struct PaneRead
 {
@@ -267,12 +287,10 @@ bool MayDiscardEdits(FileControls& c)
 
 void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit)
 {
-    // Compared whole: a refused copy or a move past the end changes nothing
-    // and must not mark the Destination.
-    const PaneSlots before = c.table.pane(Pane::Destination);
-    EditControls controls{c.slist1, c.slist2, List3, c.ldeststats, c.messages};
+    RebuildNoticed stats(c.ldeststats);
+    EditControls controls{c.slist1, c.slist2, List3, stats, c.messages};
     edit(c.table, controls);
-    if (c.table.pane(Pane::Destination) != before)
+    if (stats.rebuilt)
         c.unsaved.Edited();
 }
 

@@ -138,6 +138,40 @@ TEST_P(FileDropTest, LoadsTheFileIntoThatPaneAsACopy)
 
 INSTANTIATE_TEST_SUITE_P(Panes, FileDropTest, ::testing::ValuesIn(kFileDrops), CaseName());
 
+class UnsavedDropTest : public DropTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(UnsavedDropTest, ImageDroppedOnTheDestinationAsksFirst)
+{
+    PresetPaths(src, dest);
+    Open();
+    Click("Command1");
+    Click("Command6");
+    ClickLine("slist1", 0);
+    Click("Command3");
+    const auto data = Urls({File(src)});
+
+    messages.answers = {Answer::Cancel};
+    SendDrop(Target(GetParam()), *data, Middle(GetParam()));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].buttons, Buttons::SaveDiscardCancel);
+    EXPECT_EQ(BoxText("tDest"), dest);
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "ALPHA"}));
+    EXPECT_TRUE(window->isWindowModified());
+
+    messages.answers = {Answer::Discard};
+    SendDrop(Target(GetParam()), *data, Middle(GetParam()));
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(BoxText("tDest"), src);
+    EXPECT_EQ(Lines("slist2"), (Texts{"ALPHA", "CFG", "BETA"}));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(ReadAll(dest), BuildImage(PaneOf(kDest))) << "discarded, not saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, UnsavedDropTest, ::testing::Values("tDest", "slist2"),
+                         [](const auto& row) { return std::string(row.param); });
+
 TEST_F(DropTest, SeveralFilesTakeTheFirstAndNameTheRest)
 {
     Open();
