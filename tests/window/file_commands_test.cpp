@@ -481,8 +481,8 @@ TEST_F(FileCommandsTest, ReadOnlyImageIsRefusedAndLeftAsItWas)
     FileControls c = Controls();
     messages.answers = {Answer::Yes};
     Save(c);
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text,
+    ASSERT_EQ(messages.shown.size(), 1u) << "refused before any question";
+    EXPECT_EQ(messages.shown[0].text,
               "Could not save \"" + dest + "\": the file is read-only. Nothing was changed.");
     EXPECT_EQ(ReadAll(dest), oldImage);
     EXPECT_TRUE(NamesIn(backups).empty());
