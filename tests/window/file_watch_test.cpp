@@ -3,6 +3,7 @@
 #include "window/file_watch.h"
 
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "window/sample_images.h"
 #include "window/window_fixture.h"
@@ -12,8 +13,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <unistd.h>
 
 namespace tarnwick::test
 {
@@ -215,9 +216,14 @@ TEST_F(WatchTest, DestinationReplacedByAFolderIsSaidAndKept)
 
 TEST_F(WatchTest, UnreadableDestinationIsSaidAndKept)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads a file whatever its mode";
+    if (kWindows)
+        GTEST_SKIP() << kNoUnreadableFiles;
     std::filesystem::permissions(dst, std::filesystem::perms::none);
+    if (std::ifstream(dst).is_open())
+    {
+        std::filesystem::permissions(dst, std::filesystem::perms::owner_all);
+        GTEST_SKIP() << "permissions do not stop this user from reading";
+    }
     ASSERT_TRUE(Within1s([&] { return !Notice("slist2").empty(); }));
     EXPECT_EQ(Notice("slist2"),
               "\"b.sav\" cannot be read now: permission denied. The list shows what was read.");
