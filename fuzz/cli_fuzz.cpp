@@ -68,12 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ParsedImage parsed = ParseImage(bytes);
     const int entries = CountSlots(parsed.slots);
 
-    const cli::Json listing =
-        cli::Json::parse(cli::DumpJson(cli::ListingJson(parsed.slots, parsed.unshown)), nullptr, false);
+    const cli::Json listing = cli::Json::parse(
+        cli::DumpJson(cli::ListingJson(parsed.slots, parsed.unshown)), nullptr, false);
     Require(!listing.is_discarded(), "the listing is no JSON");
     Require(listing["entries"].size() == static_cast<std::size_t>(entries),
             "the listing lacks entries");
-    cli::CheckImage(bytes, static_cast<std::int64_t>(size));
+    cli::CheckLines(bytes, static_cast<std::int64_t>(size));
 
     // The same through the commands, from a file as a user runs them; the
     // argument parsing is costly, so once in a while.

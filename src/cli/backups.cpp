@@ -3,6 +3,7 @@
 #include "cli/images.h"
 #include "cli/texts.h"
 #include "display/messages.h"
+#include "image/compare.h"
 #include "image/safe_save.h"
 
 #include <CLI/CLI.hpp>
@@ -45,6 +46,15 @@ std::string AvailableText(const BackupList& list)
     return text;
 }
 
+// The entries of the image as it is, when it can be read as one.
+std::optional<PaneSlots> SlotsNow(const std::string& path)
+{
+    const FileBytes file = ReadWholeImage(path);
+    if (file.error != 0 || !HasMagic(file.bytes))
+        return std::nullopt;
+    return ParseImage(file.bytes).slots;
+}
+
 } // namespace
 
 Run SetupBackups(CLI::App& sub)
@@ -63,8 +73,15 @@ Run SetupBackups(CLI::App& sub)
             return kDone;
         }
         const std::size_t numberWidth = std::to_string(list.backups.size()).size();
+        // What each backup changed into: the next newer one, the newest the image now.
+        const std::optional<PaneSlots> now = SlotsNow(o->image);
+        std::vector<const PaneSlots*> lists;
         for (const ImageBackup& b : list.backups)
+            lists.push_back(b.slots ? &*b.slots : nullptr);
+        const std::vector<StepChanges> steps = ChangesToNewer(lists, now ? &*now : nullptr);
+        for (std::size_t i = 0; i < list.backups.size(); ++i)
         {
+            const ImageBackup& b = list.backups[i];
             const std::string number = std::to_string(b.backup.number);
             // A backup that is not a whole image says so where its entries are.
             const std::string entries = b.entries && b.whole != Wholeness::Whole
@@ -73,6 +90,13 @@ Run SetupBackups(CLI::App& sub)
             ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
                     << BackupTimeText(b.backup.time) << "  " << entries << "  "
                     << ShownName(b.backup.path) << '\n';
+            const StepChanges& step = steps[i];
+            const PaneSlots* newer = !step.known      ? nullptr
+                                     : step.newer < 0 ? &*now
+                                                      : lists[static_cast<std::size_t>(step.newer)];
+            if (const std::string changed = BackupChangedText(step, lists[i], newer, &ShownTitle);
+                !changed.empty())
+                ctx.out << std::string(numberWidth + 2, ' ') << changed << '\n';
         }
         return kDone;
     };
@@ -88,7 +112,10 @@ Run SetupRestore(CLI::App& sub)
     AddWriteOptions(sub, o->write);
     sub.add_flag("--no-backup", o->write.noBackup,
                  "Restore even when the file replaced cannot be kept as a backup");
-    sub.add_flag("--force", o->write.force, "Restore even a backup that is not a whole image");
+    sub.add_flag("--force", o->write.force,
+                 "Restore even a backup that is not a whole image, or over an image that holds "
+                 "what its entries do not show (blocks after the chain's end or its 40th, bytes "
+                 "after the chain that are not zero, bytes past 65,536)");
     return [o](Context& ctx) -> int
     {
         // The core takes 0 as the newest; a 0 the user gives names none.
@@ -119,6 +146,14 @@ Run SetupRestore(CLI::App& sub)
         case RestoreStatus::NotWhole:
             return ctx.Fail(kRefused, NotWholeBackupText(r.restored.number, r.restored.path,
                                                          NotWholeText(r.whole, r.length)));
+        case RestoreStatus::Declined:
+        {
+            SaveQuestion declined = r.declined;
+            declined.path = ShownName(declined.path);
+            return ctx.Fail(
+                kRefused,
+                SaveRefusedText(o->image, SaveQuestionText(declined, {}, &ShownTitle), "restore"));
+        }
         case RestoreStatus::BackupFailed:
             return ctx.Fail(kFileError,
                             BackupRefusedText(BackupFailedText(ShownName(o->image),

@@ -21,7 +21,7 @@ namespace tarnwick::cli
 namespace
 {
 
-constexpr std::array<Command, 10> kCommands{{
+constexpr std::array<Command, 12> kCommands{{
     {"list", "List an image's entries and the statistics", &SetupList},
     {"show", "Show the five detail lines of one entry", &SetupShow},
     {"copy", "Append entries of one image to another and save it", &SetupCopy},
@@ -30,6 +30,9 @@ constexpr std::array<Command, 10> kCommands{{
      "(--up | --down | --to LINE)"},
     {"export", "Write one entry as a block file", &SetupExport},
     {"import", "Append block files to an image and save it", &SetupImport},
+    {"diff", "Say which of two images holds the newer copy of each save", &SetupDiff},
+    {"merge", "Bring the entries another image has and this one lacks, or holds older, and save it",
+     &SetupMerge},
     {"check", "Say what is unusual about an image", &SetupCheck},
     {"backups", "List the backups kept of an image", &SetupBackups},
     {"restore", "Put a backup of an image back, keeping the current file as a backup",

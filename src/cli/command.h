@@ -41,5 +41,7 @@ Run SetupExport(CLI::App& sub);
 Run SetupCheck(CLI::App& sub);
 Run SetupBackups(CLI::App& sub);
 Run SetupRestore(CLI::App& sub);
+Run SetupDiff(CLI::App& sub);
+Run SetupMerge(CLI::App& sub);
 
 } // namespace tarnwick::cli

@@ -105,10 +105,7 @@ Run SetupCopy(CLI::App& sub)
             incoming.push_back({source->slots[static_cast<std::size_t>(*k)],
                                 EntryName(source->slots, *k) + " of " + QuotedName(o->source)});
         }
-        std::vector<SlotRecord> zeroFilled;
-        if (const std::optional<SlotRecord> cut = ZeroFilledEntry(source->slots, source->unshown))
-            zeroFilled.push_back(*cut);
-        return AppendAll(ctx, o->write, o->dest, incoming, "copy", std::move(zeroFilled));
+        return AppendAll(ctx, o->write, o->dest, incoming, "copy", ZeroFilledOf(*source));
     };
 }
 

@@ -100,6 +100,14 @@ std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path
     return image;
 }
 
+std::vector<SlotRecord> ZeroFilledOf(const LoadedImage& image)
+{
+    std::vector<SlotRecord> zeroFilled;
+    if (const std::optional<SlotRecord> cut = ZeroFilledEntry(image.slots, image.unshown))
+        zeroFilled.push_back(*cut);
+    return zeroFilled;
+}
+
 std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& path,
                                        std::size_t limit, int& code)
 {
@@ -238,7 +246,10 @@ void AddSaveOptions(CLI::App& sub, WriteOptions& options)
 {
     AddWriteOptions(sub, options);
     sub.add_flag("--force", options.force,
-                 "Save even when an entry that ends the image would hide the entries after it");
+                 "Save even when it would hide the entries after one that ends the image, write "
+                 "zeros for a body that was cut short, replace a file that is not a save image, or "
+                 "drop what the file holds beyond its entries (blocks after the chain's end or "
+                 "its 40th, bytes after the chain that are not zero, bytes past 65,536)");
     sub.add_flag("--no-backup", options.noBackup,
                  "Save even when the file replaced cannot be kept as a backup");
 }

@@ -43,6 +43,10 @@ struct LoadedImage
 // code holds the exit code.
 std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path, int& code);
 
+// The entry of image that its read filled with zeros, for a write that
+// takes entries from it to ask about.
+std::vector<SlotRecord> ZeroFilledOf(const LoadedImage& image);
+
 // The first limit bytes of a file that is read whole, such as a block file.
 std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& path,
                                        std::size_t limit, int& code);

@@ -22,6 +22,8 @@ class LineList : public ListBox
     void SetListIndex(int) override {}
     int ListCount() const override { return static_cast<int>(lines.size()); }
     std::string Text() const override { return {}; }
+    std::vector<int> SelectedIndices() const override { return {}; }
+    void SetSelectedIndices(const std::vector<int>&, int) override {}
 };
 
 class CaptionLabel : public Label

@@ -3,6 +3,7 @@
 #include "display/codepage.h"
 #include "display/details.h"
 #include "display/listing.h"
+#include "image/image_check.h"
 
 namespace tarnwick::cli
 {
@@ -43,16 +44,41 @@ Json EntryJson(const PaneSlots& slots, int k)
 namespace
 {
 
-Json UnshownJson(const Unshown& u)
+// What a read could not show, from the findings a load names: each fact
+// null when there is none.
+Json UnshownJson(const PaneSlots& slots, const Unshown& unshown)
 {
     Json facts;
-    facts["more_than_40_from"] = u.moreThan40() ? Json(u.past40At) : Json();
-    facts["after_chain_end"] =
-        u.afterEndAt >= 0 ? Json{{"offset", u.afterEndAt}, {"blocks", u.afterEnd}} : Json();
-    facts["body_cut_short"] = u.cutEntry >= 0 ? Json{{"line", u.cutEntry + 1},
-                                                     {"offset", u.cutEntryAt},
-                                                     {"body_bytes_there", u.cutEntryHeld}}
-                                              : Json();
+    facts["more_than_40_from"] = Json();
+    facts["after_chain_end"] = Json();
+    facts["body_cut_short"] = Json();
+    facts["not_zero_after_chain_end"] = Json();
+    facts["past_image_end"] = Json();
+    for (const Finding& f : LoadFindings(slots, unshown))
+    {
+        switch (f.kind)
+        {
+        case FindingKind::PastForty:
+            facts["more_than_40_from"] = f.offset;
+            break;
+        case FindingKind::AfterChainEnd:
+            facts["after_chain_end"] = {{"offset", f.offset}, {"blocks", f.count}};
+            break;
+        case FindingKind::BodyCut:
+            facts["body_cut_short"] = {{"line", f.block + 1},
+                                       {"offset", f.offset},
+                                       {"body_bytes_there", f.count - kHeaderSize}};
+            break;
+        case FindingKind::FillerBytes:
+            facts["not_zero_after_chain_end"] = {{"offset", f.offset}, {"bytes", f.count}};
+            break;
+        case FindingKind::TrailingBytes:
+            facts["past_image_end"] = {{"offset", f.offset}, {"bytes", f.count}};
+            break;
+        default:
+            break;
+        }
+    }
     return facts;
 }
 
@@ -72,7 +98,8 @@ Json ListingJson(const PaneSlots& slots, const Unshown& unshown)
     listing["used_space"] = stats.used;
     listing["used_percent"] = stats.percent;
     listing["free_slots"] = stats.freeSlots;
-    listing["not_loaded"] = UnshownJson(unshown);
+    listing["magic"] = !unshown.noMagic;
+    listing["not_loaded"] = UnshownJson(slots, unshown);
     return listing;
 }
 

@@ -47,15 +47,22 @@ std::string NamedTwiceText(const std::string& path, const std::string& entry)
     return Capitalised(entry) + " of " + QuotedName(path) + " is named twice.";
 }
 
-std::string SaveRefusedText(const std::string& path, const std::string& reason)
+std::string SaveRefusedText(const std::string& path, const std::string& reason,
+                            const std::string& verb)
 {
-    return "Could not save " + QuotedName(path) + ". " + reason +
-           " Nothing was written; give --force to save anyway.";
+    return "Could not " + verb + " " + QuotedName(path) + ". " + reason +
+           " Nothing was written; give --force to " + verb + " anyway.";
 }
 
 std::string BackupRefusedText(const std::string& reason, const std::string& verb)
 {
     return reason + " Nothing was written; give --no-backup to " + verb + " without one.";
+}
+
+std::string ExportOverAnImageText(const std::string& reason)
+{
+    return "Could not export: " + reason +
+           " Nothing was written; give --force to replace it, keeping it as a backup.";
 }
 
 std::string ExportOverAFileText(const std::string& file)
@@ -131,6 +138,12 @@ std::string SavedText(const std::string& path, int entries)
 {
     return "Saved " + QuotedName(path) + " with " + std::to_string(entries) +
            (entries == 1 ? " entry." : " entries.");
+}
+
+std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer)
+{
+    return QuotedName(dest) + " already holds every entry of " + QuotedName(source) +
+           (newer ? " with as much play time or more" : "") + "; nothing was written.";
 }
 
 std::string MoveHowText()

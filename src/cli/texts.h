@@ -27,14 +27,18 @@ std::string NamedTwiceText(const std::string& path, const std::string& entry);
 std::string CopyRefusedText(const std::string& what, const std::string& dest,
                             const char* windowText);
 
-// A save refused for the reason of its question that --force answers.
-std::string SaveRefusedText(const std::string& path, const std::string& reason);
+// A save refused for the reason of its question that --force answers; verb
+// is "save" or "restore".
+std::string SaveRefusedText(const std::string& path, const std::string& reason,
+                            const std::string& verb = "save");
 // reason says why no backup could be made; verb is "save", "restore" or
 // "export".
 std::string BackupRefusedText(const std::string& reason, const std::string& verb);
 
 // export's refusals. what is the entry, as `line 2 "A" of "a.sav"`.
 std::string ExportOverAFileText(const std::string& file);
+// reason says that the file there is a save image.
+std::string ExportOverAnImageText(const std::string& reason);
 
 // Backups. time is seconds since 1970, shown in UTC.
 std::string BackupTimeText(std::int64_t time);
@@ -53,6 +57,8 @@ std::string HelpText(const std::string& command);
 std::string DryRunText();
 std::string SavedText(const std::string& path, int entries);
 std::string MoveHowText();
+// A merge with nothing to bring over; newer when older copies were looked at too.
+std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer);
 std::string NoMoveText(const std::string& what, const std::string& where);
 
 } // namespace tarnwick::cli

@@ -53,7 +53,7 @@ std::string PadZeros(std::int64_t value, int width)
     return std::string(static_cast<std::size_t>(width) - t.size(), '0') + t;
 }
 
-std::string PlayTime(std::int32_t frames)
+std::string PlayTime(std::int64_t frames)
 {
     constexpr std::int64_t kPerSecond = 60;
     constexpr std::int64_t kPerMinute = 60 * kPerSecond;

@@ -15,8 +15,8 @@ const char* TypeName(std::int16_t type);
 
 std::string PadZeros(std::int64_t value, int width);
 
-// hh:mm:ss of a frame count at 60 frames a second.
-std::string PlayTime(std::int32_t frames);
+// hh:mm:ss of a frame count at 60 frames a second; hours are never cut.
+std::string PlayTime(std::int64_t frames);
 
 // Fills tar with the details of slot subind; does nothing for -1.
 void DispStats(const SlotTable& table, Pane ind, int subind, ListBox& tar);

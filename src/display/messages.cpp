@@ -1,7 +1,9 @@
 #include "display/messages.h"
 
 #include "display/codepage.h"
+#include "display/details.h"
 #include "display/listing.h"
+#include "io/refusals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,6 +27,14 @@ std::string QuotedList(const std::vector<std::string>& names)
     for (const std::string& name : names)
         quoted.push_back(Quoted(name));
     return JoinedWithAnd(quoted);
+}
+
+// "no entries", "1 entry", "3 entries".
+std::string EntriesText(int n)
+{
+    if (n == 0)
+        return "no entries";
+    return std::to_string(n) + (n == 1 ? " entry" : " entries");
 }
 
 } // namespace
@@ -78,6 +88,13 @@ std::string ErrorReason(int error)
         return "the name is too long";
     case ELOOP:
         return "the path has too many symbolic links";
+    case kLinkNotFollowed:
+        return "it is a symbolic link in a shared folder that anyone may write, made by neither "
+               "you nor the folder's owner, so it is not followed";
+    case kFolderNotYours:
+        return "the folder belongs to another user";
+    case kFolderOpenToOthers:
+        return "other users may write to the folder";
     case EMFILE:
     case ENFILE:
         return "too many files are open";
@@ -112,38 +129,153 @@ std::string WindowTitle(const BlockHeader& header)
     return Cp1252ToUtf8(TitleText(header));
 }
 
+namespace
+{
+
+std::string Counted(std::int64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A block as check names it: the first 40 are the entries the window lists.
+std::string BlockName(const Finding& f, const PaneSlots& slots, TitleForm title)
+{
+    if (f.block >= 0 && f.block < kMaxEntries)
+        return "entry " + std::to_string(f.block + 1) + " " +
+               Quoted(title(slots[static_cast<std::size_t>(f.block)].header));
+    return "block " + std::to_string(f.block + 1);
+}
+
+// One sentence of a load's warning.
+std::string LoadSentence(const std::string& path, const Finding& f, const PaneSlots& slots,
+                         TitleForm title)
+{
+    const auto entry = [&](int block)
+    {
+        return "entry " + std::to_string(block + 1) + ", " +
+               Quoted(title(slots[static_cast<std::size_t>(block)].header));
+    };
+    switch (f.kind)
+    {
+    case FindingKind::NoMagic:
+        return Quoted(path) +
+               " does not begin as a Marlix save image; the entries shown are what could be read "
+               "from it.";
+    case FindingKind::PastForty:
+        return MoreThan40Message(path);
+    case FindingKind::AfterChainEnd:
+        return "E" + entry(f.block).substr(1) + ", ends the chain of " + Quoted(path) + ": " +
+               (f.count == 1 ? std::string("the block after it")
+                             : "the " + std::to_string(f.count) + " blocks after it") +
+               ", from offset " + std::to_string(f.offset) +
+               (f.count == 1 ? ", was not loaded." : ", were not loaded.");
+    case FindingKind::BodyCut:
+        return Quoted(path) + " ends inside the body of " + entry(f.block) + ", at offset " +
+               std::to_string(f.offset) + ": only " + std::to_string(f.count - kHeaderSize) +
+               " of its " + std::to_string(slots[static_cast<std::size_t>(f.block)].data.size()) +
+               " body bytes are there, and the rest was loaded as zeros.";
+    case FindingKind::FillerBytes:
+        return Quoted(path) + " holds " + Counted(f.count, "byte", "bytes") +
+               (f.count == 1 ? " that is not zero after the end of its chain, at offset "
+                             : " that are not zero after the end of its chain, from offset ") +
+               std::to_string(f.offset) + ": a save writes zeros there.";
+    case FindingKind::TrailingBytes:
+        return Quoted(path) + " goes on for " + Counted(f.count, "byte", "bytes") +
+               " past offset " + std::to_string(f.offset) +
+               ", where an image ends: a save does not keep them.";
+    default:
+        break;
+    }
+    return {};
+}
+
+// What a save over a file loses of it, as the part of a sentence.
+std::string DroppedPart(const Finding& f)
+{
+    switch (f.kind)
+    {
+    case FindingKind::AfterChainEnd:
+        return (f.count == 1 ? std::string("the block")
+                             : "the " + std::to_string(f.count) + " blocks") +
+               " after the end of its chain, from offset " + std::to_string(f.offset);
+    case FindingKind::PastForty:
+        return "the blocks after its 40th, from offset " + std::to_string(f.offset);
+    case FindingKind::FillerBytes:
+        return f.count == 1 ? "1 byte after the end of its chain that is not zero, at offset " +
+                                  std::to_string(f.offset)
+                            : std::to_string(f.count) +
+                                  " bytes after the end of its chain that are not zero, from "
+                                  "offset " +
+                                  std::to_string(f.offset);
+    case FindingKind::TrailingBytes:
+        return "the " + Counted(f.count, "byte", "bytes") + " past offset " +
+               std::to_string(f.offset);
+    default:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 std::string UnshownMessage(const std::string& path, const PaneSlots& slots, const Unshown& unshown,
                            TitleForm title)
 {
-    std::vector<std::string> said;
-    if (unshown.moreThan40())
-        said.push_back(MoreThan40Message(path));
-    if (unshown.afterEndAt >= 0)
-    {
-        const int last = CountSlots(slots) - 1;
-        const std::string blocks =
-            unshown.afterEnd == 1 ? "the block after it"
-                                  : "the " + std::to_string(unshown.afterEnd) + " blocks after it";
-        said.push_back("Entry " + std::to_string(last + 1) + ", " +
-                       Quoted(title(slots[static_cast<std::size_t>(last)].header)) +
-                       ", ends the chain of " + Quoted(path) + ": " + blocks + ", from offset " +
-                       std::to_string(unshown.afterEndAt) +
-                       (unshown.afterEnd == 1 ? ", was not loaded." : ", were not loaded."));
-    }
-    if (unshown.cutEntry >= 0)
-    {
-        const SlotRecord& slot = slots[static_cast<std::size_t>(unshown.cutEntry)];
-        said.push_back(Quoted(path) + " ends inside the body of entry " +
-                       std::to_string(unshown.cutEntry + 1) + ", " + Quoted(title(slot.header)) +
-                       ", at offset " + std::to_string(unshown.cutEntryAt) + ": only " +
-                       std::to_string(unshown.cutEntryHeld) + " of its " +
-                       std::to_string(slot.data.size()) +
-                       " body bytes are there, and the rest was loaded as zeros.");
-    }
     std::string text;
-    for (const std::string& sentence : said)
-        text += (text.empty() ? "" : " ") + sentence;
+    for (const Finding& finding : LoadFindings(slots, unshown))
+    {
+        // In a file that is no image, what follows its chain is no image's
+        // either: replacing it is asked about as a whole.
+        if (unshown.noMagic && DroppedBySave(finding.kind))
+            continue;
+        if (const std::string sentence = LoadSentence(path, finding, slots, title);
+            !sentence.empty())
+            text += (text.empty() ? "" : " ") + sentence;
+    }
     return text;
+}
+
+std::string FindingLine(const Finding& f, const PaneSlots& slots, TitleForm title)
+{
+    const std::string at = std::to_string(f.offset);
+    switch (f.kind)
+    {
+    case FindingKind::NoMagic:
+        return "The file does not begin with the magic D7 31 A7 57 at offset 0.";
+    case FindingKind::Length:
+        return "The file is " + std::to_string(f.count) + " bytes long, not " +
+               std::to_string(kImageSize) + ".";
+    case FindingKind::BodyCut:
+        return "The file ends inside the body of " + BlockName(f, slots, title) + ": it needs " +
+               std::to_string(f.expected) + " bytes from offset " + at + ", but only " +
+               std::to_string(f.count) + " are there.";
+    case FindingKind::PastForty:
+        return "The chain holds " + std::string(f.atLeast ? "at least " : "") +
+               std::to_string(f.count) + " blocks; the reader loads only the first " +
+               std::to_string(kMaxEntries) + ", and the rest begins at offset " + at + ".";
+    case FindingKind::AfterChainEnd:
+    {
+        std::string name = BlockName(f, slots, title);
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+        return name + " ends the chain, so the reader never reaches the " +
+               Counted(f.count, "block", "blocks") + " after it, from offset " + at + ".";
+    }
+    case FindingKind::HeaderCut:
+        return "The file ends inside the header at offset " + at + ": only " +
+               std::to_string(f.count) + " of its " + std::to_string(kHeaderSize) +
+               " bytes are there.";
+    case FindingKind::FillerCount:
+        return "The end filler at offset " + at + " gives " + std::to_string(f.expected) +
+               " zero bytes, but " + std::to_string(f.count) + " bytes follow it.";
+    case FindingKind::FillerBytes:
+        return Counted(f.count, "byte", "bytes") + " after the end of the chain " +
+               (f.count == 1 ? "is not zero, at offset " : "are not zero, the first at offset ") +
+               at + "; a save writes zeros there.";
+    case FindingKind::TrailingBytes:
+        return "The file holds " + Counted(f.count, "byte", "bytes") + " past offset " + at +
+               ", where an image ends; a save does not keep them.";
+    }
+    return {};
 }
 
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes)
@@ -218,6 +350,12 @@ std::string ExportOverItsImageMessage(const std::string& path)
 {
     return "Could not export to " + Quoted(path) +
            ": it is the image the entry is read from. Nothing was written.";
+}
+
+std::string ExportOverAnOpenImageMessage(const std::string& path)
+{
+    return "Could not export to " + Quoted(path) +
+           ": it is an image open in the window. Nothing was written.";
 }
 
 std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
@@ -298,6 +436,11 @@ template <class... F> Each(F...) -> Each<F...>;
 
 } // namespace
 
+std::string OverwriteQuestion(const std::string& path)
+{
+    return "File " + Quoted(path) + " already exists, do you wish to overwrite?";
+}
+
 std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, TitleForm title)
 {
     const auto titleOf = [&](int line)
@@ -329,21 +472,32 @@ std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, Titl
             [&](const ask::DropsBlocks& a)
             {
                 std::vector<std::string> parts;
-                if (a.unshown.afterEndAt >= 0)
-                    parts.push_back(
-                        (a.unshown.afterEnd == 1
-                             ? std::string("the block")
-                             : "the " + std::to_string(a.unshown.afterEnd) + " blocks") +
-                        " after the end of its chain, from offset " +
-                        std::to_string(a.unshown.afterEndAt));
-                if (a.unshown.moreThan40())
-                    parts.push_back("the blocks after its 40th, from offset " +
-                                    std::to_string(a.unshown.past40At));
-                return Quoted(q.path) +
-                       " holds blocks that were not loaded: " + JoinedWithAnd(parts) +
+                bool onlyBlocks = true;
+                for (const Finding& finding : LoadFindings(slots, a.unshown))
+                {
+                    if (!DroppedBySave(finding.kind))
+                        continue;
+                    parts.push_back(DroppedPart(finding));
+                    onlyBlocks = onlyBlocks && (finding.kind == FindingKind::AfterChainEnd ||
+                                                finding.kind == FindingKind::PastForty);
+                }
+                return Quoted(q.path) + (onlyBlocks ? " holds blocks" : " holds bytes") +
+                       " that were not loaded: " + JoinedWithAnd(parts) +
                        ". Saving over it loses them.";
             },
-            [&](const ask::Overwrite&) { return std::string(kOverwriteQuestion); },
+            [&](const ask::Overwrite&) { return OverwriteQuestion(q.path); },
+            [&](const ask::ReplacesOther& a)
+            { return Quoted(q.path) + " holds " + EntriesText(a.there) + "."; },
+            [&](const ask::OverAnImage& a)
+            {
+                return Quoted(q.path) + " is a Marlix save image: a block file written over it " +
+                       "loses " +
+                       (a.entries == 0 ? std::string("it")
+                        : a.entries == 1
+                            ? std::string("the 1 entry it holds")
+                            : "the " + std::to_string(a.entries) + " entries it holds") +
+                       ".";
+            },
             [&](const ask::NoBackup& a) { return BackupFailedText(q.path, a.folder, a.error); },
         },
         q.what);
@@ -354,13 +508,26 @@ std::string SaveQuestionAsked(const SaveQuestion& q, const PaneSlots& slots)
     switch (q.kind())
     {
     case SaveQuestionKind::Overwrite:
-        return kOverwriteQuestion;
+        return OverwriteQuestion(q.path);
+    case SaveQuestionKind::ReplacesOther:
+    {
+        const ask::ReplacesOther& a = *q.as<ask::ReplacesOther>();
+        return SaveQuestionText(q, slots, &WindowTitle) + " Replace " +
+               (a.there == 0   ? "the file"
+                : a.there == 1 ? "it"
+                               : "them") +
+               " with " +
+               (a.shown == 0 ? std::string("no entries")
+                             : "the " + EntriesText(a.shown) + " shown") +
+               "?";
+    }
     case SaveQuestionKind::NoBackup:
     {
         const ask::NoBackup& a = *q.as<ask::NoBackup>();
         return BackupFailedQuestion(q.path, a.folder, a.error);
     }
     case SaveQuestionKind::NotAnImage:
+    case SaveQuestionKind::OverAnImage:
         return SaveQuestionText(q, slots, &WindowTitle) + " Replace it anyway?";
     default:
         break;
@@ -414,6 +581,8 @@ std::string ExportOutcomeMessage(const std::string& what, const std::string& pat
         return ExportRefusedMessage(what, path, BlockFileReason(outcome.back));
     case ExportEnd::OverItsImage:
         return ExportOverItsImageMessage(path);
+    case ExportEnd::OverAnOpenImage:
+        return ExportOverAnOpenImageMessage(path);
     case ExportEnd::CannotRead:
     case ExportEnd::CannotLock:
         return SaveFailedMessage(path, {FileStep::Inspect, outcome.error});
@@ -498,6 +667,250 @@ std::string UnsavedEditsQuestion(const std::string& path)
                ? std::string("The Destination holds changes that are not saved. Save them first?")
                : "The Destination holds changes that are not saved to " + Quoted(path) +
                      ". Save them first?";
+}
+
+std::string OutsideChangeNotice(OutsideChange change, const std::string& name,
+                                const std::string& reason)
+{
+    switch (change)
+    {
+    case OutsideChange::Reloaded:
+        return Quoted(name) + " changed on disk and was read again.";
+    case OutsideChange::KeptEdits:
+        return Quoted(name) +
+               " changed on disk. Your edits are kept; Save asks before it replaces the file.";
+    case OutsideChange::Gone:
+        return Quoted(name) + " is no longer on disk. The list shows what was read.";
+    case OutsideChange::Unreadable:
+        return Quoted(name) + " cannot be read now: " + reason + ". The list shows what was read.";
+    case OutsideChange::None:
+        break;
+    }
+    return {};
+}
+
+namespace
+{
+
+std::string TitlesOf(const PaneSlots& slots, const std::vector<int>& lines, TitleForm title)
+{
+    std::vector<std::string> names;
+    for (const int k : lines)
+        names.push_back(Quoted(title(slots[static_cast<std::size_t>(k)].header)));
+    return JoinedWithAnd(names);
+}
+
+std::string TitlesOf(const std::vector<SlotRecord>& entries, TitleForm title)
+{
+    std::vector<std::string> names;
+    for (const SlotRecord& r : entries)
+        names.push_back(Quoted(title(r.header)));
+    return JoinedWithAnd(names);
+}
+
+std::string CountedEntries(std::size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
+} // namespace
+
+const char* NewerRefusalText(NewerRefusal refusal)
+{
+    switch (refusal)
+    {
+    case NewerRefusal::Cfg:
+        return "the CFG is never copied";
+    case NewerRefusal::Limit:
+        return "the Destination holds 40 entries";
+    case NewerRefusal::Space:
+        return "it would not fit in the image";
+    }
+    return "";
+}
+
+std::string PlayTimeDifference(std::int64_t frames)
+{
+    const std::int64_t n = frames < 0 ? -frames : frames;
+    return PlayTime(n) + " (" + std::to_string(n) + (n == 1 ? " frame)" : " frames)");
+}
+
+std::string StandingWords(const EntryStanding& s, const std::string& here, const std::string& there)
+{
+    switch (s.standing)
+    {
+    case Standing::OnlyHere:
+        return "only in " + here;
+    case Standing::OnlyThere:
+        return "only in " + there;
+    case Standing::Same:
+        return "the same in both";
+    case Standing::NewerHere:
+        return "newer in " + here + " by " + PlayTimeDifference(s.frames);
+    case Standing::OlderHere:
+        return "newer in " + there + " by " + PlayTimeDifference(s.frames);
+    case Standing::Differs:
+        return "the same play time in both, but other bytes";
+    }
+    return "";
+}
+
+const char* MarkWord(Standing standing)
+{
+    switch (standing)
+    {
+    case Standing::OnlyHere:
+        return "new";
+    case Standing::Same:
+        return "the same";
+    case Standing::NewerHere:
+        return "newer";
+    case Standing::OlderHere:
+        return "older";
+    case Standing::Differs:
+        return "differs";
+    case Standing::OnlyThere:
+        break;
+    }
+    return "";
+}
+
+std::string MarkText(const EntryStanding& s)
+{
+    switch (s.standing)
+    {
+    case Standing::OnlyHere:
+        return "New: not in the Destination";
+    case Standing::Same:
+        return "The same as in the Destination";
+    case Standing::NewerHere:
+        return "Newer than in the Destination by " + PlayTimeDifference(s.frames);
+    case Standing::OlderHere:
+        return "Older than in the Destination by " + PlayTimeDifference(s.frames);
+    case Standing::Differs:
+        return "Differs from the Destination at the same play time";
+    case Standing::OnlyThere:
+        break;
+    }
+    return "";
+}
+
+std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, TitleForm title)
+{
+    const auto sourceLines = [](const std::vector<NewerCopy>& copies)
+    {
+        std::vector<int> lines;
+        for (const NewerCopy& c : copies)
+            lines.push_back(c.source);
+        return lines;
+    };
+    std::vector<std::string> parts;
+    if (!r.copied.empty())
+        parts.push_back("Copied " + TitlesOf(source, sourceLines(r.copied), title) +
+                        " to the Destination.");
+    if (!r.replaced.empty())
+        parts.push_back("Replaced the older " + TitlesOf(source, sourceLines(r.replaced), title) +
+                        " in the Destination.");
+    if (!r.refused.empty())
+    {
+        std::vector<std::string> refused;
+        for (const NewerRefused& x : r.refused)
+            refused.push_back(
+                Quoted(title(source[static_cast<std::size_t>(x.entry.source)].header)) + " (" +
+                NewerRefusalText(x.refusal) + ")");
+        parts.push_back("Not copied: " + JoinedWithAnd(refused) + ".");
+    }
+    if (!r.differing.empty())
+        parts.push_back("Left alone: " + TitlesOf(source, sourceLines(r.differing), title) +
+                        (r.differing.size() == 1 ? " has" : " have") +
+                        " the same play time in both images but other bytes.");
+    if (parts.empty())
+        return "Nothing to copy: the Destination holds every Source entry, with as much play "
+               "time or more.";
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : " ") + part;
+    return text;
+}
+
+std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title)
+{
+    std::string text = "Merged the Destination's edits with " + Quoted(path) + " as it is now.";
+    if (!r.added.empty())
+        text += " Added " + TitlesOf(r.added, title) + ".";
+    if (!r.removed.empty())
+        text += " Deleted " + TitlesOf(r.removed, title) + ".";
+    if (!r.changed.empty())
+        text += " Kept your copy of " + TitlesOf(r.changed, title) + ".";
+    if (!r.keptChanged.empty())
+        text += " Kept " + TitlesOf(r.keptChanged, title) +
+                ", which you deleted: the file's copy changed since it was loaded.";
+    if (!r.notTaken.empty())
+        text += " Kept the file's copy of " + TitlesOf(r.notTaken, title) +
+                ": it changed there as well as here.";
+    if (!r.keptRemoved.empty())
+        text += " Kept your copy of " + TitlesOf(r.keptRemoved, title) +
+                ", which the file no longer holds.";
+    return text + " Nothing is written until you Save.";
+}
+
+std::string MergeRefusedMessage(const std::string& path, const MergeResult& r)
+{
+    std::string why;
+    switch (r.status)
+    {
+    case MergeStatus::Merged:
+        return "";
+    case MergeStatus::TooMany:
+        why = "the result would hold " + CountedEntries(static_cast<std::size_t>(r.entries)) +
+              ", more than 40";
+        break;
+    case MergeStatus::TooLarge:
+        why = "the result would take " + std::to_string(r.blockBytes) +
+              " bytes, more than an image holds (" + std::to_string(kMaxBlockBytes) + ")";
+        break;
+    case MergeStatus::NotAnImage:
+        why = "the file is no longer an image";
+        break;
+    }
+    return "Could not merge with " + Quoted(path) + ": " + why + ". Nothing was changed.";
+}
+
+std::string ChangesText(const EntryChanges& c, const PaneSlots& older, const PaneSlots& newer,
+                        TitleForm title)
+{
+    if (c.none())
+        return "no entry changed";
+    std::vector<std::string> parts;
+    if (!c.added.empty())
+        parts.push_back("added " + TitlesOf(newer, c.added, title));
+    if (!c.removed.empty())
+        parts.push_back("removed " + TitlesOf(older, c.removed, title));
+    for (const EntryStanding& s : c.changed)
+    {
+        const std::string name = Quoted(title(newer[static_cast<std::size_t>(s.here)].header));
+        if (s.frames > 0)
+            parts.push_back(name + " played " + PlayTimeDifference(s.frames) + " more");
+        else if (s.frames < 0)
+            parts.push_back(name + " played " + PlayTimeDifference(s.frames) + " less");
+        else
+            parts.push_back(name + " changed at the same play time");
+    }
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
+std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,
+                              const PaneSlots* newer, TitleForm title)
+{
+    if (older == nullptr)
+        return "";
+    if (!step.known || newer == nullptr)
+        return "Then: not known, as neither a newer backup nor the image can be read";
+    return std::string(step.newer < 0 ? "Since: " : "Then: ") +
+           ChangesText(step.changes, *older, *newer, title);
 }
 
 } // namespace tarnwick

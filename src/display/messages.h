@@ -3,6 +3,8 @@
 #pragma once
 
 #include "image/block_file.h"
+#include "image/compare.h"
+#include "image/image_check.h"
 #include "image/save_conversation.h"
 #include "image/save_image.h"
 #include "settings/settings.h"
@@ -15,6 +17,8 @@ namespace tarnwick
 {
 
 inline constexpr const char* kOverwriteQuestion = "File already exists, do you wish to overwrite?";
+// Save's overwrite question, naming the file it replaces.
+std::string OverwriteQuestion(const std::string& path);
 // The copy's two refusals.
 inline constexpr const char* kLimitMessage =
     "You've gone over the limit of 40 usable slots! Delete some before adding more.";
@@ -39,6 +43,8 @@ std::string MoreThan40Message(const std::string& path);
 // thing; "" when it showed everything.
 std::string UnshownMessage(const std::string& path, const PaneSlots& slots, const Unshown& unshown,
                            TitleForm title);
+// check's line for a finding about the image whose first 40 blocks are slots.
+std::string FindingLine(const Finding& finding, const PaneSlots& slots, TitleForm title);
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes);
 std::string SaveFailedMessage(const std::string& path, const FileResult& result);
 // Why a save would hide entries. title is the chain-ending entry's title as
@@ -78,6 +84,7 @@ std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outco
 std::string ExportRefusedMessage(const std::string& what, const std::string& path,
                                  const std::string& reason);
 std::string ExportOverItsImageMessage(const std::string& path);
+std::string ExportOverAnOpenImageMessage(const std::string& path);
 // Why an export ended without writing for a reason other than an answer;
 // what names the entry as the front end does. "" for Written, WouldWrite,
 // Declined and BackupFailed, which each front end says in its own way.
@@ -93,5 +100,46 @@ std::string NotLocalMessage(const std::vector<std::string>& names);
 // Asked before unsaved Destination edits would be lost; path is where Save
 // writes them, "" when Save would first ask for a file.
 std::string UnsavedEditsQuestion(const std::string& path);
+
+// What the window did when the file a pane shows changed on disk.
+enum class OutsideChange
+{
+    None,       // it holds what the pane read: nothing to say
+    Reloaded,   // read into the pane again
+    KeptEdits,  // the Destination's unsaved edits stay; Save asks about the file
+    Gone,       // no file there now; the pane keeps what it read
+    Unreadable, // what is there now cannot be read as an image
+};
+// The window's note of it, without a message box; name is the file's name
+// as shown, reason why it cannot be read (Unreadable only).
+std::string OutsideChangeNotice(OutsideChange change, const std::string& name,
+                                const std::string& reason = {});
+
+// How two images compare. A play-time difference, its sign dropped:
+// "00:01:00 (3600 frames)".
+std::string PlayTimeDifference(std::int64_t frames);
+// One entry of image here against image there, as the names name them:
+// "only in ...", "the same in both", "newer in ... by ...".
+std::string StandingWords(const EntryStanding& s, const std::string& here,
+                          const std::string& there);
+// A Source line's mark against the Destination: a word ("new", "the same",
+// "newer", "older", "differs") and the sentence that explains it.
+const char* MarkWord(Standing standing);
+std::string MarkText(const EntryStanding& s);
+// Why Copy Newer left one entry out, without a full stop.
+const char* NewerRefusalText(NewerRefusal refusal);
+// What Copy Newer did with the source's entries.
+std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, TitleForm title);
+// What a merge with the file at path did with the window's edits.
+std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title);
+std::string MergeRefusedMessage(const std::string& path, const MergeResult& r);
+// What changed from older to newer: `added "A"; removed "B"; "C" played
+// 00:01:00 (3600 frames) more`; "no entry changed" when none did.
+std::string ChangesText(const EntryChanges& c, const PaneSlots& older, const PaneSlots& newer,
+                        TitleForm title);
+// What one of an image's backups changed into: the next newer backup, or
+// the image now; "" for a backup that cannot be compared.
+std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,
+                              const PaneSlots* newer, TitleForm title);
 
 } // namespace tarnwick

@@ -6,6 +6,10 @@
 #include "edit/pane_edits.h"
 #include "image/slot_table.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace tarnwick
 {
 
@@ -21,12 +25,31 @@ struct EditControls
 
 // The message box text of a refusal; nullptr for None.
 const char* CopyRefusalMessage(CopyRefusal refusal);
+// One message for the lines of a copy of several that were refused: their
+// titles, grouped by the refusal's text.
+std::string CopiesRefusedMessage(const PaneSlots& source,
+                                 const std::vector<std::pair<int, CopyRefusal>>& refused);
 
+// Each acts on every selected line: ">>" copies the source's in their
+// order, the others delete or move the destination's, which stay selected
+// where they went.
 void CopyEntry(SlotTable& table, EditControls& c);
 void DeleteEntry(SlotTable& table, EditControls& c);
 void MoveUp(SlotTable& table, EditControls& c);
 void MoveDown(SlotTable& table, EditControls& c);
 // Takes the selected destination entry to line target, as a drag does.
 void MoveTo(SlotTable& table, EditControls& c, int target);
+// Takes the selected destination entries to the gap before line gap (the
+// line count for the end), as a drag of several does.
+void MoveToGap(SlotTable& table, EditControls& c, int gap);
+
+// Selects lines of list, current among them where it is one (else the
+// first): one line as SetListIndex selects it, several at once. Nothing
+// happens for none.
+void SelectLines(ListBox& list, std::vector<int> lines, int current);
+
+// Whether up and down would move any of the lines selected in slist2.
+bool CanMoveUp(const ListBox& slist2);
+bool CanMoveDown(const ListBox& slist2);
 
 } // namespace tarnwick

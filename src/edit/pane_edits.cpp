@@ -2,6 +2,10 @@
 
 #include "display/listing.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
 namespace tarnwick
 {
 
@@ -9,6 +13,11 @@ namespace
 {
 
 SlotRecord& At(PaneSlots& slots, int index)
+{
+    return slots[static_cast<std::size_t>(index)];
+}
+
+const SlotRecord& After(const PaneSlots& slots, int index)
 {
     return slots[static_cast<std::size_t>(index)];
 }
@@ -74,6 +83,148 @@ bool MoveEntryTo(PaneSlots& dest, int from, int to)
     for (int k = from; k < to; ++k)
         MoveEntryDown(dest, k);
     return true;
+}
+
+CopiesResult AppendCopies(PaneSlots& dest, const PaneSlots& source, const SlotSet& set)
+{
+    CopiesResult result;
+    const int n = CountSlots(source);
+    for (int s = 0; s < n; ++s)
+    {
+        if (!set.test(static_cast<std::size_t>(s)))
+            continue;
+        if (const CopyRefusal refusal = AppendCopy(dest, source[static_cast<std::size_t>(s)]);
+            refusal != CopyRefusal::None)
+            result.refused.emplace_back(s, refusal);
+        else
+            ++result.copied;
+    }
+    return result;
+}
+
+int RemoveEntries(PaneSlots& dest, const SlotSet& set)
+{
+    const int n = CountSlots(dest);
+    int kept = 0;
+    for (int k = 0; k < n; ++k)
+    {
+        if (set.test(static_cast<std::size_t>(k)))
+            continue;
+        if (kept != k)
+            At(dest, kept) = std::move(At(dest, k));
+        ++kept;
+    }
+    for (int k = kept; k < n; ++k)
+        ClearSlot(At(dest, k));
+    return n - kept;
+}
+
+SlotSet MoveEntriesUp(PaneSlots& dest, const SlotSet& set)
+{
+    const int n = CountSlots(dest);
+    SlotSet after;
+    for (int k = 0; k < n; ++k)
+    {
+        if (!set.test(static_cast<std::size_t>(k)))
+            continue;
+        // The line above holds an entry of the set that stayed: stay too.
+        const bool blocked = k == 0 || after.test(static_cast<std::size_t>(k - 1));
+        if (!blocked)
+            SwapSlots(At(dest, k - 1), At(dest, k));
+        after.set(static_cast<std::size_t>(blocked ? k : k - 1));
+    }
+    return after;
+}
+
+SlotSet MoveEntriesDown(PaneSlots& dest, const SlotSet& set)
+{
+    const int n = CountSlots(dest);
+    SlotSet after;
+    for (int k = n - 1; k >= 0; --k)
+    {
+        if (!set.test(static_cast<std::size_t>(k)))
+            continue;
+        const bool blocked = k == n - 1 || after.test(static_cast<std::size_t>(k + 1));
+        if (!blocked)
+            SwapSlots(At(dest, k), At(dest, k + 1));
+        after.set(static_cast<std::size_t>(blocked ? k : k + 1));
+    }
+    return after;
+}
+
+SlotSet MoveEntriesTo(PaneSlots& dest, const SlotSet& set, int gap)
+{
+    const int n = CountSlots(dest);
+    std::vector<SlotRecord> moved;
+    std::vector<SlotRecord> others;
+    int before = 0; // of the set, above the gap
+    for (int k = 0; k < n; ++k)
+    {
+        SlotRecord& entry = At(dest, k);
+        if (set.test(static_cast<std::size_t>(k)))
+        {
+            moved.push_back(std::move(entry));
+            if (k < gap)
+                ++before;
+        }
+        else
+            others.push_back(std::move(entry));
+    }
+    const int first = std::clamp(gap, 0, n) - before;
+    others.insert(others.begin() + first, std::make_move_iterator(moved.begin()),
+                  std::make_move_iterator(moved.end()));
+    SlotSet after;
+    for (int k = 0; k < n; ++k)
+    {
+        At(dest, k) = std::move(others[static_cast<std::size_t>(k)]);
+        if (k >= first && k < first + static_cast<int>(moved.size()))
+            after.set(static_cast<std::size_t>(k));
+    }
+    return after;
+}
+
+std::vector<int> FindEntries(const PaneSlots& before, const std::vector<int>& lines,
+                             const PaneSlots& after)
+{
+    const int n = CountSlots(after);
+    std::vector<bool> taken(static_cast<std::size_t>(n), false);
+    std::vector<int> found(lines.size(), -1);
+    const auto nearest = [&](int line, const auto& matches)
+    {
+        int best = -1;
+        for (int k = 0; k < n; ++k)
+        {
+            if (!taken[static_cast<std::size_t>(k)] && matches(After(after, k)) &&
+                (best < 0 || std::abs(k - line) < std::abs(best - line)))
+                best = k;
+        }
+        return best;
+    };
+    // Exact matches first, so that an entry that stayed is not taken by one
+    // that only shares its title.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+        {
+            const int line = lines[i];
+            if (found[i] >= 0 || line < 0 || line >= CountSlots(before))
+                continue;
+            const SlotRecord& entry = before[static_cast<std::size_t>(line)];
+            const int k = pass == 0
+                              ? nearest(line, [&](const SlotRecord& e) { return e == entry; })
+                              : nearest(line,
+                                        [&](const SlotRecord& e) {
+                                            return e.header.type == entry.header.type &&
+                                                   TitleText(e.header) == TitleText(entry.header);
+                                        });
+            if (k >= 0)
+            {
+                found[i] = k;
+                taken[static_cast<std::size_t>(k)] = true;
+            }
+        }
+    }
+    return found;
 }
 
 } // namespace tarnwick

@@ -4,6 +4,7 @@
 #include "io/file_system.h"
 #include "io/paths.h"
 #include "io/read_file.h"
+#include "io/refusals.h"
 #include "io/replace.h"
 #include "io/temp_names.h"
 #include "io/user_folders.h"
@@ -372,6 +373,11 @@ int CanBackUp(const OnDisk& kept, const BackupPlace& place)
 {
     if (kept.error != 0 || !kept.id.exists)
         return kept.error;
+    // A folder that is there already must be the user's alone; one still to
+    // be made will be.
+    const int refused = PrivateFolderError(place.folder);
+    if (refused == kFolderNotYours || refused == kFolderOpenToOthers)
+        return refused;
     return place.fs.CanCreateFileIn(place.folder, kept.bytes.size());
 }
 

@@ -92,4 +92,37 @@ std::vector<EntryStanding> CompareEntries(const PaneSlots& here, const PaneSlots
     return result;
 }
 
+EntryChanges ChangesBetween(const PaneSlots& older, const PaneSlots& newer)
+{
+    EntryChanges changes;
+    for (const EntryStanding& s : CompareEntries(newer, older))
+    {
+        if (s.standing == Standing::OnlyHere)
+            changes.added.push_back(s.here);
+        else if (s.standing == Standing::OnlyThere)
+            changes.removed.push_back(s.there);
+        else if (s.standing != Standing::Same)
+            changes.changed.push_back(s);
+    }
+    return changes;
+}
+
+std::vector<StepChanges> ChangesToNewer(const std::vector<const PaneSlots*>& lists,
+                                        const PaneSlots* now)
+{
+    std::vector<StepChanges> steps(lists.size());
+    const PaneSlots* newer = now;
+    int newerIndex = -1;
+    for (std::size_t i = 0; i < lists.size(); ++i)
+    {
+        if (lists[i] == nullptr)
+            continue;
+        if (newer != nullptr)
+            steps[i] = {true, newerIndex, ChangesBetween(*lists[i], *newer)};
+        newer = lists[i];
+        newerIndex = static_cast<int>(i);
+    }
+    return steps;
+}
+
 } // namespace tarnwick

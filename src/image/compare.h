@@ -54,4 +54,101 @@ enum class Matching
 std::vector<int> MatchEntries(const PaneSlots& here, const PaneSlots& there,
                               Matching matching = Matching::InOrder);
 
+// What changed from older to newer, as a save turns one into the other.
+struct EntryChanges
+{
+    std::vector<int> added;   // slots of newer that older lacks
+    std::vector<int> removed; // slots of older that newer lacks
+    // Saves in both with other bytes: here is newer's slot, there older's,
+    // frames the play time gained.
+    std::vector<EntryStanding> changed;
+
+    bool none() const { return added.empty() && removed.empty() && changed.empty(); }
+};
+
+EntryChanges ChangesBetween(const PaneSlots& older, const PaneSlots& newer);
+
+// What each of a row of lists changed into: lists come newest first, as an
+// image's backups do, nullptr for one that cannot be compared (not a whole
+// image); now is the image as it is, nullptr when it cannot be read.
+struct StepChanges
+{
+    bool known = false; // false: the list or everything newer cannot be compared
+    int newer = -1;     // the list it is compared with; -1 is now
+    EntryChanges changes;
+};
+
+// Each list against the next newer one that can be compared, the newest
+// against now.
+std::vector<StepChanges> ChangesToNewer(const std::vector<const PaneSlots*>& lists,
+                                        const PaneSlots* now);
+
+// What the edits that bring one list into another did, for the words the
+// front ends make of it. The edits themselves are in src/edit.
+
+// Copy Newer.
+// Why one entry was not brought over.
+enum class NewerRefusal
+{
+    Cfg,   // its listed title is exactly "CFG", as the copy refuses
+    Limit, // the destination holds 40 entries already, as the copy refuses
+    Space, // the destination would no longer fit in an image
+};
+
+struct NewerCopy
+{
+    int source = -1; // the source slot
+    int dest = -1;   // where it went, or the entry it would have replaced (-1: none)
+};
+
+struct NewerRefused
+{
+    NewerCopy entry;
+    NewerRefusal refusal = NewerRefusal::Cfg;
+};
+
+struct CopyNewerResult
+{
+    std::vector<NewerCopy> copied;   // appended after the last entry
+    std::vector<NewerCopy> replaced; // an older copy replaced where it stood
+    std::vector<NewerRefused> refused;
+    // Source entries left alone because the destination's copy has the same
+    // play time but other bytes: neither is known to be newer.
+    std::vector<NewerCopy> differing;
+
+    bool changed() const { return !copied.empty() || !replaced.empty(); }
+};
+
+// The three-way merge.
+enum class MergeStatus
+{
+    Merged,
+    TooMany,    // the result would hold more than 40 entries
+    TooLarge,   // the result would not fit in an image
+    NotAnImage, // the file is no longer an image: empty, or no magic
+};
+
+struct MergeResult
+{
+    MergeStatus status = MergeStatus::Merged;
+    PaneSlots slots{}; // the result, for Merged; slot 40 empty
+    int entries = 0;   // how many the result holds, also when refused
+    std::int32_t blockBytes = 0;
+
+    // What became of the window's edits, as entries of the result or of
+    // what the window held.
+    std::vector<SlotRecord> added;   // entries the window added
+    std::vector<SlotRecord> removed; // entries the window deleted, gone from the file too
+    std::vector<SlotRecord> changed; // the window's copy of an entry the file had left alone
+    // An entry the window deleted that the file changed since: the file's
+    // copy stays.
+    std::vector<SlotRecord> keptChanged;
+    // An entry both changed: the file's copy stays, the window's is not
+    // taken.
+    std::vector<SlotRecord> notTaken;
+    // An entry the window changed that the file no longer holds: the
+    // window's copy stays.
+    std::vector<SlotRecord> keptRemoved;
+};
+
 } // namespace tarnwick

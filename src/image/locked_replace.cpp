@@ -2,6 +2,7 @@
 
 #include "io/write_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tarnwick
@@ -92,6 +93,15 @@ class Replace
     {
         if (there.error != 0)
             return Stop(ReplaceEnd::CannotRead, there.error);
+        if (there.id.exists)
+        {
+            if (const FileResult refused = WriteRefusal(request_.path, request_.place.fs);
+                !refused.ok())
+            {
+                outcome.file = refused;
+                return Stop(ReplaceEnd::NotWritable);
+            }
+        }
         outcome.replaced = there.id.exists;
         if (!writer_.Consider(there, questions_))
         {
@@ -260,11 +270,25 @@ class Replace
 
 } // namespace
 
+FileResult WriteRefusal(const std::string& path, FileSystem& fs)
+{
+    ReplaceTarget target;
+    if (fs.Inspect(path, target) == 0 && target.exists && target.access != WriteAccess::Allowed)
+        return {FileStep::Access, EACCES, target.access};
+    return {};
+}
+
 bool Questions::Ask(Asked what)
 {
     SaveQuestion question{path_, std::move(what)};
-    if (answers_.Ask(question))
+    const SaveQuestionKind kind = question.kind();
+    if (std::find(answeredYes_.begin(), answeredYes_.end(), kind) != answeredYes_.end())
         return true;
+    if (answers_.Ask(question))
+    {
+        answeredYes_.push_back(kind);
+        return true;
+    }
     outcome_.end = ReplaceEnd::Declined;
     outcome_.declined = std::move(question);
     return false;

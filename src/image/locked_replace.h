@@ -70,7 +70,9 @@ struct ReplaceOutcome
     OnDisk written;        // Written: the file as it is now, holding the bytes written
 };
 
-// Asks a writer's questions, each about the file the writer would replace.
+// Asks a writer's questions, each about the file the writer would replace,
+// each at most once: a question answered Yes is not asked again when the file
+// changes before the lock is taken and the others are asked about it anew.
 class Questions
 {
   public:
@@ -85,7 +87,13 @@ class Questions
     const std::string& path_;
     SaveAnswers& answers_;
     ReplaceOutcome& outcome_;
+    std::vector<SaveQuestionKind> answeredYes_;
 };
+
+// A refusal that no answer lifts, looked for before any question is asked:
+// the user may not write the file at path (read-only, not theirs). ok() when
+// the write may go on; what looking fails on is left to the write.
+FileResult WriteRefusal(const std::string& path, FileSystem& fs);
 
 // What one writer adds to the replace.
 class ReplaceWriter

@@ -40,6 +40,27 @@ class FixedBytes : public ReplaceWriter
     std::vector<std::uint8_t> bytes_;
 };
 
+// A restore's bytes, over an image whose bytes beyond its entries are lost
+// only when the answers or force say so, as a save's are.
+class RestoreWriter : public FixedBytes
+{
+  public:
+    RestoreWriter(std::vector<std::uint8_t> bytes, bool force)
+        : FixedBytes(std::move(bytes)), force_(force)
+    {
+    }
+    bool Consider(const OnDisk& there, Questions& questions) override
+    {
+        if (force_ || !there.id.exists || !HasMagic(there.bytes))
+            return true;
+        const Unshown unshown = ParseImage(there.bytes).unshown;
+        return !unshown.dropsBytes() || questions.Ask(ask::DropsBlocks{unshown});
+    }
+
+  private:
+    bool force_;
+};
+
 } // namespace
 
 SaveResult SaveImage(const SlotTable& table, const std::string& path, FileSystem& fs)
@@ -88,12 +109,16 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
     out.error = list.error;
     for (const Backup& backup : list.backups)
     {
-        ImageBackup item{backup, std::nullopt};
+        ImageBackup item;
+        item.backup = backup;
         const FileBytes file = ReadWholeImage(backup.path);
         if (file.error == 0)
         {
-            item.entries = CountSlots(ParseImage(file.bytes).slots);
+            ParsedImage parsed = ParseImage(file.bytes);
+            item.entries = CountSlots(parsed.slots);
             item.whole = CheckWhole(file.bytes);
+            if (item.whole == Wholeness::Whole)
+                item.slots = std::move(parsed.slots);
         }
         out.backups.push_back(std::move(item));
     }
@@ -151,7 +176,7 @@ RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers)
     ReplaceRequest replace{request.imagePath, request.place};
     replace.policy = request.policy;
     replace.dryRun = request.dryRun;
-    FixedBytes writer(chosen.bytes);
+    RestoreWriter writer(chosen.bytes, request.force);
     const ReplaceOutcome done = LockedReplace(replace, writer, answers);
     result.backup = done.backup;
     result.file = done.file;
@@ -164,6 +189,13 @@ RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers)
         result.status = RestoreStatus::WouldRestore;
         break;
     case ReplaceEnd::Declined:
+        if (done.declined.kind() == SaveQuestionKind::DropsBlocks)
+        {
+            result.status = RestoreStatus::Declined;
+            result.declined = done.declined;
+            break;
+        }
+        [[fallthrough]];
     case ReplaceEnd::Refused:
         result.status = RestoreStatus::BackupFailed;
         if (const auto* declined = done.declined.as<ask::NoBackup>())

@@ -53,6 +53,7 @@ struct ImageBackup
     Backup backup;
     std::optional<int> entries; // none when the backup could not be read
     Wholeness whole = Wholeness::Whole;
+    std::optional<PaneSlots> slots; // its entries, when it is a whole image
 };
 
 struct ImageBackupList
@@ -71,6 +72,7 @@ enum class RestoreStatus
     CannotList,      // the backup folder could not be read
     CannotRead,      // the chosen backup could not be read
     NotWhole,        // the chosen backup is no whole image, and force was not given
+    Declined,        // the image holds what its entries do not show; declined says what
     CannotReadImage, // the image there could not be read; nothing written
     CannotLock,      // nothing written
     BackupFailed,    // the current file could not be kept; nothing written
@@ -89,6 +91,7 @@ struct RestoreResult
     std::size_t length = 0;             // of the chosen backup
     BackupResult backup;                // what became of the current file
     FileResult file;                    // for FileError, Changed and NotWritable
+    SaveQuestion declined;              // for Declined
 };
 
 // Which backup a restore of imagePath would put back (number as below):
@@ -111,7 +114,9 @@ struct RestoreRequest
     int number = 0; // 1 the newest; 0 also the newest
     BackupPlace place;
     BackupPolicy policy = BackupPolicy::Required;
-    bool force = false;  // a backup that is not a whole image goes back as well
+    // A backup that is not a whole image goes back as well, and over an image
+    // that holds what its entries do not show.
+    bool force = false;
     bool dryRun = false; // everything but the write
 };
 

@@ -107,7 +107,17 @@ using Bytes = std::optional<std::span<const std::uint8_t>>;
 class SpanSource
 {
   public:
-    explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit SpanSource(std::span<const std::uint8_t> bytes)
+        : bytes_(bytes), length_(static_cast<std::int64_t>(bytes.size()))
+    {
+    }
+    // The first bytes of a file of length bytes.
+    SpanSource(std::span<const std::uint8_t> bytes, std::int64_t length)
+        : bytes_(bytes), length_(length)
+    {
+    }
+
+    std::int64_t Length() const { return length_; }
 
     Bytes View(std::int64_t offset, std::int64_t length) const
     {
@@ -119,6 +129,7 @@ class SpanSource
 
   private:
     std::span<const std::uint8_t> bytes_;
+    std::int64_t length_;
 };
 
 // An open file, read in windows of 64 KiB: one read serves a whole image,
@@ -126,7 +137,10 @@ class SpanSource
 class FileSource
 {
   public:
-    explicit FileSource(const ReadableFile& file) : file_(file) {}
+    explicit FileSource(const ReadableFile& file) : file_(file), length_(LengthOf(file)) {}
+
+    // -1 when it could not be learnt.
+    std::int64_t Length() const { return length_; }
 
     Bytes View(std::int64_t offset, std::int64_t length)
     {
@@ -165,6 +179,7 @@ class FileSource
     }
 
     const ReadableFile& file_;
+    std::int64_t length_ = -1;
     int error_ = 0;
     std::unique_ptr<std::uint8_t[]> window_;
     std::int64_t capacity_ = 0;
@@ -216,28 +231,66 @@ FetchResult WalkLinks(Source& source, std::int64_t at, Visit&& visit, std::int64
 
 // Counts the blocks that stand after an entry that ends the chain, where
 // the next block would be if the entry were as long as its header, as the
-// writer puts it.
-template <class Source> void CountAfterEnd(Source& source, std::int64_t entryAt, Unshown& unshown)
+// writer puts it. Gives where those blocks end, as the end of the chain;
+// -1 when they are too many to follow.
+template <class Source>
+std::int64_t CountAfterEnd(Source& source, std::int64_t entryAt, Unshown& unshown)
 {
     // Enough to say there are blocks, without walking a huge file.
     constexpr int kCounted = 1000;
     const std::int64_t from = entryAt + kHeaderSize;
     int count = 0;
-    std::int64_t cutAt = -1;
+    std::int64_t endAt = -1;
     WalkLinks(
         source, from,
-        [&count](std::int64_t, const BlockHeader&, Link link)
+        [&](std::int64_t at, const BlockHeader&, Link link)
         {
             if (link == Link::End)
+            {
+                endAt = at;
                 return false;
+            }
             ++count;
             return count < kCounted;
         },
-        cutAt);
+        endAt);
     if (count > 0)
     {
         unshown.afterEndAt = from;
         unshown.afterEnd = count;
+    }
+    return endAt;
+}
+
+// What a save would not write of the bytes from the chain's end on: those
+// that are not zero up to the image's length, and all past it.
+template <class Source> void CheckTail(Source& source, std::int64_t endAt, Unshown& unshown)
+{
+    const std::int64_t length = source.Length();
+    const std::int64_t to = length < 0 ? kImageSize : std::min<std::int64_t>(length, kImageSize);
+    if (endAt >= 0 && endAt < to)
+    {
+        if (const Bytes tail = source.View(endAt, to - endAt))
+        {
+            // An end filler's mark, its size 8 and its count, is written anew.
+            const bool mark = FillerZerosAt(*tail, 0).has_value();
+            for (std::size_t i = mark ? 4 : 0; i < tail->size(); ++i)
+            {
+                if ((*tail)[i] == 0)
+                    continue;
+                if (unshown.fillerAt < 0)
+                    unshown.fillerAt = endAt + static_cast<std::int64_t>(i);
+                ++unshown.fillerBytes;
+            }
+        }
+    }
+    // Past the 40th block, and inside a body, the loaded bytes run to where
+    // the reader stopped, and past it is not loaded anyway.
+    const std::int64_t from = std::max<std::int64_t>(kImageSize, endAt);
+    if (endAt >= 0 && length > from)
+    {
+        unshown.trailingAt = from;
+        unshown.trailing = length - from;
     }
 }
 
@@ -247,17 +300,24 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
     for (SlotRecord& slot : image.slots)
         ClearSlot(slot);
 
+    if (const Bytes magic = source.View(0, kChainStart))
+        image.unshown.noMagic = !HasMagic(*magic);
+
     int count = 0;
     bool bodyFailed = false;
     std::int64_t cutAt = -1;
     std::int64_t lastAt = -1;
+    std::int64_t endAt = -1;
     Link lastLink = Link::End;
     const FetchResult walked = WalkLinks(
         source, kChainStart,
         [&](std::int64_t at, const BlockHeader& header, Link link)
         {
             if (link == Link::End)
+            {
+                endAt = at;
                 return false;
+            }
             if (count == kMaxEntries)
             {
                 image.unshown.past40At = at;
@@ -294,7 +354,14 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
     if (bodyFailed)
         return false;
     if (lastLink == Link::LastEntry)
-        CountAfterEnd(source, lastAt, image.unshown);
+        endAt = CountAfterEnd(source, lastAt, image.unshown);
+    // The file ends inside a header: its bytes are where the filler goes.
+    if (walked == FetchResult::Short)
+        endAt = cutAt;
+    // Past the 40th block, and inside a body, nothing is where a filler goes.
+    if (image.unshown.moreThan40() || image.unshown.cutEntry >= 0)
+        endAt = -1;
+    CheckTail(source, endAt, image.unshown);
     // Past the 40th block the header is only a look ahead for the caller's
     // warning: the 40 blocks are read even when it fails.
     return walked != FetchResult::Failed || count == kMaxEntries;
@@ -304,7 +371,12 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
 
 ParsedImage ParseImage(std::span<const std::uint8_t> bytes)
 {
-    SpanSource source(bytes);
+    return ParseImage(bytes, static_cast<std::int64_t>(bytes.size()));
+}
+
+ParsedImage ParseImage(std::span<const std::uint8_t> bytes, std::int64_t length)
+{
+    SpanSource source(bytes, length);
     ParsedImage image;
     ParseChain(source, image);
     return image;

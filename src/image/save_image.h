@@ -86,11 +86,26 @@ struct Unshown
     int cutEntry = -1;
     std::int64_t cutEntryAt = -1;
     std::int64_t cutEntryHeld = 0;
+    // Bytes after the chain's end, up to the image's length, that are not
+    // zero: a save writes its end filler of zeros there. The first one's
+    // offset and how many; the filler's own mark is not counted.
+    std::int64_t fillerAt = -1;
+    std::int64_t fillerBytes = 0;
+    // Bytes past the image's length, which a save does not write: from
+    // where, and how many.
+    std::int64_t trailingAt = -1;
+    std::int64_t trailing = 0;
+    // The file does not begin with the magic: the entries are only what could
+    // be read from it.
+    bool noMagic = false;
 
     bool moreThan40() const { return past40At >= 0; }
-    bool any() const { return past40At >= 0 || afterEndAt >= 0 || cutEntry >= 0; }
-    // Blocks of the file that a save of the slots would not write.
-    bool dropsBlocks() const { return past40At >= 0 || afterEndAt >= 0; }
+    bool any() const { return dropsBytes() || cutEntry >= 0 || noMagic; }
+    // Bytes of the file that a save of the slots would not write.
+    bool dropsBytes() const
+    {
+        return past40At >= 0 || afterEndAt >= 0 || fillerAt >= 0 || trailingAt >= 0;
+    }
     bool operator==(const Unshown&) const = default;
 };
 
@@ -102,6 +117,8 @@ struct ParsedImage
 
 // Decodes an image held in memory. Never fails: damage ends the chain.
 ParsedImage ParseImage(std::span<const std::uint8_t> bytes);
+// The same for the first bytes of a file of length bytes.
+ParsedImage ParseImage(std::span<const std::uint8_t> bytes, std::int64_t length);
 
 // The entry a read zero-filled, as it stands in its slot; none when no body
 // was cut short.

@@ -47,4 +47,10 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
     return detail::ReadBytes(path, limit, false);
 }
 
+std::int64_t LengthOf(const ReadableFile& file)
+{
+    FileIdentity id;
+    return detail::IdentityOf(file, id) == 0 ? id.size : -1;
+}
+
 } // namespace tarnwick

@@ -46,6 +46,8 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit);
 // done receives how many were read. 0 or errno.
 int ReadAt(const ReadableFile& file, std::int64_t offset, std::span<std::uint8_t> bytes,
            std::size_t& done);
+// The length of a file that OpenRegularFile opened; -1 when it cannot be learnt.
+std::int64_t LengthOf(const ReadableFile& file);
 // Closes a file that OpenRegularFile opened.
 void CloseFile(ReadableFile& file);
 

@@ -45,19 +45,33 @@ std::string LocalPath(const QUrl& url)
 
 } // namespace
 
-QMimeData* EntryDragData(const QListWidget& from, int row)
+QMimeData* EntryDragData(const QListWidget& from, const std::vector<int>& rows)
 {
+    QByteArray lines;
+    for (const int row : rows)
+        lines += (lines.isEmpty() ? "" : ",") + QByteArray::number(row);
     auto* data = new QMimeData;
-    data->setData(EntryType(), ListIdentity(from) + ' ' + QByteArray::number(row));
+    data->setData(EntryType(), ListIdentity(from) + ' ' + lines);
     return data;
 }
 
-QMimeData* EntryDragData(const QListWidget& from, int row, const std::string& blockFile)
+QMimeData* EntryDragData(const QListWidget& from, int row)
 {
-    QMimeData* data = EntryDragData(from, row);
-    if (!blockFile.empty())
-        data->setUrls(
-            {QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(blockFile)))});
+    return EntryDragData(from, std::vector<int>{row});
+}
+
+QMimeData* EntryDragData(const QListWidget& from, const std::vector<int>& rows,
+                         const std::vector<std::string>& blockFiles)
+{
+    QMimeData* data = EntryDragData(from, rows);
+    QList<QUrl> urls;
+    for (const std::string& file : blockFiles)
+    {
+        if (!file.empty())
+            urls.append(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file))));
+    }
+    if (!urls.isEmpty())
+        data->setUrls(urls);
     return data;
 }
 
@@ -66,7 +80,7 @@ bool IsEntryDrag(const QMimeData& data)
     return data.hasFormat(EntryType());
 }
 
-std::optional<int> DraggedLine(const QMimeData& data, const QListWidget& from)
+std::optional<std::vector<int>> DraggedLines(const QMimeData& data, const QListWidget& from)
 {
     if (!data.hasFormat(EntryType()))
         return std::nullopt;
@@ -74,11 +88,16 @@ std::optional<int> DraggedLine(const QMimeData& data, const QListWidget& from)
     const QByteArray identity = ListIdentity(from) + ' ';
     if (!payload.startsWith(identity))
         return std::nullopt;
-    bool ok = false;
-    const int row = payload.mid(identity.size()).toInt(&ok);
-    if (!ok || row < 0 || row >= from.count())
-        return std::nullopt;
-    return row;
+    std::vector<int> rows;
+    for (const QByteArray& line : payload.mid(identity.size()).split(','))
+    {
+        bool ok = false;
+        const int row = line.toInt(&ok);
+        if (!ok || row < 0 || row >= from.count() || (!rows.empty() && row <= rows.back()))
+            return std::nullopt;
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 std::optional<DroppedFiles> FilesOf(const QMimeData& data)
@@ -110,15 +129,21 @@ DragFolder::DragFolder() : folder_(std::make_unique<Folder>()) {}
 
 DragFolder::~DragFolder() = default;
 
-std::string DragFolder::Write(const SlotRecord& entry, const std::string& name)
+std::vector<std::string> DragFolder::Write(const std::vector<Entry>& entries)
 {
+    std::vector<std::string> files(entries.size());
     if (!folder_->dir.isValid())
-        return {};
+        return files;
     const QString sub = folder_->dir.filePath(QString::number(++drags_));
     if (!QDir().mkdir(sub))
-        return {};
-    const std::string path = QFile::encodeName(sub).toStdString() + '/' + name;
-    return WriteBlockFile(path, entry).ok() ? path : std::string();
+        return files;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        const std::string path = QFile::encodeName(sub).toStdString() + '/' + entries[i].name;
+        if (WriteBlockFile(path, *entries[i].entry).ok())
+            files[i] = path;
+    }
+    return files;
 }
 
 FileDropFilter::FileDropFilter(QWidget* widget, std::function<void(const DroppedFiles&)> onFiles)

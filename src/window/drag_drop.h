@@ -23,20 +23,22 @@ namespace tarnwick
 // no other program can take, and so lose, anything dragged out of the window.
 inline constexpr const char* kEntryMimeType = "application/x-tarnwick-entry";
 
-// The data of line row of list, dragged from this window.
+// The data of lines rows of list, dragged from this window.
+QMimeData* EntryDragData(const QListWidget& from, const std::vector<int>& rows);
 QMimeData* EntryDragData(const QListWidget& from, int row);
 
-// The same, also offering the block file at blockFile, so that a file
-// manager takes the entry as a file; none offered when blockFile is empty.
-QMimeData* EntryDragData(const QListWidget& from, int row, const std::string& blockFile);
+// The same, also offering the block files, so that a file manager takes the
+// entries as files; those that are empty are not offered.
+QMimeData* EntryDragData(const QListWidget& from, const std::vector<int>& rows,
+                         const std::vector<std::string>& blockFiles);
 
 // Whether data is a line dragged from an entry list of this program: never
 // a file to open, whatever files it also offers.
 bool IsEntryDrag(const QMimeData& data);
 
-// The line that data carries from list `from` of this very window; nullopt
-// when it carries none, another list's, or one from another program.
-std::optional<int> DraggedLine(const QMimeData& data, const QListWidget& from);
+// The lines, in list order, that data carries from list `from` of this very
+// window; nullopt when it carries none, another list's, or another program's.
+std::optional<std::vector<int>> DraggedLines(const QMimeData& data, const QListWidget& from);
 
 struct DroppedFiles
 {
@@ -53,7 +55,7 @@ int MoveTarget(int from, int gap);
 
 // The folder of the block files written for drags out of the window, kept
 // while the window lives, so that a file manager can still copy one after
-// the drag has ended. Each drag's file goes in a folder of its own.
+// the drag has ended. Each drag's files go in a folder of their own.
 class DragFolder
 {
   public:
@@ -62,8 +64,14 @@ class DragFolder
     DragFolder(const DragFolder&) = delete;
     DragFolder& operator=(const DragFolder&) = delete;
 
-    // Writes entry as the block file name; "" when it could not be written.
-    std::string Write(const SlotRecord& entry, const std::string& name);
+    struct Entry
+    {
+        const SlotRecord* entry;
+        std::string name; // each one's own
+    };
+    // Writes each entry as the block file of its name, all in the drag's
+    // folder; "" for each that could not be written.
+    std::vector<std::string> Write(const std::vector<Entry>& entries);
 
   private:
     struct Folder;

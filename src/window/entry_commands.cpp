@@ -5,6 +5,7 @@
 #include "display/messages.h"
 #include "edit/edits.h"
 #include "image/block_file.h"
+#include "io/paths.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -83,11 +84,12 @@ class MessageBoxExportAnswers : public SaveAnswers
     }
     bool Ask(const SaveQuestion& question) override
     {
-        const auto* noBackup = question.as<ask::NoBackup>();
-        const std::string text = noBackup == nullptr
-                                     ? std::string(kOverwriteQuestion)
-                                     : BackupFailedQuestion(path_, folder_, noBackup->error);
-        // Yes to either loses the file there, or its only copy.
+        std::string text = kOverwriteQuestion;
+        if (const auto* noBackup = question.as<ask::NoBackup>())
+            text = BackupFailedQuestion(path_, folder_, noBackup->error);
+        else if (question.as<ask::OverAnImage>() != nullptr)
+            text = SaveQuestionAsked(question, {});
+        // Yes to any loses the file there, or its only copy.
         return messages_.Show(text, Buttons::YesNo, Answer::No) == Answer::Yes;
     }
 
@@ -115,33 +117,128 @@ std::string BlockFileName(const BlockHeader& header, int k)
     return Cp1252ToUtf8(title) + kBlockFileExtension;
 }
 
+std::vector<std::string> BlockFileNames(const PaneSlots& slots, const std::vector<int>& lines)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> taken; // compared as a system that ignores case would
+    const auto folded = [](std::string name)
+    {
+        for (char& ch : name)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return name;
+    };
+    for (const int k : lines)
+    {
+        const std::string proposed = BlockFileName(slots[static_cast<std::size_t>(k)].header, k);
+        const std::string_view extension = kBlockFileExtension;
+        const std::string stem = proposed.substr(0, proposed.size() - extension.size());
+        std::string name = proposed;
+        for (int n = 2; std::find(taken.begin(), taken.end(), folded(name)) != taken.end(); ++n)
+            name = stem + " (" + std::to_string(n) + ")" + std::string(extension);
+        taken.push_back(folded(name));
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+namespace
+{
+
+std::string EntryWhat(const SlotRecord& entry)
+{
+    return Quoted(Cp1252ToUtf8(TitleText(entry.header)));
+}
+
+// Writes entry to path with the export's questions; false when it failed
+// and said why.
+bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::string& path)
+{
+    const std::string image = (pane == Pane::Source ? c.tSource : c.tDest).Text();
+    const BackupPlace place{c.backupFolder, c.fs, nullptr};
+    MessageBoxExportAnswers answers(c.messages, path, c.backupFolder);
+    ExportRequest request(entry, path, image, place);
+    // Neither pane's image is ever replaced by a block file: the one named
+    // in its box, nor the one its list was loaded from.
+    request.openImages = {c.tSource.Text(), c.tDest.Text()};
+    for (const LoadedFile& loaded : c.loaded)
+        request.openImages.push_back(loaded.path);
+    const ExportOutcome outcome = RunExport(request, answers);
+    if (const std::string message = ExportOutcomeMessage(EntryWhat(entry), path, outcome);
+        !message.empty())
+    {
+        c.messages.Show(message, Buttons::Ok);
+        return false;
+    }
+    return true;
+}
+
+// Each entry to a block file of its own in a folder the user chooses. Those
+// that no name would make a block file are named first, in one message; the
+// first failure to write ends the export.
+void ExportSeveral(FileControls& c, EntryFileDialog& dialog, Pane pane,
+                   const std::vector<int>& lines)
+{
+    const PaneSlots& slots = c.table.pane(pane);
+    std::vector<int> exportable;
+    std::string refused;
+    for (const int k : lines)
+    {
+        const SlotRecord& entry = slots[static_cast<std::size_t>(k)];
+        if (const BlockFileRead back = CheckExportable(entry); !back.ok())
+            refused += (refused.empty() ? "" : "\r\n") +
+                       ExportRefusedMessage(EntryWhat(entry), "", BlockFileReason(back));
+        else
+            exportable.push_back(k);
+    }
+    if (!refused.empty())
+        c.messages.Show(refused, Buttons::Ok);
+    if (exportable.empty())
+        return;
+    const FileDialogRequest request{kBlockFileFilter, kExportSeveralTitle,
+                                    ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane)), ""};
+    std::string folder = dialog.Folder(request);
+    if (folder.empty())
+        return;
+    if (folder.back() != '/' && folder.back() != kPathSeparator)
+        folder += kPathSeparator;
+    const std::vector<std::string> names = BlockFileNames(slots, exportable);
+    for (std::size_t i = 0; i < exportable.size(); ++i)
+    {
+        if (!ExportTo(c, pane, slots[static_cast<std::size_t>(exportable[i])], folder + names[i]))
+            return;
+    }
+}
+
+} // namespace
+
 void ExportEntry(FileControls& c, EntryFileDialog& dialog, Pane pane)
 {
     const ListBox& list = pane == Pane::Source ? c.slist1 : c.slist2;
+    const int count = CountSlots(c.table.pane(pane));
+    std::vector<int> lines = list.SelectedIndices();
+    std::erase_if(lines, [count](int k) { return k < 0 || k >= count; });
+    if (lines.size() > 1)
+    {
+        ExportSeveral(c, dialog, pane, lines);
+        return;
+    }
     const int k = list.ListIndex();
-    if (k < 0 || k >= CountSlots(c.table.pane(pane)))
+    if (k < 0 || k >= count)
         return;
     const SlotRecord& entry = c.table.slot(pane, k);
-    const std::string what = Quoted(Cp1252ToUtf8(TitleText(entry.header)));
     // Refused before the dialog: no file name makes such an entry one.
     if (const BlockFileRead back = CheckExportable(entry); !back.ok())
     {
-        c.messages.Show(ExportRefusedMessage(what, "", BlockFileReason(back)), Buttons::Ok);
+        c.messages.Show(ExportRefusedMessage(EntryWhat(entry), "", BlockFileReason(back)),
+                        Buttons::Ok);
         return;
     }
     const FileDialogRequest request{kBlockFileFilter, kExportTitle,
                                     ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane)),
                                     BlockFileName(entry.header, k)};
     const std::string path = dialog.SaveFile(request);
-    if (path.empty())
-        return;
-
-    const std::string image = (pane == Pane::Source ? c.tSource : c.tDest).Text();
-    const BackupPlace place{c.backupFolder, c.fs, nullptr};
-    MessageBoxExportAnswers answers(c.messages, path, c.backupFolder);
-    const ExportOutcome outcome = RunExport(ExportRequest(entry, path, image, place), answers);
-    if (const std::string message = ExportOutcomeMessage(what, path, outcome); !message.empty())
-        c.messages.Show(message, Buttons::Ok);
+    if (!path.empty())
+        ExportTo(c, pane, entry, path);
 }
 
 void ImportEntries(FileControls& c, EntryFileDialog& dialog)

@@ -15,6 +15,7 @@ namespace tarnwick
 
 inline constexpr const char* kBlockFileFilter = "Block Files (*.blk)|*.blk|All Files (*.*)|*.*";
 inline constexpr const char* kExportTitle = "Export Entry";
+inline constexpr const char* kExportSeveralTitle = "Export Entries to a Folder";
 inline constexpr const char* kImportTitle = "Import Entries";
 
 // The dialogs of the entry commands: a save-file dialog, and an open-file
@@ -27,6 +28,8 @@ class EntryFileDialog
     virtual std::string SaveFile(const FileDialogRequest& request) = 0;
     // The paths chosen, in the order chosen; none when cancelled.
     virtual std::vector<std::string> OpenFiles(const FileDialogRequest& request) = 0;
+    // The folder chosen; "" when cancelled. The request's file name is unused.
+    virtual std::string Folder(const FileDialogRequest& request) = 0;
 };
 
 // The file name proposed for the entry on line k: its title as the list shows
@@ -34,8 +37,14 @@ class EntryFileDialog
 // "entry <k+1>" for a title with no usable character.
 std::string BlockFileName(const BlockHeader& header, int k);
 
+// The names BlockFileName proposes for the entries on lines, made distinct:
+// a name that comes again gets " (2)", " (3)" and so on before its extension.
+std::vector<std::string> BlockFileNames(const PaneSlots& slots, const std::vector<int>& lines);
+
 // Writes the entry selected in the pane's list to a block file the user
-// chooses, proposed in the pane's last folder.
+// chooses, proposed in the pane's last folder. With several lines selected,
+// the user chooses a folder and each entry goes to a block file of its own
+// there, named as proposed for one.
 void ExportEntry(FileControls& c, EntryFileDialog& dialog, Pane pane);
 
 // Appends the block files the user chooses to the destination.

@@ -131,4 +131,19 @@ std::vector<std::string> QtEntryFileDialog::OpenFiles(const FileDialogRequest& r
     return paths;
 }
 
+std::string QtEntryFileDialog::Folder(const FileDialogRequest& request)
+{
+    QFileDialog dialog(parent_);
+    dialog.setWindowTitle(FromUtf8(request.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!request.initialDir.empty())
+        dialog.setDirectory(FromUtf8(request.initialDir));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
 } // namespace tarnwick

@@ -58,6 +58,7 @@ class QtEntryFileDialog : public EntryFileDialog
     explicit QtEntryFileDialog(QWidget* parent) : parent_(parent) {}
     std::string SaveFile(const FileDialogRequest& request) override;
     std::vector<std::string> OpenFiles(const FileDialogRequest& request) override;
+    std::string Folder(const FileDialogRequest& request) override;
 
   private:
     QWidget* parent_;

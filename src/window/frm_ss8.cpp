@@ -8,6 +8,7 @@
 #include "window/backups_dialog.h"
 #include "window/drag_drop.h"
 #include "window/entry_menus.h"
+#include "window/file_watch.h"
 #include "window/qt_prompts.h"
 #include "window/widget_adapters.h"
 
@@ -248,6 +249,7 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     ConnectWidgets();
     ConnectDrops();
     ConnectMenus();
+    ConnectWatch();
     SetTabOrder();
     LoadStep();
     tSource_->setFocus(Qt::OtherFocusReason);
@@ -312,8 +314,8 @@ void FrmSS8::CreateWidgets()
     cInfo_ = MakeButton(this, "cInfo", "Info", Twips(7560, 1920, 1215, 375), "Info");
     cInfo_->setVisible(false);
 
-    slist1Box_ = new ListWidgetBox(slist1_);
-    slist2Box_ = new ListWidgetBox(slist2_);
+    slist1Box_ = new ListWidgetBox(slist1_, ListWidgetBox::Lines::Several);
+    slist2Box_ = new ListWidgetBox(slist2_, ListWidgetBox::Lines::Several);
     list2Box_ = new ListWidgetBox(list2_);
     list3Box_ = new ListWidgetBox(list3_);
     statsCaption_ = std::make_unique<LabelCaption>(ldeststats_);
@@ -374,8 +376,10 @@ void FrmSS8::ConnectDrops()
     auto& dest = static_cast<EntryList&>(*slist2_);
     source.SetDragsLines(true);
     dest.SetDragsLines(true);
-    source.SetDragData([this](int row) { return LineDragData(Pane::Source, row); });
-    dest.SetDragData([this](int row) { return LineDragData(Pane::Destination, row); });
+    source.SetDragData([this](const std::vector<int>& rows)
+                       { return LineDragData(Pane::Source, rows); });
+    dest.SetDragData([this](const std::vector<int>& rows)
+                     { return LineDragData(Pane::Destination, rows); });
     source.SetDropHandler({[](const QMimeData& mime) {
                                return FilesOf(mime) && !IsEntryDrag(mime) ? Use::WholeList
                                                                           : Use::Refuse;
@@ -387,54 +391,68 @@ void FrmSS8::ConnectDrops()
     dest.SetDropHandler(
         {[this](const QMimeData& mime)
          {
-             if (DraggedLine(mime, *slist2_))
+             if (DraggedLines(mime, *slist2_))
                  return Use::AtGap;
-             return DraggedLine(mime, *slist1_) || FilesOf(mime) ? Use::WholeList : Use::Refuse;
+             return DraggedLines(mime, *slist1_) || FilesOf(mime) ? Use::WholeList : Use::Refuse;
          },
          [this, later](const QMimeData& mime, int gap)
          {
-             if (const std::optional<int> line = DraggedLine(mime, *slist1_))
-                 later([this, s = *line] { CopyDroppedLine(s); });
-             else if (const std::optional<int> from = DraggedLine(mime, *slist2_))
-                 later([this, k = *from, gap] { MoveDroppedLine(k, gap); });
+             if (std::optional<std::vector<int>> lines = DraggedLines(mime, *slist1_))
+                 later([this, s = std::move(*lines)] { CopyDroppedLines(s); });
+             else if (std::optional<std::vector<int>> from = DraggedLines(mime, *slist2_))
+                 later([this, k = std::move(*from), gap] { MoveDroppedLines(k, gap); });
              else if (const std::optional<DroppedFiles> files = FilesOf(mime))
                  later([this, dropped = *files]
                        { DropOnDestination(*files_, dropped.files, dropped.notLocal); });
          }});
 }
 
-// A source line dropped on the destination is copied as ">>" copies it.
-void FrmSS8::CopyDroppedLine(int line)
+namespace
 {
-    if (line >= slist1Box_->ListCount())
-        return;
-    if (slist1Box_->ListIndex() != line)
-        slist1Box_->SetListIndex(line);
-    RunEdit(&CopyEntry);
+
+// Selects lines as a drag took them, unless they are selected already;
+// false when the list no longer holds them all.
+bool SelectDragged(ListBox& list, const std::vector<int>& lines)
+{
+    if (lines.empty() || lines.back() >= list.ListCount())
+        return false;
+    if (list.SelectedIndices() != lines)
+        SelectLines(list, lines, lines.front());
+    return true;
 }
 
-// A destination line dropped elsewhere in its list moves there; the lines
-// in between keep their order.
-void FrmSS8::MoveDroppedLine(int from, int gap)
+} // namespace
+
+// Source lines dropped on the destination are copied as ">>" copies them.
+void FrmSS8::CopyDroppedLines(const std::vector<int>& lines)
 {
-    if (from >= slist2Box_->ListCount())
-        return;
-    if (slist2Box_->ListIndex() != from)
-        slist2Box_->SetListIndex(from);
-    const int target = MoveTarget(from, gap);
-    RunEdit([target](SlotTable& table, EditControls& c) { MoveTo(table, c, target); });
+    if (SelectDragged(*slist1Box_, lines))
+        RunEdit(&CopyEntry);
 }
 
-QMimeData* FrmSS8::LineDragData(Pane pane, int row)
+// Destination lines dropped elsewhere in their list move there together;
+// the other lines keep their order.
+void FrmSS8::MoveDroppedLines(const std::vector<int>& lines, int gap)
+{
+    if (SelectDragged(*slist2Box_, lines))
+        RunEdit([gap](SlotTable& table, EditControls& c) { MoveToGap(table, c, gap); });
+}
+
+QMimeData* FrmSS8::LineDragData(Pane pane, const std::vector<int>& rows)
 {
     const QListWidget& list = pane == Pane::Source ? *slist1_ : *slist2_;
-    std::string file;
-    if (row < CountSlots(table_.pane(pane)))
+    const PaneSlots& slots = table_.pane(pane);
+    std::vector<int> entries;
+    for (const int row : rows)
     {
-        const SlotRecord& entry = table_.slot(pane, row);
-        file = dragFolder_->Write(entry, BlockFileName(entry.header, row));
+        if (row < CountSlots(slots))
+            entries.push_back(row);
     }
-    return EntryDragData(list, row, file);
+    const std::vector<std::string> names = BlockFileNames(slots, entries);
+    std::vector<DragFolder::Entry> files;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        files.push_back({&slots[static_cast<std::size_t>(entries[i])], names[i]});
+    return EntryDragData(list, rows, dragFolder_->Write(files));
 }
 
 void FrmSS8::ConnectMenus()
@@ -442,7 +460,7 @@ void FrmSS8::ConnectMenus()
     const auto exportFrom = [this](Pane pane, ListWidgetBox* box)
     {
         return MenuItem{"Export Entry...", "exportEntry", QKeySequence(Qt::CTRL | Qt::Key_E),
-                        box->ListIndex() >= 0,
+                        !box->SelectedIndices().empty(),
                         [this, pane] { ExportEntry(*files_, *entryDialog_, pane); }};
     };
     new EntryMenu(slist1_, [this, exportFrom]
@@ -453,17 +471,17 @@ void FrmSS8::ConnectMenus()
         slist2_,
         [this, exportFrom, edit]
         {
-            const int k = slist2Box_->ListIndex();
-            const int n = slist2Box_->ListCount();
+            const bool any = !slist2Box_->SelectedIndices().empty();
             return std::vector<MenuItem>{
                 exportFrom(Pane::Destination, slist2Box_),
                 {"Import Entries...", "importEntries", QKeySequence(Qt::CTRL | Qt::Key_I), true,
                  [this] { ImportEntries(*files_, *entryDialog_); }},
                 {},
-                {"Delete", "deleteEntry", QKeySequence(Qt::Key_Delete), k >= 0, edit(&DeleteEntry)},
-                {"Move Up", "moveUp", QKeySequence(Qt::CTRL | Qt::Key_Up), k > 0, edit(&MoveUp)},
+                {"Delete", "deleteEntry", QKeySequence(Qt::Key_Delete), any, edit(&DeleteEntry)},
+                {"Move Up", "moveUp", QKeySequence(Qt::CTRL | Qt::Key_Up), CanMoveUp(*slist2Box_),
+                 edit(&MoveUp)},
                 {"Move Down", "moveDown", QKeySequence(Qt::CTRL | Qt::Key_Down),
-                 k >= 0 && k < n - 1, edit(&MoveDown)},
+                 CanMoveDown(*slist2Box_), edit(&MoveDown)},
                 {},
                 {"Backups...", "backups", QKeySequence(Qt::CTRL | Qt::Key_B),
                  !files_->tDest.Text().empty(), [this] { ShowBackups(); }},
@@ -484,6 +502,30 @@ void FrmSS8::ConnectMenus()
                       if (!files_->tDest.Text().empty())
                           ShowBackups();
                   });
+}
+
+void FrmSS8::ConnectWatch()
+{
+    notices_ = {new PaneNotice(slist1_), new PaneNotice(slist2_)};
+    watch_ = new FileWatch([this](Pane pane) { ShowOutsideChange(pane); }, this);
+    // Every read of a pane, by a command or by the watch itself, moves the
+    // watch to its file; what a note said about the old state is past.
+    files_->onRead = [this](Pane pane)
+    {
+        watch_->Watch(pane, files_->loaded[static_cast<std::size_t>(pane)].path);
+        notices_[static_cast<std::size_t>(pane)]->Hide();
+    };
+}
+
+void FrmSS8::ShowOutsideChange(Pane pane)
+{
+    ListBox& details = pane == Pane::Source ? *list2Box_ : *list3Box_;
+    const OutsideChangeResult result = ReloadChanged(*files_, pane, details);
+    if (result.change == OutsideChange::None)
+        return;
+    // A reload is news for a moment; what was not read stays said.
+    notices_[static_cast<std::size_t>(pane)]->Show(result.notice,
+                                                   result.change != OutsideChange::Reloaded);
 }
 
 void FrmSS8::ShowBackups()

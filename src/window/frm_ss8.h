@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ namespace tarnwick
 {
 
 class DragFolder;
+class FileWatch;
+class PaneNotice;
 class LabelCaption;
 class LineEditPath;
 class ListWidgetBox;
@@ -86,11 +89,13 @@ class FrmSS8 : public QWidget
     void ConnectWidgets();
     void ConnectDrops();
     void ConnectMenus();
-    QMimeData* LineDragData(Pane pane, int row);
+    void ConnectWatch();
+    void ShowOutsideChange(Pane pane);
+    QMimeData* LineDragData(Pane pane, const std::vector<int>& rows);
     void ShowBackups();
     void RunEdit(const DestinationEdit& action);
-    void CopyDroppedLine(int line);
-    void MoveDroppedLine(int from, int gap);
+    void CopyDroppedLines(const std::vector<int>& lines);
+    void MoveDroppedLines(const std::vector<int>& lines, int gap);
     void SetTabOrder();
     void LoadStep();
     bool Standalone() const { return appTitle_ == QLatin1String(kOwnTitle); }
@@ -126,6 +131,8 @@ class FrmSS8 : public QWidget
     std::unique_ptr<LineEditPath> sourcePath_;
     std::unique_ptr<LineEditPath> destPath_;
     std::unique_ptr<FileControls> files_;
+    FileWatch* watch_ = nullptr;
+    std::array<PaneNotice*, 2> notices_{}; // by pane number
 };
 
 } // namespace tarnwick

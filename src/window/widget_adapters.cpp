@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace tarnwick
 {
@@ -48,7 +51,25 @@ QItemSelectionModel::SelectionFlags EntryList::selectionCommand(const QModelInde
     default:
         break;
     }
-    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    if (selectionMode() != ExtendedSelection)
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+    // The view would keep a selected line on a Ctrl+press for a drag that
+    // may follow, and then never take it out.
+    if (event != nullptr && event->type() == QEvent::MouseButtonPress &&
+        static_cast<const QMouseEvent*>(event)->modifiers() == Qt::ControlModifier &&
+        selectionModel()->isSelected(index))
+        flags = QItemSelectionModel::Deselect;
+    // Ctrl takes a line out of several, but never the last one.
+    const bool takesOut = (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) &&
+                          !(flags & QItemSelectionModel::Clear);
+    if (takesOut)
+    {
+        const QModelIndexList selected = selectionModel()->selectedIndexes();
+        if (selected.size() == 1 && selected.front() == index)
+            return QItemSelectionModel::NoUpdate;
+    }
+    return flags | QItemSelectionModel::Rows;
 }
 
 void EntryList::keyPressEvent(QKeyEvent* event)
@@ -84,20 +105,26 @@ QStringList EntryList::mimeTypes() const
 
 void EntryList::startDrag(Qt::DropActions)
 {
-    const QList<QListWidgetItem*> selected = selectedItems();
-    if (selected.isEmpty())
+    std::vector<int> rows;
+    QRect shown;
+    for (const QListWidgetItem* item : selectedItems())
+    {
+        rows.push_back(row(item));
+        shown |= visualItemRect(item);
+    }
+    if (rows.empty())
         return;
-    const int line = row(selected.front());
+    std::sort(rows.begin(), rows.end());
     auto* drag = new QDrag(this);
-    drag->setMimeData(DragData(line));
-    drag->setPixmap(viewport()->grab(visualItemRect(selected.front())));
-    // A copy only: wherever the line is dropped, nothing is taken away.
+    drag->setMimeData(DragData(rows));
+    drag->setPixmap(viewport()->grab(shown.intersected(viewport()->rect())));
+    // A copy only: wherever the lines are dropped, nothing is taken away.
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
-QMimeData* EntryList::DragData(int row) const
+QMimeData* EntryList::DragData(const std::vector<int>& rows) const
 {
-    return dragData_ ? dragData_(row) : EntryDragData(*this, row);
+    return dragData_ ? dragData_(rows) : EntryDragData(*this, rows);
 }
 
 EntryList::DropUse EntryList::UseOf(const QDropEvent& event) const
@@ -155,10 +182,11 @@ void EntryList::dropEvent(QDropEvent* event)
     dropHandler_.drop(*event->mimeData(), gap);
 }
 
-ListWidgetBox::ListWidgetBox(QListWidget* widget)
+ListWidgetBox::ListWidgetBox(QListWidget* widget, Lines lines)
     : QObject(widget), widget_(widget), viewport_(widget->viewport())
 {
-    widget_->setSelectionMode(QAbstractItemView::SingleSelection);
+    widget_->setSelectionMode(lines == Lines::Several ? QAbstractItemView::ExtendedSelection
+                                                      : QAbstractItemView::SingleSelection);
     widget_->setSortingEnabled(false);
     viewport_->installEventFilter(this);
     connect(widget_, &QListWidget::itemSelectionChanged, this, &ListWidgetBox::OnSelectionChanged);
@@ -186,8 +214,39 @@ void ListWidgetBox::AddItem(std::string_view line)
 
 int ListWidgetBox::ListIndex() const
 {
-    const QList<QListWidgetItem*> selected = widget_->selectedItems();
-    return selected.isEmpty() ? -1 : widget_->row(selected.front());
+    const QListWidgetItem* current = widget_->currentItem();
+    if (current != nullptr && current->isSelected())
+        return widget_->row(current);
+    const std::vector<int> selected = SelectedIndices();
+    return selected.empty() ? -1 : selected.front();
+}
+
+std::vector<int> ListWidgetBox::SelectedIndices() const
+{
+    std::vector<int> rows;
+    for (const QListWidgetItem* item : widget_->selectedItems())
+        rows.push_back(widget_->row(item));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ListWidgetBox::SetSelectedIndices(const std::vector<int>& lines, int current)
+{
+    quiet_ = true;
+    const QAbstractItemModel& model = *widget_->model();
+    QItemSelection selection;
+    for (const int k : lines)
+    {
+        if (k >= 0 && k < ListCount())
+            selection.select(model.index(k, 0), model.index(k, 0));
+    }
+    QItemSelectionModel& selected = *widget_->selectionModel();
+    selected.setCurrentIndex(model.index(current, 0), QItemSelectionModel::NoUpdate);
+    selected.select(selection, QItemSelectionModel::ClearAndSelect);
+    if (QListWidgetItem* item = widget_->item(current))
+        widget_->scrollToItem(item);
+    quiet_ = false;
+    RaiseClick();
 }
 
 void ListWidgetBox::SetListIndex(int index)

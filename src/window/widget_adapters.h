@@ -22,8 +22,10 @@ namespace tarnwick
 {
 
 // A list box: once a line is selected the user can move the selection but
-// not take it away (no Ctrl+click or Ctrl+Space to clear it, no click on the
-// empty space below the lines), and only the left button selects.
+// not take it away (no Ctrl+click or Ctrl+Space on the last selected line,
+// no click on the empty space below the lines), and only the left button
+// selects. Where it takes several lines, Shift and Ctrl with a click or an
+// arrow key and Ctrl+A select them as usual.
 //
 // Its lines can be dragged, as a copy only, when it is given drags; it takes
 // the drops that its drop handler accepts, and nothing when it has none.
@@ -48,8 +50,12 @@ class EntryList : public QListWidget
     void SetDropHandler(DropHandler handler);
     void SetDragsLines(bool drags);
     // What a drag of line row carries; without a maker, the line alone.
-    void SetDragData(std::function<QMimeData*(int row)> make) { dragData_ = std::move(make); }
-    QMimeData* DragData(int row) const;
+    void SetDragData(std::function<QMimeData*(const std::vector<int>& rows)> make)
+    {
+        dragData_ = std::move(make);
+    }
+    QMimeData* DragData(int row) const { return DragData(std::vector<int>{row}); }
+    QMimeData* DragData(const std::vector<int>& rows) const;
 
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
@@ -67,18 +73,23 @@ class EntryList : public QListWidget
     void TakeDrag(QDragMoveEvent& event, const std::function<void()>& viewsOwn);
 
     DropHandler dropHandler_;
-    std::function<QMimeData*(int row)> dragData_;
+    std::function<QMimeData*(const std::vector<int>& rows)> dragData_;
 };
 
-// A single-selection list whose Click is raised once per user click on a
-// line, per change of the selected line by the keyboard, and per
-// SetListIndex.
+// A list whose Click is raised once per user click on a line, per change of
+// the selection by the keyboard, and per SetListIndex. It takes one line, or
+// several when told so.
 class ListWidgetBox : public QObject, public ListBox
 {
     Q_OBJECT
 
   public:
-    explicit ListWidgetBox(QListWidget* widget);
+    enum class Lines
+    {
+        One,
+        Several,
+    };
+    explicit ListWidgetBox(QListWidget* widget, Lines lines = Lines::One);
 
     void SetOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
 
@@ -88,6 +99,8 @@ class ListWidgetBox : public QObject, public ListBox
     void SetListIndex(int index) override;
     int ListCount() const override;
     std::string Text() const override;
+    std::vector<int> SelectedIndices() const override;
+    void SetSelectedIndices(const std::vector<int>& lines, int current) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

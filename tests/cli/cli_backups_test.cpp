@@ -5,6 +5,7 @@
 #include "image/backups.h"
 #include "image/save_image.h"
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 
 #include <filesystem>
@@ -146,6 +147,23 @@ TEST_F(BackupsTest, BackupThatCannotBeMadeEndsWithThreeUnlessNoBackupIsGiven)
     EXPECT_EQ(ReadAll(dest), ImageOf({}));
 }
 
+TEST_F(BackupsTest, BackupFolderOthersMayWriteEndsWithThreeNamingIt)
+{
+    if (kWindows)
+        GTEST_SKIP() << kNoModes;
+    const std::string dest = Image("d.sav", {kA});
+    fs::create_directories(BackupFolder());
+    fs::permissions(BackupFolder(), fs::perms::all);
+    const CliRun refused = Run({"delete", "@d.sav", "1"});
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.err, "tarnwick-cli: Could not keep a backup of \"" + dest +
+                               "\" in the backup folder \"" + BackupFolder() +
+                               "\": other users may write to the folder. Nothing was written; "
+                               "give --no-backup to save without one.\n");
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA}));
+    EXPECT_TRUE(BackupNames().empty());
+}
+
 TEST_F(BackupsTest, FullDiskForTheBackupEndsWithThree)
 {
     const std::string dest = Image("d.sav", {kA});
@@ -172,15 +190,18 @@ TEST_F(BackupsTest, BackupsListsNumberTimeAndEntriesNewestFirst)
     const CliRun run = Run({"backups", "@d.sav"});
     EXPECT_EQ(run.code, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 2u) << run.out;
+    // Each backup's line, then what the save after it changed.
+    ASSERT_EQ(lines.size(), 4u) << run.out;
     const std::regex line(R"(([12])  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC  (\d) entr(y|ies)  (.*))");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[0], m, line)) << lines[0];
     EXPECT_EQ(m[1], "1");
     EXPECT_EQ(m[2], "1") << "the newest held one entry";
     EXPECT_EQ(ReadAll(m[4]), ImageOf({kB}));
-    ASSERT_TRUE(std::regex_match(lines[1], m, line)) << lines[1];
+    EXPECT_EQ(lines[1], "   Since: removed \"B\"");
+    ASSERT_TRUE(std::regex_match(lines[2], m, line)) << lines[2];
     EXPECT_EQ(m[2], "2");
+    EXPECT_EQ(lines[3], "   Then: removed \"A\"");
     EXPECT_EQ(ReadText(BackupFolder() + "notes.txt"), "not a backup");
 
     const CliRun none = Run({"backups", "@src.sav"});
@@ -307,6 +328,46 @@ const LosingCase kLosing[] = {
      {"delete", "@d.sav", "Stub"},
      "@d holds blocks that were not loaded: the block after the end of its chain, from offset "
      "112. Saving over it loses them."},
+    {"MoveInALongImage",
+     []
+     {
+         std::vector<std::uint8_t> image = ImageOf({kA, kB});
+         image.resize(kImageSize + 5000, 0x5A);
+         return image;
+     },
+     {"move", "@d.sav", "1", "--down"},
+     "@d holds bytes that were not loaded: the 5000 bytes past offset 65536. Saving over it "
+     "loses them."},
+    {"CopyIntoAnImageOneBytePast",
+     []
+     {
+         std::vector<std::uint8_t> image = ImageOf({kA});
+         image.push_back(0);
+         return image;
+     },
+     {"copy", "@src.sav", "1", "--to", "@d.sav"},
+     "@d holds bytes that were not loaded: the 1 byte past offset 65536. Saving over it loses "
+     "them."},
+    {"DeleteOverAFillerByte",
+     []
+     {
+         std::vector<std::uint8_t> image = ImageOf({kA, kB});
+         image[kImageSize - 1] = 0xFF;
+         return image;
+     },
+     {"delete", "@d.sav", "1"},
+     "@d holds bytes that were not loaded: 1 byte after the end of its chain that is not zero, "
+     "at offset 65535. Saving over it loses them."},
+    {"DeleteBeforeAStubWithALongTail",
+     []
+     {
+         std::vector<std::uint8_t> image = StubWithABlockBehind();
+         image.resize(kImageSize + 1, 1);
+         return image;
+     },
+     {"delete", "@d.sav", "1"},
+     "@d holds bytes that were not loaded: the block after the end of its chain, from offset "
+     "112 and the 1 byte past offset 65536. Saving over it loses them."},
     {"MoveInACutImage",
      BodyCutShort,
      {"move", "@d.sav", "1", "--down"},
@@ -387,6 +448,27 @@ TEST_F(BackupsTest, BackupThatIsNotAWholeImageIsMarkedAndRestoredOnlyWhenForced)
     EXPECT_EQ(ReadAll(dest), cut);
 }
 
+TEST_F(BackupsTest, RestoreOverAnImageWithBytesPastItsEndOnlyWhenForced)
+{
+    const std::string dest = Image("d.sav", {kA});
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0);
+    std::vector<std::uint8_t> longer = ReadAll(dest);
+    longer.resize(kImageSize + 3, 0x33);
+    WriteAll(dest, longer);
+
+    const CliRun refused = Run({"restore", "@d.sav"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "tarnwick-cli: Could not restore \"" + dest + "\". \"" + dest +
+                               "\" holds bytes that were not loaded: the 3 bytes past offset "
+                               "65536. Saving over it loses them. Nothing was written; give "
+                               "--force to restore anyway.\n");
+    EXPECT_EQ(ReadAll(dest), longer);
+
+    const CliRun forced = Run({"restore", "@d.sav", "--force"});
+    EXPECT_EQ(forced.code, 0) << forced.err;
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA}));
+}
+
 // export writes a new file; what it would replace, or could not write
 // so that import takes it back, is refused with 1.
 struct ExportCase
@@ -401,6 +483,10 @@ const ExportCase kExports[] = {
      {"export", "@src.sav", "1", "@in.blk"},
      "Could not export to @in.blk: a file of that name exists. Nothing was written; give --force "
      "to replace it, keeping it as a backup."},
+    {"OverASaveImage",
+     {"export", "@src.sav", "1", "@stub.sav"},
+     "Could not export: @stub.sav is a Marlix save image: a block file written over it loses the "
+     "1 entry it holds. Nothing was written; give --force to replace it, keeping it as a backup."},
     {"OverItsOwnImage",
      {"export", "@src.sav", "1", "@src.sav", "--force"},
      "Could not export to @src.sav: it is the image the entry is read from. Nothing was "
@@ -435,6 +521,16 @@ TEST_P(ExportRefusal, EndsWithOneAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, ExportRefusal, testing::ValuesIn(kExports), test::CaseName());
+
+TEST_F(BackupsTest, ExportWithForceReplacesASaveImageKeepingIt)
+{
+    const std::string image = Image("other.sav", {kA, kB});
+    const std::vector<std::uint8_t> before = ReadAll(image);
+    const CliRun run = Run({"export", "@src.sav", "1", "@other.sav", "--force"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Kept(), Images{before});
+    EXPECT_EQ(ReadAll(image), BlockBytes(Block(80, 0, "SRC")));
+}
 
 TEST_F(BackupsTest, ExportWithForceKeepsTheFileItReplacesAndImportTakesItBack)
 {

@@ -138,5 +138,61 @@ TEST_F(CliTest, ListJsonCarriesWhatTheReadCouldNotShow)
     }
 }
 
+// What a save would not write, and a file that is no save image, are said
+// on reading and carried in the JSON listing.
+TEST_F(CliTest, ListJsonCarriesWhatASaveWouldNotWriteAndWhetherTheMagicIsThere)
+{
+    std::vector<std::uint8_t> longer = ImageOf({Block(60, 0, "A")});
+    longer.resize(kImageSize + 5000, 0x11);
+    std::vector<std::uint8_t> filler = ImageOf({Block(60, 0, "A")});
+    filler[40000] = 0x22;
+    const std::vector<std::uint8_t> text{'n', 'o', 't', 'e', 's', '\n'};
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool magic;
+        const char* fact; // nullptr: none
+        nlohmann::ordered_json value;
+        std::string said; // after the file's name
+    } cases[] = {
+        {"long.sav",
+         longer,
+         true,
+         "past_image_end",
+         {{"offset", 65536}, {"bytes", 5000}},
+         " goes on for 5000 bytes past offset 65536, where an image ends: a save does not keep "
+         "them."},
+        {"filler.sav",
+         filler,
+         true,
+         "not_zero_after_chain_end",
+         {{"offset", 40000}, {"bytes", 1}},
+         " holds 1 byte that is not zero after the end of its chain, at offset 40000: a save "
+         "writes zeros there."},
+        {"text.sav", text, false, nullptr, nullptr,
+         " does not begin as a Marlix save image; the entries shown are what could be read from "
+         "it."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string image = File(c.name, c.bytes);
+        const CliRun run = RunInProcess({"list", "--json", image});
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.err, "tarnwick-cli: " + Quoted(image) + c.said + "\n");
+        const nlohmann::ordered_json listing = nlohmann::ordered_json::parse(run.out);
+        EXPECT_EQ(listing["magic"], c.magic);
+        if (c.fact != nullptr)
+        {
+            EXPECT_EQ(listing["not_loaded"][c.fact], c.value);
+        }
+    }
+    const CliRun clean = RunInProcess({"list", "--json", Image("clean.sav", {Block(60, 0, "A")})});
+    EXPECT_EQ(clean.err, "");
+    EXPECT_EQ(nlohmann::ordered_json::parse(clean.out)["magic"], true);
+}
+
 } // namespace
 } // namespace tarnwick::test::cli

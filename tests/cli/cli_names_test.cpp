@@ -116,8 +116,11 @@ TEST_F(NamesTest, FileNamesAreEscapedInMessagesAndListings)
 
     const CliRun backups = Run({"backups", "@" + odd});
     ASSERT_EQ(backups.code, 0) << backups.err;
-    ASSERT_EQ(Lines(backups.out).size(), 1u) << backups.out;
-    EXPECT_NE(backups.out.find(shown), std::string::npos) << backups.out;
+    // The backup's one line, and what changed since under it.
+    const std::vector<std::string> listed = Lines(backups.out);
+    ASSERT_EQ(listed.size(), 2u) << backups.out;
+    EXPECT_NE(listed[0].find(shown), std::string::npos) << backups.out;
+    EXPECT_EQ(listed[1], "   Since: removed \"A\"");
 }
 
 } // namespace

@@ -14,6 +14,11 @@
 
 #include <functional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tarnwick::test::cli
 {
 namespace
@@ -523,6 +528,30 @@ TEST_P(BadLineTest, SaysWhatIsWrongAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cli, BadLineTest, testing::ValuesIn(kBad), test::CaseName());
 
+#ifndef _WIN32
+// Another user's link in a shared sticky folder, pointing at the user's own
+// image: a write through it is refused and says why.
+TEST_F(ProgramTest, AnotherUsersLinkInASharedStickyFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making links of other owners needs root";
+    const std::string mine = Image("mine.sav", {Block(60, 0, "A"), Block(60, 0, "B")});
+    std::filesystem::create_directory(Path("shared"));
+    std::filesystem::create_symlink(mine, Path("shared/card.sav"));
+    ASSERT_EQ(::lchown(Path("shared/card.sav").c_str(), 2002, 2002), 0);
+    ASSERT_EQ(::chmod(Path("shared").c_str(), 01777), 0);
+    const auto before = Snapshot();
+
+    const CliRun run = Run({"delete", "@shared/card.sav", "2"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "tarnwick-cli: Could not save \"" + Path("shared/card.sav") +
+                           "\": it is a symbolic link in a shared folder that anyone may write, "
+                           "made by neither you nor the folder's owner, so it is not followed. "
+                           "Nothing was changed.\n");
+    EXPECT_EQ(Snapshot(), before);
+}
+#endif
+
 struct DryRunCase
 {
     const char* name;
@@ -628,7 +657,38 @@ const CheckCase kChecks[] = {
          return b;
      },
      {"The file is 65537 bytes long, not 65536.",
-      "The end filler at offset 64 gives 65468 zero bytes, but 65469 bytes follow it."}},
+      "The end filler at offset 64 gives 65468 zero bytes, but 65469 bytes follow it.",
+      "The file holds 1 byte past offset 65536, where an image ends; a save does not keep "
+      "them."}},
+    {"FiveThousandBytesLonger",
+     []
+     {
+         std::vector<std::uint8_t> b = ImageOf(Numbered("D", 1));
+         b.resize(kImageSize + 5000, 0x77);
+         return b;
+     },
+     {"The file is 70536 bytes long, not 65536.",
+      "The end filler at offset 64 gives 65468 zero bytes, but 70468 bytes follow it.",
+      "The file holds 5000 bytes past offset 65536, where an image ends; a save does not keep "
+      "them."}},
+    {"OneFillerByteNotZero",
+     [] { return Patched(ImageOf(Numbered("D", 1)), 30000, {0x01}); },
+     {"1 byte after the end of the chain is not zero, at offset 30000; a save writes zeros "
+      "there."}},
+    {"NoMagicFourZeros",
+     [] { return std::vector<std::uint8_t>(4, 0); },
+     {"The file does not begin with the magic D7 31 A7 57 at offset 0.",
+      "The file is 4 bytes long, not 65536."}},
+    {"NoMagicAHeaderOfText",
+     [] { return std::vector<std::uint8_t>(48, 'x'); },
+     {"The file does not begin with the magic D7 31 A7 57 at offset 0.",
+      "The file is 48 bytes long, not 65536.",
+      "The file ends inside the header at offset 4: only 44 of its 48 bytes are there.",
+      "44 bytes after the end of the chain are not zero, the first at offset 4; a save writes "
+      "zeros there."}},
+    {"NoMagicImageOfZeros",
+     [] { return std::vector<std::uint8_t>(kImageSize, 0); },
+     {"The file does not begin with the magic D7 31 A7 57 at offset 0."}},
     {"FillerLengthWrong",
      [] {
          return Patched(ImageOf(Numbered("D", 2)), 126, {0x7F, 0xFF});
@@ -645,7 +705,9 @@ const CheckCase kChecks[] = {
          return b;
      },
      {"The file is 84 bytes long, not 65536.",
-      "The file ends inside the header at offset 64: only 20 of its 48 bytes are there."}},
+      "The file ends inside the header at offset 64: only 20 of its 48 bytes are there.",
+      "4 bytes after the end of the chain are not zero, the first at offset 64; a save writes "
+      "zeros there."}},
     {"BodyCut",
      [] {
          return Blocks({Block(60, 0, "a"), Block(200, 1, "cut")}, 122);

@@ -397,5 +397,126 @@ TEST_F(EditsTest, ListsOutOfStepWithTableWriteNothing)
     }
 }
 
+// ---- several lines at once --------------------------------------------------
+
+std::vector<int> Range(int from, int to)
+{
+    std::vector<int> lines;
+    for (int k = from; k < to; ++k)
+        lines.push_back(k);
+    return lines;
+}
+
+TEST_F(EditsTest, CopyOfSeveralLinesCopiesThemInOrderAndNamesThoseRefusedInOneMessage)
+{
+    Load(Pane::Source, {"A", "CFG", "B", "C"});
+    Load(Pane::Destination, Numbered("D", 38));
+    slist1.SetSelectedIndices({3, 0, 1, 2}, 2);
+    CopyEntry(table, controls);
+
+    Titles expected = Numbered("D", 38);
+    expected.insert(expected.end(), {"A", "B"});
+    EXPECT_EQ(DestTitles(), expected);
+    EXPECT_EQ(slist2.lines, expected);
+    EXPECT_EQ(MessagesShown(),
+              (std::vector<std::string>{"\"CFG\" was not copied. Don't port over the CFG.\r\n"
+                                        "\"C\" was not copied. " +
+                                        std::string(kLimitMessage)}));
+    EXPECT_EQ(slist1.SelectedIndices(), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(EditsTest, CopyOfFortyLinesFillsAnEmptyDestinationThenIsRefusedInOneMessage)
+{
+    Load(Pane::Source, Numbered("S", 40));
+    slist1.SetSelectedIndices(Range(0, 40), 0);
+    CopyEntry(table, controls);
+    EXPECT_EQ(DestTitles(), Numbered("S", 40));
+    EXPECT_TRUE(messages.shown.empty());
+
+    CopyEntry(table, controls);
+    EXPECT_EQ(DestTitles(), Numbered("S", 40));
+    ASSERT_EQ(MessagesShown().size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.starts_with("\"S0\", \"S1\", "));
+    EXPECT_TRUE(messages.shown[0].text.ends_with(" and \"S39\" were not copied. " +
+                                                 std::string(kLimitMessage)));
+}
+
+TEST_F(EditsTest, DeleteOfSeveralLinesClosesEveryGapAndSelectsTheFirstGapsLine)
+{
+    Load(Pane::Destination, Numbered("D", 5));
+    slist2.SetSelectedIndices({1, 3}, 3);
+    DeleteEntry(table, controls);
+    EXPECT_EQ(DestTitles(), (Titles{"D0", "D2", "D4"}));
+    ExpectDestSelected(1);
+    EXPECT_EQ(slist2.SelectedIndices(), std::vector<int>{1});
+    EXPECT_EQ(ldeststats.caption, DestStatsText(table));
+}
+
+TEST_F(EditsTest, DeleteOfFortyLinesEmptiesTheDestination)
+{
+    Load(Pane::Destination, Numbered("D", 40));
+    slist2.SetSelectedIndices(Range(0, 40), 17);
+    DeleteEntry(table, controls);
+    EXPECT_TRUE(DestTitles().empty());
+    ExpectDestSelected(-1);
+    EXPECT_EQ(ldeststats.caption, kEmptyStats);
+}
+
+struct SeveralMoveCase
+{
+    const char* name;
+    std::function<void(SlotTable&, EditControls&)> move;
+    std::vector<int> selected;
+    int current;
+    Titles after; // from D0 to D4
+    std::vector<int> selectedAfter;
+    int currentAfter;
+};
+
+const SeveralMoveCase kSeveralMoves[] = {
+    {"Up", &MoveUp, {1, 3}, 3, {"D1", "D0", "D3", "D2", "D4"}, {0, 2}, 2},
+    {"UpAgainstTheTop", &MoveUp, {0, 1, 4}, 0, {"D0", "D1", "D2", "D4", "D3"}, {0, 1, 3}, 0},
+    {"Down", &MoveDown, {0, 2}, 0, {"D1", "D0", "D3", "D2", "D4"}, {1, 3}, 1},
+    {"ToTheGapAtTheTop",
+     [](SlotTable& t, EditControls& c) { MoveToGap(t, c, 0); },
+     {2, 4},
+     4,
+     {"D2", "D4", "D0", "D1", "D3"},
+     {0, 1},
+     1},
+};
+
+class SeveralMoveTest : public EditsTest, public testing::WithParamInterface<SeveralMoveCase>
+{
+};
+
+TEST_P(SeveralMoveTest, MovesThemTogetherAndKeepsThemSelected)
+{
+    const SeveralMoveCase& c = GetParam();
+    Load(Pane::Destination, Numbered("D", 5));
+    slist2.SetSelectedIndices(c.selected, c.current);
+    c.move(table, controls);
+    EXPECT_EQ(DestTitles(), c.after);
+    EXPECT_EQ(slist2.SelectedIndices(), c.selectedAfter);
+    ExpectDestSelected(c.currentAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SeveralMoveTest, testing::ValuesIn(kSeveralMoves),
+                         test::CaseName());
+
+TEST_F(EditsTest, MovesOfFortyLinesChangeNothingAndRaiseNoClick)
+{
+    Load(Pane::Destination, Numbered("D", 40));
+    slist2.SetSelectedIndices(Range(0, 40), 5);
+    const int clicks = slist2.clicks;
+    EXPECT_FALSE(CanMoveUp(slist2));
+    EXPECT_FALSE(CanMoveDown(slist2));
+    MoveUp(table, controls);
+    MoveDown(table, controls);
+    EXPECT_EQ(DestTitles(), Numbered("D", 40));
+    EXPECT_EQ(slist2.clicks, clicks);
+    EXPECT_EQ(slist2.SelectedIndices(), Range(0, 40));
+}
+
 } // namespace
 } // namespace tarnwick

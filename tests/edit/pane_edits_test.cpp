@@ -154,3 +154,221 @@ TEST(PaneEdits, RemoveOnlyEntryLeavesAnEmptyPane)
 
 } // namespace
 } // namespace tarnwick
+
+namespace tarnwick
+{
+namespace
+{
+
+SlotSet Lines(std::initializer_list<int> lines)
+{
+    SlotSet set;
+    for (const int k : lines)
+        set.set(static_cast<std::size_t>(k));
+    return set;
+}
+
+SlotSet FirstLines(int n)
+{
+    SlotSet set;
+    for (int k = 0; k < n; ++k)
+        set.set(static_cast<std::size_t>(k));
+    return set;
+}
+
+struct SetEditCase
+{
+    const char* name;
+    Titles before;
+    std::function<SlotSet(PaneSlots&)> edit;
+    Titles after;
+    SlotSet selected; // the set's lines afterwards
+};
+
+const SetEditCase kSetEdits[] = {
+    {"UpApart",
+     {"A", "B", "C", "D", "E"},
+     [](PaneSlots& p) {
+         return MoveEntriesUp(p, Lines({1, 3}));
+     },
+     {"B", "A", "D", "C", "E"},
+     Lines({0, 2})},
+    {"UpRunAgainstTheTop",
+     {"A", "B", "C", "D"},
+     [](PaneSlots& p) {
+         return MoveEntriesUp(p, Lines({0, 1, 3}));
+     },
+     {"A", "B", "D", "C"},
+     Lines({0, 1, 2})},
+    {"UpWholePaneStays", Numbered(40),
+     [](PaneSlots& p) { return MoveEntriesUp(p, FirstLines(40)); }, Numbered(40), FirstLines(40)},
+    {"DownWholePaneStays", Numbered(40),
+     [](PaneSlots& p) { return MoveEntriesDown(p, FirstLines(40)); }, Numbered(40), FirstLines(40)},
+    {"DownRunAgainstTheBottom",
+     {"A", "B", "C", "D"},
+     [](PaneSlots& p) {
+         return MoveEntriesDown(p, Lines({0, 2, 3}));
+     },
+     {"B", "A", "C", "D"},
+     Lines({1, 2, 3})},
+    {"DownRun",
+     {"A", "B", "C", "D"},
+     [](PaneSlots& p) {
+         return MoveEntriesDown(p, Lines({0, 1}));
+     },
+     {"C", "A", "B", "D"},
+     Lines({1, 2})},
+    {"ToTheTop",
+     {"A", "B", "C", "D", "E"},
+     [](PaneSlots& p) {
+         return MoveEntriesTo(p, Lines({2, 4}), 0);
+     },
+     {"C", "E", "A", "B", "D"},
+     Lines({0, 1})},
+    {"ToTheEnd",
+     {"A", "B", "C", "D", "E"},
+     [](PaneSlots& p) {
+         return MoveEntriesTo(p, Lines({0, 2}), 5);
+     },
+     {"B", "D", "E", "A", "C"},
+     Lines({3, 4})},
+    {"IntoAGapAmongThem",
+     {"A", "B", "C", "D", "E"},
+     [](PaneSlots& p) {
+         return MoveEntriesTo(p, Lines({0, 4}), 2);
+     },
+     {"B", "A", "E", "C", "D"},
+     Lines({1, 2})},
+    {"LinesPastTheEntriesCountForNothing",
+     {"A", "B"},
+     [](PaneSlots& p) {
+         return MoveEntriesTo(p, Lines({1, 7}), 0);
+     },
+     {"B", "A"},
+     Lines({0})},
+};
+
+class SetEditTest : public testing::TestWithParam<SetEditCase>
+{
+};
+
+TEST_P(SetEditTest, MovesTheSetAndSaysWhereItWent)
+{
+    const SetEditCase& c = GetParam();
+    PaneSlots slots = Pane(c.before);
+    const SlotSet selected = c.edit(slots);
+    EXPECT_EQ(Entries(slots), c.after);
+    EXPECT_EQ(selected, c.selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(PaneEdits, SetEditTest, testing::ValuesIn(kSetEdits), test::CaseName());
+
+struct RemoveSetCase
+{
+    const char* name;
+    SlotSet set;
+    int removed;
+    Titles after; // from A B C D E
+};
+
+const RemoveSetCase kRemoveSets[] = {
+    {"Apart", Lines({0, 2, 4}), 3, {"B", "D"}},
+    {"Run", Lines({1, 2, 3}), 3, {"A", "E"}},
+    {"All", Lines({0, 1, 2, 3, 4}), 5, {}},
+    {"None", Lines({}), 0, {"A", "B", "C", "D", "E"}},
+    {"PastTheEntries", Lines({4, 5, 40}), 1, {"A", "B", "C", "D"}},
+};
+
+class RemoveSetTest : public testing::TestWithParam<RemoveSetCase>
+{
+};
+
+TEST_P(RemoveSetTest, ClosesEveryGap)
+{
+    PaneSlots slots = Pane({"A", "B", "C", "D", "E"});
+    EXPECT_EQ(RemoveEntries(slots, GetParam().set), GetParam().removed);
+    EXPECT_EQ(Entries(slots), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(PaneEdits, RemoveSetTest, testing::ValuesIn(kRemoveSets),
+                         test::CaseName());
+
+TEST(PaneEdits, AppendCopiesCopiesInOrderAndKeepsEachRefusal)
+{
+    const PaneSlots source = Pane({"A", "CFG", "B", "C", "D"});
+    PaneSlots dest = Pane(Numbered(37));
+    const CopiesResult result = AppendCopies(dest, source, Lines({0, 1, 2, 3, 4}));
+    EXPECT_EQ(result.copied, 3);
+    const std::vector<std::pair<int, CopyRefusal>> refused = {{1, CopyRefusal::Cfg},
+                                                              {4, CopyRefusal::Limit}};
+    EXPECT_EQ(result.refused, refused);
+    Titles expected = Numbered(37);
+    expected.insert(expected.end(), {"A", "B", "C"});
+    EXPECT_EQ(Entries(dest), expected);
+}
+
+struct FindCase
+{
+    const char* name;
+    Titles before;
+    std::vector<int> lines;
+    std::function<PaneSlots()> after;
+    std::vector<int> found;
+};
+
+const FindCase kFinds[] = {
+    {"SameEntriesMoved",
+     {"A", "B", "C"},
+     {0, 2},
+     [] {
+         return Pane({"C", "X", "A", "B"});
+     },
+     {2, 0}},
+    {"GoneEntry", {"A", "B"}, {1}, [] { return Pane({"A"}); }, {-1}},
+    {"WrittenAgainFoundByTitleAndType",
+     {"A", "B"},
+     {1},
+     []
+     {
+         PaneSlots p = Pane({"B", "A"});
+         p[0].data.push_back(1); // B saved again
+         return p;
+     },
+     {0}},
+    {"SameTitleTwiceNearestFirstNoneGivenTwice",
+     {"X", "Y", "X"},
+     {0, 2},
+     []
+     {
+         PaneSlots p = Pane({"X", "X", "Y"});
+         p[0].data.push_back(1);
+         p[1].data.push_back(2);
+         return p;
+     },
+     {0, 1}},
+    {"ExactMatchWinsOverANearerTitle",
+     {"X", "Y"},
+     {0},
+     []
+     {
+         PaneSlots p = Pane({"Y", "X", "X"});
+         p[1].data.push_back(1);
+         return p;
+     },
+     {2}},
+};
+
+class FindEntriesTest : public testing::TestWithParam<FindCase>
+{
+};
+
+TEST_P(FindEntriesTest, FindsEachSelectedEntryInThePaneReadAgain)
+{
+    const FindCase& c = GetParam();
+    EXPECT_EQ(FindEntries(Pane(c.before), c.lines, c.after()), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(PaneEdits, FindEntriesTest, testing::ValuesIn(kFinds), test::CaseName());
+
+} // namespace
+} // namespace tarnwick

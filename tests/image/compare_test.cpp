@@ -112,5 +112,38 @@ TEST(Compare, IdenticalFirstKeepsAnUnchangedCopyWithItsPartner)
     EXPECT_EQ(MatchEntries(here, there, Matching::IdenticalFirst), std::vector<int>{1});
 }
 
+TEST(Compare, ChangesBetweenAnOlderAndANewerList)
+{
+    const EntryChanges c = ChangesBetween(Slots({{"A", 10}, {"B", 5}, {"C", 1}}),
+                                          Slots({{"C", 1}, {"A", 70}, {"D", 2}}));
+    EXPECT_EQ(c.added, std::vector<int>{2});
+    EXPECT_EQ(c.removed, std::vector<int>{1});
+    EXPECT_EQ(c.changed, (std::vector<EntryStanding>{{Standing::NewerHere, 1, 0, 60}}));
+    EXPECT_TRUE(ChangesBetween(Slots({{"A", 1}, {"B", 2}}), Slots({{"B", 2}, {"A", 1}})).none())
+        << "a new order is no change of an entry";
+}
+
+TEST(Compare, EachListChangedIntoTheNextNewerThatCanBeCompared)
+{
+    const PaneSlots now = Slots({{"A", 30}});
+    const PaneSlots one = Slots({{"A", 20}});
+    const PaneSlots three = Slots({{"A", 10}, {"B", 1}});
+    // Newest first; the second cannot be compared.
+    const std::vector<StepChanges> steps = ChangesToNewer({&one, nullptr, &three}, &now);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(steps[0].known);
+    EXPECT_EQ(steps[0].newer, -1);
+    EXPECT_EQ(steps[0].changes.changed,
+              (std::vector<EntryStanding>{{Standing::NewerHere, 0, 0, 10}}));
+    EXPECT_FALSE(steps[1].known);
+    EXPECT_TRUE(steps[2].known);
+    EXPECT_EQ(steps[2].newer, 0);
+    EXPECT_EQ(steps[2].changes.removed, std::vector<int>{1});
+
+    const std::vector<StepChanges> unread = ChangesToNewer({nullptr, &one}, nullptr);
+    EXPECT_FALSE(unread[0].known);
+    EXPECT_FALSE(unread[1].known) << "nothing newer can be read";
+}
+
 } // namespace
 } // namespace tarnwick

@@ -99,6 +99,30 @@ Unshown Past40(std::int64_t at)
     return u;
 }
 
+Unshown NoMagic()
+{
+    Unshown u;
+    u.noMagic = true;
+    return u;
+}
+
+// Bytes after the chain's end that are not zero: the first at offset at.
+Unshown NotZeroAfterEnd(std::int64_t at, std::int64_t bytes)
+{
+    Unshown u;
+    u.fillerAt = at;
+    u.fillerBytes = bytes;
+    return u;
+}
+
+Unshown PastTheImage(std::int64_t bytes)
+{
+    Unshown u;
+    u.trailingAt = kImageSize;
+    u.trailing = bytes;
+    return u;
+}
+
 struct ReadCase
 {
     std::string name;
@@ -110,11 +134,19 @@ struct ReadCase
 std::vector<ReadCase> ReadCases()
 {
     const std::string high = "\xE9t\xE9\xFF";
+    // The image a save of the one entry A writes.
+    const auto saved = [] {
+        return ImageBytes().Block(60, 0, "A").Raw({0x08, 0x00, 0xBC, 0xFF}).Zeros(65468).bytes();
+    };
     return {
-        {"EmptyFile", {}, {}},
-        {"ThreeBytes", {0xD7, 0x31, 0xA7}, {}},
+        {"EmptyFile", {}, {}, NoMagic()},
+        {"ThreeBytes", {0xD7, 0x31, 0xA7}, {}, NoMagic()},
         {"MagicOnly", ImageBytes().bytes(), {}},
-        {"ZeroHeaderEndsChain", ImageBytes().Zeros(48).Block(60, 0, "A").bytes(), {}},
+        // A save writes its filler over the block: its size, title and body.
+        {"ZeroHeaderEndsChain",
+         ImageBytes().Zeros(48).Block(60, 0, "A").bytes(),
+         {},
+         NotZeroAfterEnd(52, 1 + 1 + 12)},
         {"BlockEndingAtFileEnd",
          ImageBytes().Block(60, 0, "ONE").bytes(),
          {BlockEntry(60, 0, "ONE")}},
@@ -145,7 +177,8 @@ std::vector<ReadCase> ReadCases()
          AfterEnd(52, 1)},
         {"ShortHeaderIsNoEntry",
          ImageBytes().Block(60, 0, "A").Header(30, 1, "X").Block(60, 0, "NOT").bytes(),
-         {BlockEntry(60, 0, "A")}},
+         {BlockEntry(60, 0, "A")},
+         NotZeroAfterEnd(64, 3 + 1 + 3 + 12)},
         {"FillerIsNoEntry",
          ImageBytes().Block(60, 0, "A").Raw({0x08, 0x00, 0xBC, 0xFF}).Zeros(200).bytes(),
          {BlockEntry(60, 0, "A")}},
@@ -168,23 +201,57 @@ std::vector<ReadCase> ReadCases()
          AfterEnd(52, 1)},
         {"HeaderCutByFileEnd",
          ImageBytes().Block(60, 0, "A").Header(60, 0, "B").Cut(4 + 60 + 47).bytes(),
-         {BlockEntry(60, 0, "A")}},
+         {BlockEntry(60, 0, "A")},
+         NotZeroAfterEnd(64, 2)},
         {"BodyCutByFileEnd",
          ImageBytes().Block(100, 0, "A").Cut(4 + 48 + 10).bytes(),
          {Entry(100, 0, "A", CutBody())},
          CutAt(0, 4, 10)},
         {"MagicDiffers",
          ImageBytes({0, 0, 0, 0}).Block(60, 0, "A").bytes(),
-         {BlockEntry(60, 0, "A")}},
+         {BlockEntry(60, 0, "A")},
+         NoMagic()},
         {"FortyBlocksThenEnd", FortyBlocks().Zeros(48).bytes(), FortyEntries()},
         {"FortyBlocksThenFiller", FortyBlocks().Raw({0x08, 0x00, 0x00, 0x10}).Zeros(4096).bytes(),
          FortyEntries()},
         {"FortyBlocksThenCutHeader", FortyBlocks().Header(60, 0).Cut(4 + 40 * 50 + 47).bytes(),
-         FortyEntries()},
+         FortyEntries(), NotZeroAfterEnd(4 + 40 * 50, 1)},
         {"FortyOneBlocks", FortyBlocks().Block(60, 0, "41").bytes(), FortyEntries(),
          Past40(4 + 40 * 50)},
         {"FortyBlocksThenSizeZeroEntry", FortyBlocks().Header(0, 3).bytes(), FortyEntries(),
          Past40(4 + 40 * 50)},
+        // What a save of the entries would not write again.
+        {"OneFillerByteNotZero",
+         [&]
+         {
+             std::vector<std::uint8_t> b = saved();
+             b[40000] = 1;
+             return b;
+         }(),
+         {BlockEntry(60, 0, "A")},
+         NotZeroAfterEnd(40000, 1)},
+        {"FillerCountIsNoLoss",
+         ImageBytes().Block(60, 0, "A").Raw({0x08, 0x00, 0xFF, 0xFF}).Zeros(10).bytes(),
+         {BlockEntry(60, 0, "A")}},
+        {"OneBytePastTheImage",
+         [&]
+         {
+             std::vector<std::uint8_t> b = saved();
+             b.push_back(0);
+             return b;
+         }(),
+         {BlockEntry(60, 0, "A")},
+         PastTheImage(1)},
+        {"FiveThousandBytesPastTheImage",
+         [&]
+         {
+             std::vector<std::uint8_t> b = saved();
+             b.resize(kImageSize + 5000, 0x55);
+             return b;
+         }(),
+         {BlockEntry(60, 0, "A")},
+         PastTheImage(5000)},
+        {"NoMagicAndZeros", std::vector<std::uint8_t>(kImageSize, 0), {}, NoMagic()},
         // Larger than one 64 KiB read of the file reader.
         {"ChainCrossesSixtyFourKiB",
          ImageBytes()

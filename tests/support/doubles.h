@@ -4,6 +4,7 @@
 
 #include "display/controls.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -16,7 +17,8 @@ class FakeListBox : public ListBox
 {
   public:
     std::vector<std::string> lines;
-    int selected = -1;
+    int selected = -1;             // the current line
+    std::vector<int> alsoSelected; // of several selected, all; counts while it holds selected
     std::function<void()> onClick; // raised by SetListIndex, as a user's click
     int clicks = 0;
 
@@ -24,12 +26,14 @@ class FakeListBox : public ListBox
     {
         lines.clear();
         selected = -1;
+        alsoSelected.clear();
     }
     void AddItem(std::string_view line) override { lines.emplace_back(line); }
     int ListIndex() const override { return selected; }
     void SetListIndex(int index) override
     {
         selected = (index >= 0 && index < ListCount()) ? index : -1;
+        alsoSelected.clear();
         ++clicks;
         if (onClick)
             onClick();
@@ -38,6 +42,21 @@ class FakeListBox : public ListBox
     std::string Text() const override
     {
         return selected >= 0 ? lines[static_cast<std::size_t>(selected)] : std::string();
+    }
+    std::vector<int> SelectedIndices() const override
+    {
+        if (std::find(alsoSelected.begin(), alsoSelected.end(), selected) != alsoSelected.end())
+            return alsoSelected;
+        return selected >= 0 ? std::vector<int>{selected} : std::vector<int>{};
+    }
+    void SetSelectedIndices(const std::vector<int>& chosen, int current) override
+    {
+        alsoSelected = chosen;
+        std::sort(alsoSelected.begin(), alsoSelected.end());
+        selected = current;
+        ++clicks;
+        if (onClick)
+            onClick();
     }
 };
 

@@ -92,13 +92,15 @@ const KeyCase kKeyCases[] = {
      {"ONE", "TWO", "THREE"},
      1,
      "Title: S1"},
-    {"CtrlUpOnTheSourceOnlyMovesTheSelection",
+    // Ctrl with an arrow walks the current line without selecting, to pick
+    // several with Ctrl+Space; no entry moves.
+    {"CtrlUpOnTheSourceKeepsTheSelection",
      "slist1",
      Qt::Key_Up,
      Qt::ControlModifier,
      {"ONE", "TWO", "THREE"},
-     0,
-     "Title: S0"},
+     1,
+     "Title: S1"},
 };
 
 class DestinationKeyTest : public WindowTest, public ::testing::WithParamInterface<KeyCase>

@@ -37,6 +37,16 @@ std::vector<std::string> ScriptedEntryDialog::OpenFiles(const FileDialogRequest&
     return choice;
 }
 
+std::string ScriptedEntryDialog::Folder(const FileDialogRequest& request)
+{
+    requests.push_back(request);
+    if (folderChoices.empty())
+        return {};
+    std::string choice = folderChoices.front();
+    folderChoices.pop_front();
+    return choice;
+}
+
 void WindowTest::SetUp()
 {
     // The window finds its settings through the environment, as it does for a user.

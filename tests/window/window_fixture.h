@@ -30,9 +30,11 @@ class ScriptedEntryDialog : public EntryFileDialog
     std::vector<FileDialogRequest> requests;
     std::deque<std::string> saveChoices;              // "" is a cancel
     std::deque<std::vector<std::string>> openChoices; // none is a cancel
+    std::deque<std::string> folderChoices;            // "" is a cancel
 
     std::string SaveFile(const FileDialogRequest& request) override;
     std::vector<std::string> OpenFiles(const FileDialogRequest& request) override;
+    std::string Folder(const FileDialogRequest& request) override;
 };
 
 class WindowTest : public ::testing::Test
