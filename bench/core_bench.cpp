@@ -1,9 +1,12 @@
 // Load, save and scale of the core, each against a floor measured in the
 // same run: what the operating system alone takes for the same work.
 #include "display/listing.h"
+#include "edit/edits.h"
 #include "image/safe_save.h"
+#include "io/write_lock.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"
+#include "window/file_commands.h"
 
 #include <benchmark/benchmark.h>
 
@@ -213,6 +216,63 @@ void BM_ScaleSmall(benchmark::State& state)
     }
 }
 
+class BenchPathBox : public PathBox
+{
+  public:
+    std::string Text() const override { return {}; }
+    void SetText(std::string_view) override {}
+};
+
+// The window's controls on a full destination, less one entry, and a source
+// whose first entry ">>" copies.
+struct EditBench
+{
+    EditBench()
+    {
+        table.pane(Pane::Destination) = FullPane();
+        ClearBlock(table, Pane::Destination, kMaxEntries - 1);
+        table.slot(Pane::Source, 0) = table.slot(Pane::Destination, 0);
+        refreshlisting(table, Pane::Source, slist1, stats);
+        refreshlisting(table, Pane::Destination, slist2, stats);
+        slist1.selected = 0;
+    }
+    SlotTable table;
+    BenchPathBox tSource, tDest;
+    test::FakeListBox slist1, slist2, list3;
+    test::FakeLabel stats;
+    test::ScriptedMessageBox messages;
+    test::ScriptedFileDialog dialog;
+    FileControls files{table, tSource, tDest, slist1, slist2, stats, messages, dialog, ""};
+};
+
+// ">>" then "Del" on the new last line, as the window runs them: each edit
+// is checked for a change of the destination, which marks it unsaved.
+void BM_EditTracked(benchmark::State& state)
+{
+    EditBench b;
+    for (auto _ : state)
+    {
+        EditDestination(b.files, b.list3, &CopyEntry);
+        b.slist2.selected = kMaxEntries - 1;
+        EditDestination(b.files, b.list3, &DeleteEntry);
+    }
+    Check(b.files.unsaved.Any(), "tracked");
+}
+
+// The floor: the same two edits alone.
+void BM_EditAlone(benchmark::State& state)
+{
+    EditBench b;
+    EditControls c{b.slist1, b.slist2, b.list3, b.stats, b.messages};
+    for (auto _ : state)
+    {
+        CopyEntry(b.table, c);
+        b.slist2.selected = kMaxEntries - 1;
+        DeleteEntry(b.table, c);
+    }
+    Check(CountSlots(b.table, Pane::Destination) == kMaxEntries - 1, "edited");
+}
+
 BENCHMARK(BM_Load)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadFloor)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadInMemory)->UseRealTime()->MinWarmUpTime(0.2);
@@ -222,6 +282,8 @@ BENCHMARK(BM_SaveFloor)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_SaveFloorSyncDir)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_ScaleSparse)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_ScaleSmall)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_EditTracked)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_EditAlone)->UseRealTime()->MinWarmUpTime(0.2);
 
 // Peak resident memory that one ReadSRAM of path adds, in KiB; measured in a
 // child so that a reader that takes the whole file in cannot sink the run.
@@ -303,6 +365,7 @@ int main(int argc, char** argv)
     PrintRatio(reporter, "Save+", "BM_Save", "BM_SaveFloorSyncDir", 1.2);
     PrintRatio(reporter, "Backup", "BM_SaveWithBackup", "BM_Save", 2.0);
     PrintRatio(reporter, "Scale", "BM_ScaleSparse", "BM_ScaleSmall", 1.1);
+    PrintRatio(reporter, "Edit", "BM_EditTracked", "BM_EditAlone", 1.1);
     const long small = PeakGrowthKiB(files().image);
     const long sparse = PeakGrowthKiB(files().sparse);
     std::printf("Memory peak RSS growth of one ReadSRAM: 64 KiB file %ld KiB, 4 GiB file %ld KiB\n",

@@ -49,7 +49,8 @@ Run SetupExport(CLI::App& sub)
         ->required();
     AddWriteOptions(sub, o->write);
     sub.add_flag("--force", o->write.force,
-                 "Replace an existing file, which is kept as a backup first");
+                 "Replace an existing file, a save image included, which is kept as a backup "
+                 "first");
     sub.add_flag("--no-backup", o->write.noBackup,
                  "Replace it even when it cannot be kept as a backup");
     return [o](Context& ctx) -> int
@@ -76,6 +77,13 @@ Run SetupExport(CLI::App& sub)
             ctx.out << ChangeLine(change, true) << '\n' << DryRunText() << '\n';
             return kDone;
         case ExportEnd::Declined:
+            if (outcome.declined.kind() == SaveQuestionKind::OverAnImage)
+            {
+                SaveQuestion declined = outcome.declined;
+                declined.path = ShownName(declined.path);
+                return ctx.Fail(kRefused, ExportOverAnImageText(SaveQuestionText(
+                                              declined, named->image.slots, &ShownTitle)));
+            }
             return ctx.Fail(kRefused, ExportOverAFileText(o->file));
         case ExportEnd::BackupFailed:
             return ctx.Fail(
@@ -85,6 +93,7 @@ Run SetupExport(CLI::App& sub)
                                   "export"));
         case ExportEnd::NotABlock:
         case ExportEnd::OverItsImage:
+        case ExportEnd::OverAnOpenImage:
             return ctx.Fail(kRefused, ExportOutcomeMessage(what, ShownName(o->file), outcome));
         default:
             return ctx.Fail(kFileError, ExportOutcomeMessage(what, ShownName(o->file), outcome));

@@ -59,6 +59,12 @@ std::string BackupRefusedText(const std::string& reason, const std::string& verb
     return reason + " Nothing was written; give --no-backup to " + verb + " without one.";
 }
 
+std::string ExportOverAnImageText(const std::string& reason)
+{
+    return "Could not export: " + reason +
+           " Nothing was written; give --force to replace it, keeping it as a backup.";
+}
+
 std::string ExportOverAFileText(const std::string& file)
 {
     return "Could not export to " + QuotedName(file) +

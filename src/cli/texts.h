@@ -37,6 +37,8 @@ std::string BackupRefusedText(const std::string& reason, const std::string& verb
 
 // export's refusals. what is the entry, as `line 2 "A" of "a.sav"`.
 std::string ExportOverAFileText(const std::string& file);
+// reason says that the file there is a save image.
+std::string ExportOverAnImageText(const std::string& reason);
 
 // Backups. time is seconds since 1970, shown in UTC.
 std::string BackupTimeText(std::int64_t time);

@@ -3,6 +3,7 @@
 #include "display/codepage.h"
 #include "display/details.h"
 #include "display/listing.h"
+#include "io/refusals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -26,6 +27,14 @@ std::string QuotedList(const std::vector<std::string>& names)
     for (const std::string& name : names)
         quoted.push_back(Quoted(name));
     return JoinedWithAnd(quoted);
+}
+
+// "no entries", "1 entry", "3 entries".
+std::string EntriesText(int n)
+{
+    if (n == 0)
+        return "no entries";
+    return std::to_string(n) + (n == 1 ? " entry" : " entries");
 }
 
 } // namespace
@@ -79,6 +88,13 @@ std::string ErrorReason(int error)
         return "the name is too long";
     case ELOOP:
         return "the path has too many symbolic links";
+    case kLinkNotFollowed:
+        return "it is a symbolic link in a shared folder that anyone may write, made by neither "
+               "you nor the folder's owner, so it is not followed";
+    case kFolderNotYours:
+        return "the folder belongs to another user";
+    case kFolderOpenToOthers:
+        return "other users may write to the folder";
     case EMFILE:
     case ENFILE:
         return "too many files are open";
@@ -336,6 +352,12 @@ std::string ExportOverItsImageMessage(const std::string& path)
            ": it is the image the entry is read from. Nothing was written.";
 }
 
+std::string ExportOverAnOpenImageMessage(const std::string& path)
+{
+    return "Could not export to " + Quoted(path) +
+           ": it is an image open in the window. Nothing was written.";
+}
+
 std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
 {
     if (read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead)
@@ -414,6 +436,11 @@ template <class... F> Each(F...) -> Each<F...>;
 
 } // namespace
 
+std::string OverwriteQuestion(const std::string& path)
+{
+    return "File " + Quoted(path) + " already exists, do you wish to overwrite?";
+}
+
 std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, TitleForm title)
 {
     const auto titleOf = [&](int line)
@@ -458,7 +485,19 @@ std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, Titl
                        " that were not loaded: " + JoinedWithAnd(parts) +
                        ". Saving over it loses them.";
             },
-            [&](const ask::Overwrite&) { return std::string(kOverwriteQuestion); },
+            [&](const ask::Overwrite&) { return OverwriteQuestion(q.path); },
+            [&](const ask::ReplacesOther& a)
+            { return Quoted(q.path) + " holds " + EntriesText(a.there) + "."; },
+            [&](const ask::OverAnImage& a)
+            {
+                return Quoted(q.path) + " is a Marlix save image: a block file written over it " +
+                       "loses " +
+                       (a.entries == 0 ? std::string("it")
+                        : a.entries == 1
+                            ? std::string("the 1 entry it holds")
+                            : "the " + std::to_string(a.entries) + " entries it holds") +
+                       ".";
+            },
             [&](const ask::NoBackup& a) { return BackupFailedText(q.path, a.folder, a.error); },
         },
         q.what);
@@ -469,13 +508,26 @@ std::string SaveQuestionAsked(const SaveQuestion& q, const PaneSlots& slots)
     switch (q.kind())
     {
     case SaveQuestionKind::Overwrite:
-        return kOverwriteQuestion;
+        return OverwriteQuestion(q.path);
+    case SaveQuestionKind::ReplacesOther:
+    {
+        const ask::ReplacesOther& a = *q.as<ask::ReplacesOther>();
+        return SaveQuestionText(q, slots, &WindowTitle) + " Replace " +
+               (a.there == 0   ? "the file"
+                : a.there == 1 ? "it"
+                               : "them") +
+               " with " +
+               (a.shown == 0 ? std::string("no entries")
+                             : "the " + EntriesText(a.shown) + " shown") +
+               "?";
+    }
     case SaveQuestionKind::NoBackup:
     {
         const ask::NoBackup& a = *q.as<ask::NoBackup>();
         return BackupFailedQuestion(q.path, a.folder, a.error);
     }
     case SaveQuestionKind::NotAnImage:
+    case SaveQuestionKind::OverAnImage:
         return SaveQuestionText(q, slots, &WindowTitle) + " Replace it anyway?";
     default:
         break;
@@ -529,6 +581,8 @@ std::string ExportOutcomeMessage(const std::string& what, const std::string& pat
         return ExportRefusedMessage(what, path, BlockFileReason(outcome.back));
     case ExportEnd::OverItsImage:
         return ExportOverItsImageMessage(path);
+    case ExportEnd::OverAnOpenImage:
+        return ExportOverAnOpenImageMessage(path);
     case ExportEnd::CannotRead:
     case ExportEnd::CannotLock:
         return SaveFailedMessage(path, {FileStep::Inspect, outcome.error});
@@ -613,6 +667,26 @@ std::string UnsavedEditsQuestion(const std::string& path)
                ? std::string("The Destination holds changes that are not saved. Save them first?")
                : "The Destination holds changes that are not saved to " + Quoted(path) +
                      ". Save them first?";
+}
+
+std::string OutsideChangeNotice(OutsideChange change, const std::string& name,
+                                const std::string& reason)
+{
+    switch (change)
+    {
+    case OutsideChange::Reloaded:
+        return Quoted(name) + " changed on disk and was read again.";
+    case OutsideChange::KeptEdits:
+        return Quoted(name) +
+               " changed on disk. Your edits are kept; Save asks before it replaces the file.";
+    case OutsideChange::Gone:
+        return Quoted(name) + " is no longer on disk. The list shows what was read.";
+    case OutsideChange::Unreadable:
+        return Quoted(name) + " cannot be read now: " + reason + ". The list shows what was read.";
+    case OutsideChange::None:
+        break;
+    }
+    return {};
 }
 
 namespace

@@ -17,6 +17,8 @@ namespace tarnwick
 {
 
 inline constexpr const char* kOverwriteQuestion = "File already exists, do you wish to overwrite?";
+// Save's overwrite question, naming the file it replaces.
+std::string OverwriteQuestion(const std::string& path);
 // The copy's two refusals.
 inline constexpr const char* kLimitMessage =
     "You've gone over the limit of 40 usable slots! Delete some before adding more.";
@@ -82,6 +84,7 @@ std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outco
 std::string ExportRefusedMessage(const std::string& what, const std::string& path,
                                  const std::string& reason);
 std::string ExportOverItsImageMessage(const std::string& path);
+std::string ExportOverAnOpenImageMessage(const std::string& path);
 // Why an export ended without writing for a reason other than an answer;
 // what names the entry as the front end does. "" for Written, WouldWrite,
 // Declined and BackupFailed, which each front end says in its own way.
@@ -97,6 +100,20 @@ std::string NotLocalMessage(const std::vector<std::string>& names);
 // Asked before unsaved Destination edits would be lost; path is where Save
 // writes them, "" when Save would first ask for a file.
 std::string UnsavedEditsQuestion(const std::string& path);
+
+// What the window did when the file a pane shows changed on disk.
+enum class OutsideChange
+{
+    None,       // it holds what the pane read: nothing to say
+    Reloaded,   // read into the pane again
+    KeptEdits,  // the Destination's unsaved edits stay; Save asks about the file
+    Gone,       // no file there now; the pane keeps what it read
+    Unreadable, // what is there now cannot be read as an image
+};
+// The window's note of it, without a message box; name is the file's name
+// as shown, reason why it cannot be read (Unreadable only).
+std::string OutsideChangeNotice(OutsideChange change, const std::string& name,
+                                const std::string& reason = {});
 
 // How two images compare. A play-time difference, its sign dropped:
 // "00:01:00 (3600 frames)".

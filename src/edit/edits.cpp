@@ -55,18 +55,15 @@ int RankOfCurrent(const ListBox& list)
 }
 
 // Selects the lines the entries went to, the current line staying with its
-// entry; one line is selected as SetListIndex selects it.
+// entry.
 void Reselect(ListBox& list, const SlotSet& after, int rank)
 {
     const std::vector<int> lines = LinesOf(after);
     if (lines.empty())
         return;
-    const int current =
-        lines[static_cast<std::size_t>(std::clamp(rank, 0, static_cast<int>(lines.size()) - 1))];
-    if (lines.size() == 1)
-        list.SetListIndex(current);
-    else
-        list.SetSelectedIndices(lines, current);
+    SelectLines(
+        list, lines,
+        lines[static_cast<std::size_t>(std::clamp(rank, 0, static_cast<int>(lines.size()) - 1))]);
 }
 
 // Moves the selected destination lines by move and keeps them selected.
@@ -171,6 +168,17 @@ void MoveToGap(SlotTable& table, EditControls& c, int gap)
     MoveSelected(table, c,
                  [gap](PaneSlots& dest, const SlotSet& set)
                  { return MoveEntriesTo(dest, set, gap); });
+}
+
+void SelectLines(ListBox& list, std::vector<int> lines, int current)
+{
+    std::sort(lines.begin(), lines.end());
+    if (lines.size() == 1)
+        list.SetListIndex(lines.front());
+    else if (!lines.empty())
+        list.SetSelectedIndices(lines, std::find(lines.begin(), lines.end(), current) != lines.end()
+                                           ? current
+                                           : lines.front());
 }
 
 bool CanMoveUp(const ListBox& slist2)

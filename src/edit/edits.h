@@ -43,6 +43,11 @@ void MoveTo(SlotTable& table, EditControls& c, int target);
 // line count for the end), as a drag of several does.
 void MoveToGap(SlotTable& table, EditControls& c, int gap);
 
+// Selects lines of list, current among them where it is one (else the
+// first): one line as SetListIndex selects it, several at once. Nothing
+// happens for none.
+void SelectLines(ListBox& list, std::vector<int> lines, int current);
+
 // Whether up and down would move any of the lines selected in slist2.
 bool CanMoveUp(const ListBox& slist2);
 bool CanMoveDown(const ListBox& slist2);

@@ -3,6 +3,7 @@
 #include "display/listing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 namespace tarnwick
@@ -12,6 +13,11 @@ namespace
 {
 
 SlotRecord& At(PaneSlots& slots, int index)
+{
+    return slots[static_cast<std::size_t>(index)];
+}
+
+const SlotRecord& After(const PaneSlots& slots, int index)
 {
     return slots[static_cast<std::size_t>(index)];
 }
@@ -175,6 +181,50 @@ SlotSet MoveEntriesTo(PaneSlots& dest, const SlotSet& set, int gap)
             after.set(static_cast<std::size_t>(k));
     }
     return after;
+}
+
+std::vector<int> FindEntries(const PaneSlots& before, const std::vector<int>& lines,
+                             const PaneSlots& after)
+{
+    const int n = CountSlots(after);
+    std::vector<bool> taken(static_cast<std::size_t>(n), false);
+    std::vector<int> found(lines.size(), -1);
+    const auto nearest = [&](int line, const auto& matches)
+    {
+        int best = -1;
+        for (int k = 0; k < n; ++k)
+        {
+            if (!taken[static_cast<std::size_t>(k)] && matches(After(after, k)) &&
+                (best < 0 || std::abs(k - line) < std::abs(best - line)))
+                best = k;
+        }
+        return best;
+    };
+    // Exact matches first, so that an entry that stayed is not taken by one
+    // that only shares its title.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+        {
+            const int line = lines[i];
+            if (found[i] >= 0 || line < 0 || line >= CountSlots(before))
+                continue;
+            const SlotRecord& entry = before[static_cast<std::size_t>(line)];
+            const int k = pass == 0
+                              ? nearest(line, [&](const SlotRecord& e) { return e == entry; })
+                              : nearest(line,
+                                        [&](const SlotRecord& e) {
+                                            return e.header.type == entry.header.type &&
+                                                   TitleText(e.header) == TitleText(entry.header);
+                                        });
+            if (k >= 0)
+            {
+                found[i] = k;
+                taken[static_cast<std::size_t>(k)] = true;
+            }
+        }
+    }
+    return found;
 }
 
 } // namespace tarnwick

@@ -70,4 +70,11 @@ SlotSet MoveEntriesDown(PaneSlots& dest, const SlotSet& set);
 // their order. The set's lines afterwards.
 SlotSet MoveEntriesTo(PaneSlots& dest, const SlotSet& set, int gap);
 
+// Where the entries on lines of before stand in after, the same pane read
+// again: for each line, the entry that is the same byte for byte, else the
+// nearest of the same title and type (a save the emulator wrote anew), else
+// -1. No line of after is given twice.
+std::vector<int> FindEntries(const PaneSlots& before, const std::vector<int>& lines,
+                             const PaneSlots& after);
+
 } // namespace tarnwick

@@ -84,12 +84,22 @@ class ExportWriter : public ReplaceWriter
     {
         if (!there.id.exists)
             return true;
-        const FileIdentity image = ReadOnDisk(request_.imagePath, request_.place.fs).id;
-        if (image.exists && image.device == there.id.device && image.inode == there.id.inode)
+        if (IsFile(request_.imagePath, there.id))
         {
             overItsImage = true;
             return false;
         }
+        for (const std::string& open : request_.openImages)
+        {
+            if (IsFile(open, there.id))
+            {
+                overAnOpenImage = true;
+                return false;
+            }
+        }
+        // A block file over a save image loses every entry it holds.
+        if (HasMagic(there.bytes))
+            return questions.Ask(ask::OverAnImage{CountSlots(ParseImage(there.bytes).slots)});
         return questions.Ask(ask::Overwrite{});
     }
 
@@ -99,12 +109,22 @@ class ExportWriter : public ReplaceWriter
     }
 
     bool overItsImage = false;
+    bool overAnOpenImage = false;
 
   private:
+    // Whether path names the file of that identity.
+    bool IsFile(const std::string& path, const FileIdentity& id) const
+    {
+        if (path.empty())
+            return false;
+        const FileIdentity file = ReadOnDisk(path, request_.place.fs).id;
+        return file.exists && file.device == id.device && file.inode == id.inode;
+    }
+
     const ExportRequest& request_;
 };
 
-ExportEnd EndOf(const ReplaceOutcome& done, bool overItsImage)
+ExportEnd EndOf(const ReplaceOutcome& done, const ExportWriter& writer)
 {
     switch (done.end)
     {
@@ -116,7 +136,9 @@ ExportEnd EndOf(const ReplaceOutcome& done, bool overItsImage)
         return done.declined.kind() == SaveQuestionKind::NoBackup ? ExportEnd::BackupFailed
                                                                   : ExportEnd::Declined;
     case ReplaceEnd::Refused:
-        return overItsImage ? ExportEnd::OverItsImage : ExportEnd::Declined;
+        if (writer.overItsImage)
+            return ExportEnd::OverItsImage;
+        return writer.overAnOpenImage ? ExportEnd::OverAnOpenImage : ExportEnd::Declined;
     case ReplaceEnd::CannotRead:
         return ExportEnd::CannotRead;
     case ReplaceEnd::CannotLock:
@@ -147,7 +169,7 @@ ExportOutcome RunExport(const ExportRequest& request, SaveAnswers& answers)
     replace.dryRun = request.dryRun;
     ExportWriter writer(request);
     ReplaceOutcome done = LockedReplace(replace, writer, answers);
-    outcome.end = EndOf(done, writer.overItsImage);
+    outcome.end = EndOf(done, writer);
     outcome.declined = std::move(done.declined);
     outcome.error = done.error;
     if (const auto* noBackup = outcome.declined.as<ask::NoBackup>())

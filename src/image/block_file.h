@@ -68,7 +68,10 @@ struct ExportRequest
     const SlotRecord& entry;
     std::string path;      // the block file to write
     std::string imagePath; // where the entry is read from, never replaced by it
-    BackupPlace place;     // where a file it replaces is kept
+    // Other images open beside it, such as the window's other pane: never
+    // replaced by an export either.
+    std::vector<std::string> openImages;
+    BackupPlace place; // where a file it replaces is kept
     BackupPolicy policy = BackupPolicy::Required;
     bool dryRun = false; // everything but the write
 };
@@ -76,11 +79,12 @@ struct ExportRequest
 enum class ExportEnd
 {
     Written,
-    WouldWrite,   // a dry run that would have written
-    NotABlock,    // import would not take the entry back; nothing written
-    OverItsImage, // path is the image the entry is read from; nothing written
-    Declined,     // a question answered No; nothing written
-    CannotRead,   // the file there could not be read; nothing written
+    WouldWrite,      // a dry run that would have written
+    NotABlock,       // import would not take the entry back; nothing written
+    OverItsImage,    // path is the image the entry is read from; nothing written
+    OverAnOpenImage, // path is one of the other open images; nothing written
+    Declined,        // a question answered No; nothing written
+    CannotRead,      // the file there could not be read; nothing written
     CannotLock,
     BackupFailed, // the file there could not be kept; nothing written
     Changed,      // the file changed while it was being written; nothing written

@@ -20,6 +20,8 @@ enum class SaveQuestionKind
     NotAnImage,    // the file there does not begin with the magic, or is empty
     DropsBlocks,   // the file holds blocks or bytes that were never loaded
     Overwrite,     // a file is there
+    ReplacesOther, // in Overwrite's place: a save image is there that the entries are not from
+    OverAnImage,   // the file there is a save image, whose entries a block file replaces
     NoBackup,      // the file could not be kept as a backup
 };
 
@@ -60,6 +62,19 @@ struct Overwrite
     static constexpr SaveQuestionKind kKind = SaveQuestionKind::Overwrite;
 };
 
+struct ReplacesOther
+{
+    static constexpr SaveQuestionKind kKind = SaveQuestionKind::ReplacesOther;
+    int there = 0; // entries the file holds now
+    int shown = 0; // entries the save writes in their place
+};
+
+struct OverAnImage
+{
+    static constexpr SaveQuestionKind kKind = SaveQuestionKind::OverAnImage;
+    int entries = 0; // those the image holds
+};
+
 struct NoBackup
 {
     static constexpr SaveQuestionKind kKind = SaveQuestionKind::NoBackup;
@@ -72,7 +87,8 @@ struct NoBackup
 // A new question is one more type here, with its kind; std::visit over the
 // variant then shows every place that must learn its words.
 using Asked = std::variant<ask::HidesEntries, ask::ZeroFilled, ask::ChangedOnDisk, ask::NotAnImage,
-                           ask::DropsBlocks, ask::Overwrite, ask::NoBackup>;
+                           ask::DropsBlocks, ask::Overwrite, ask::ReplacesOther, ask::OverAnImage,
+                           ask::NoBackup>;
 
 struct SaveQuestion
 {

@@ -35,19 +35,20 @@ class SaveWriter : public ReplaceWriter
         if (!disk.id.exists)
             return true;
         const OnDisk* loaded = request_.loaded;
-        if (loaded != nullptr && loaded->error == 0 && !SameOnDisk(*loaded, disk) &&
+        // Changed means other bytes: a file touched, or written again with the
+        // same bytes, still holds what Load read.
+        if (loaded != nullptr && loaded->error == 0 && loaded->bytes != disk.bytes &&
             !questions.Ask(ask::ChangedOnDisk{}))
             return false;
         if (disk.bytes.empty() || !HasMagic(disk.bytes))
-        {
-            if (!questions.Ask(ask::NotAnImage{disk.bytes.empty()}))
-                return false;
-        }
-        else if (const Unshown unshown = ParseImage(disk.bytes).unshown; unshown.dropsBytes())
-        {
-            if (!questions.Ask(ask::DropsBlocks{unshown}))
-                return false;
-        }
+            return questions.Ask(ask::NotAnImage{disk.bytes.empty()}) &&
+                   questions.Ask(ask::Overwrite{});
+        const ParsedImage there = ParseImage(disk.bytes);
+        if (there.unshown.dropsBytes() && !questions.Ask(ask::DropsBlocks{there.unshown}))
+            return false;
+        if (request_.otherFile)
+            return questions.Ask(
+                ask::ReplacesOther{CountSlots(there.slots), CountSlots(request_.slots)});
         return questions.Ask(ask::Overwrite{});
     }
 
@@ -135,6 +136,13 @@ SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
         outcome.end = SaveEnd::TooLarge;
         outcome.result.status = SaveStatus::TooLarge;
         outcome.result.blockBytes = check.blockBytes;
+        return outcome;
+    }
+    if (const FileResult refused = WriteRefusal(request.path, request.place.fs); !refused.ok())
+    {
+        outcome.end = SaveEnd::NotWritable;
+        outcome.result.status = SaveStatus::NotWritable;
+        outcome.result.file = refused;
         return outcome;
     }
     // The questions about the destination itself, asked once.

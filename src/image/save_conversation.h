@@ -58,6 +58,9 @@ struct SaveRequest
     // the lock only once the questions are answered, so no question holds up
     // another writer.
     const OnDisk* held = nullptr;
+    // The entries were not read from path (another file was loaded, or
+    // none): a save image there is asked about with its count and theirs.
+    bool otherFile = false;
     // Entries that a read filled with zeros where the file ended inside their
     // body; writing one is asked about.
     std::vector<SlotRecord> zeroFilled;

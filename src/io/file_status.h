@@ -38,8 +38,15 @@ enum class FolderAccess
 };
 
 // Makes folder and any folders above it that are missing; 0 or errno
-// (ENOTDIR when something other than a folder has the name).
+// (ENOTDIR when something other than a folder has the name). Private: the
+// folder, and every folder made on the way to it, must be this user's alone
+// (PrivateFolderError), even one that was there already.
 int MakeFolders(const std::string& folder, FolderAccess access);
+
+// 0 when the existing folder (a link followed) is this user's own and no one
+// else may write it; kFolderNotYours, kFolderOpenToOthers, or errno. Always 0
+// on Windows, whose folders have no POSIX owner.
+int PrivateFolderError(const std::string& folder);
 
 // 0 when a file of size bytes could be made in folder now, or in the folders
 // that would be made above it where it is missing; else the errno that

@@ -2,6 +2,7 @@
 #include "io/file_status.h"
 
 #include "io/file_system_parts.h"
+#include "io/refusals.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -27,7 +28,9 @@ FileStatus StatusOf(const std::string& path, Links links)
 
 int MakeFolders(const std::string& folder, FolderAccess access)
 {
-    const mode_t mode = access == FolderAccess::Private ? 0700 : 0777;
+    const bool mine = access == FolderAccess::Private;
+    const mode_t mode = mine ? 0700 : 0777;
+    bool made = false;
     std::size_t from = 0;
     while (from < folder.size())
     {
@@ -37,13 +40,41 @@ int MakeFolders(const std::string& folder, FolderAccess access)
         from = end + 1;
         if (partial.empty())
             continue;
-        if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST)
+        if (::mkdir(partial.c_str(), mode) == 0)
+        {
+            made = true;
+            continue;
+        }
+        if (errno != EEXIST)
             return errno;
+        // Below a folder made here, one that is there already was put there
+        // meanwhile, perhaps by someone else.
+        if (mine && made)
+        {
+            if (int error = PrivateFolderError(partial))
+                return error;
+        }
     }
     const FileStatus status = StatusOf(folder);
     if (status.error != 0)
         return status.error;
-    return status.kind == FileKind::Folder ? 0 : ENOTDIR;
+    if (status.kind != FileKind::Folder)
+        return ENOTDIR;
+    return mine ? PrivateFolderError(folder) : 0;
+}
+
+int PrivateFolderError(const std::string& folder)
+{
+    struct stat st
+    {
+    };
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (st.st_uid != ::geteuid())
+        return kFolderNotYours;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? kFolderOpenToOthers : 0;
 }
 
 namespace detail

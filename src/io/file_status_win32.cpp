@@ -75,6 +75,11 @@ int MakeFolders(const std::string& folder, FolderAccess)
     return ENOTDIR;
 }
 
+int PrivateFolderError(const std::string&)
+{
+    return 0;
+}
+
 namespace detail
 {
 

@@ -2,6 +2,7 @@
 #include "io/file_system_posix.h"
 
 #include "io/paths.h"
+#include "io/refusals.h"
 #include "io/temp_names.h"
 
 #include <algorithm>
@@ -48,6 +49,26 @@ WriteAccess AccessOf(const std::string& path, const struct stat& st)
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES)
         return WriteAccess::Allowed; // anything else the replace itself reports
     return st.st_uid == ::geteuid() ? WriteAccess::ReadOnly : WriteAccess::NotYours;
+}
+
+// Whether the link at path, whose own status is st, is followed as the
+// kernel would: one in a folder that everyone may write and that is sticky
+// is followed only when this user or the folder's owner made it, so another
+// user cannot point a name there at a file of ours. Links are resolved here
+// by hand, where the kernel's own rule never applies.
+int MayFollow(const std::string& path, const struct stat& st)
+{
+    if (st.st_uid == ::geteuid())
+        return 0;
+    struct stat folder
+    {
+    };
+    if (::stat(detail::ParentDir(path).c_str(), &folder) != 0)
+        return errno;
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & shared) == shared && folder.st_uid != st.st_uid)
+        return kLinkNotFollowed;
+    return 0;
 }
 
 } // namespace
@@ -215,6 +236,8 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
         }
         if (hops == kMaxLinkHops)
             return ELOOP;
+        if (int error = MayFollow(current, st))
+            return error;
         std::string link;
         if (int error = ReadLink(current, link))
             return error;
@@ -240,6 +263,26 @@ int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& nam
     const int error = errno;
     ::closedir(folder);
     return error;
+}
+
+int FileSystem::HardLink(const std::string& from, const std::string& to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return 0;
+    // A file system without hard links.
+    return errno == EPERM || errno == EOPNOTSUPP ? ENOSYS : errno;
+}
+
+bool FileSystem::InUse(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
 }
 
 int FileSystem::RemoveIfUnused(const std::string& path)

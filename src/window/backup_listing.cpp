@@ -130,6 +130,8 @@ bool LoadBackupAsDestination(FileControls& c, const BackupRow& row)
     // The image still holds what the backup replaced until Save writes it.
     c.unsaved.Edited();
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    if (c.onRead)
+        c.onRead(Pane::Destination);
     if (row.unshown.any())
         c.messages.Show(UnshownMessage(row.backup.path, c.table.pane(Pane::Destination),
                                        row.unshown, &WindowTitle),

@@ -84,11 +84,12 @@ class MessageBoxExportAnswers : public SaveAnswers
     }
     bool Ask(const SaveQuestion& question) override
     {
-        const auto* noBackup = question.as<ask::NoBackup>();
-        const std::string text = noBackup == nullptr
-                                     ? std::string(kOverwriteQuestion)
-                                     : BackupFailedQuestion(path_, folder_, noBackup->error);
-        // Yes to either loses the file there, or its only copy.
+        std::string text = kOverwriteQuestion;
+        if (const auto* noBackup = question.as<ask::NoBackup>())
+            text = BackupFailedQuestion(path_, folder_, noBackup->error);
+        else if (question.as<ask::OverAnImage>() != nullptr)
+            text = SaveQuestionAsked(question, {});
+        // Yes to any loses the file there, or its only copy.
         return messages_.Show(text, Buttons::YesNo, Answer::No) == Answer::Yes;
     }
 
@@ -155,7 +156,13 @@ bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::st
     const std::string image = (pane == Pane::Source ? c.tSource : c.tDest).Text();
     const BackupPlace place{c.backupFolder, c.fs, nullptr};
     MessageBoxExportAnswers answers(c.messages, path, c.backupFolder);
-    const ExportOutcome outcome = RunExport(ExportRequest(entry, path, image, place), answers);
+    ExportRequest request(entry, path, image, place);
+    // Neither pane's image is ever replaced by a block file: the one named
+    // in its box, nor the one its list was loaded from.
+    request.openImages = {c.tSource.Text(), c.tDest.Text()};
+    for (const LoadedFile& loaded : c.loaded)
+        request.openImages.push_back(loaded.path);
+    const ExportOutcome outcome = RunExport(request, answers);
     if (const std::string message = ExportOutcomeMessage(EntryWhat(entry), path, outcome);
         !message.empty())
     {

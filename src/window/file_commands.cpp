@@ -3,6 +3,7 @@
 #include "display/codepage.h"
 #include "display/listing.h"
 #include "display/messages.h"
+#include "edit/pane_edits.h"
 #include "image/save_conversation.h"
 #include "io/file_status.h"
 #include "io/paths.h"
@@ -11,6 +12,7 @@
 #include "settings/settings.h"
 #include "window/compare_commands.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tarnwick
@@ -112,27 +114,62 @@ int AbsentReason(const std::string& path)
     return status.kind == FileKind::Folder ? EISDIR : EINVAL;
 }
 
+// The statistics of an edit: every edit rebuilds the Destination's listing,
+// statistics included, exactly when it changed its entries, so a refused
+// copy or a move past the end is seen as no edit without comparing slots.
+class RebuildNoticed : public Label
+{
+  public:
+    explicit RebuildNoticed(Label& label) : label_(label) {}
+    void SetCaption(std::string_view text) override
+    {
+        rebuilt = true;
+        label_.SetCaption(text);
+    }
+    std::string Caption() const override { return label_.Caption(); }
+
+    bool rebuilt = false;
+
+  private:
+    Label& label_;
+};
+
 // Load's read of path into the pane, once any question is answered.
-void ReadInto(FileControls& c, Pane pane, const std::string& path)
+struct PaneRead
+{
+    ReadResult result;
+    std::string message; // why nothing was read, or what could not be shown; "" for neither
+};
+
+// Load's read of path into the pane, what it has to say given back.
+PaneRead ReadPane(FileControls& c, Pane pane, const std::string& path)
 {
     // Taken before the read: a file that changes in between is then one that
     // changed since it was loaded, and Save asks about it.
     OnDisk disk = ReadOnDisk(path, c.fs);
-    const ReadResult result = ReadSRAM(c.table, path, pane);
-    if (result.status != ReadStatus::Ok)
+    PaneRead read{ReadSRAM(c.table, path, pane), {}};
+    if (read.result.status != ReadStatus::Ok)
     {
-        c.messages.Show(LoadFailedMessage(ShownName(path), result), Buttons::Ok);
-        return;
+        read.message = LoadFailedMessage(ShownName(path), read.result);
+        return read;
     }
     LoadedOf(c, pane) = {path, std::move(disk),
-                         ZeroFilledEntry(c.table.pane(pane), result.unshown)};
+                         ZeroFilledEntry(c.table.pane(pane), read.result.unshown)};
     if (pane == Pane::Destination)
         c.unsaved.Matched();
     refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
-    if (result.unshown.any())
-        c.messages.Show(
-            UnshownMessage(ShownName(path), c.table.pane(pane), result.unshown, &WindowTitle),
-            Buttons::Ok);
+    if (read.result.unshown.any())
+        read.message =
+            UnshownMessage(ShownName(path), c.table.pane(pane), read.result.unshown, &WindowTitle);
+    if (c.onRead)
+        c.onRead(pane);
+    return read;
+}
+
+void ReadInto(FileControls& c, Pane pane, const std::string& path)
+{
+    if (const PaneRead read = ReadPane(c, pane, path); !read.message.empty())
+        c.messages.Show(read.message, Buttons::Ok);
 }
 
 } // namespace
@@ -216,6 +253,9 @@ bool Save(FileControls& c)
     const LoadedFile& loaded = LoadedOf(c, Pane::Destination);
     if (loaded.path == path)
         request.loaded = &loaded.disk;
+    else
+        request.otherFile = true; // "..." or the settings named another file
+
     for (const LoadedFile& file : c.loaded)
     {
         if (file.zeroFilled)
@@ -231,6 +271,8 @@ bool Save(FileControls& c)
         written.disk = std::move(outcome.saved);
         written.zeroFilled.reset();
         c.unsaved.Matched();
+        if (c.onRead)
+            c.onRead(Pane::Destination);
         return true;
     }
     if (answers.merge)
@@ -261,13 +303,60 @@ bool MayDiscardEdits(FileControls& c)
 
 void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit)
 {
-    // Compared whole: a refused copy or a move past the end changes nothing
-    // and must not mark the Destination.
-    const PaneSlots before = c.table.pane(Pane::Destination);
-    EditControls controls{c.slist1, c.slist2, List3, c.ldeststats, c.messages};
+    RebuildNoticed stats(c.ldeststats);
+    EditControls controls{c.slist1, c.slist2, List3, stats, c.messages};
     edit(c.table, controls);
-    if (c.table.pane(Pane::Destination) != before)
+    if (stats.rebuilt)
         c.unsaved.Edited();
+}
+
+OutsideChangeResult ReloadChanged(FileControls& c, Pane pane, ListBox& details)
+{
+    const std::string path = LoadedOf(c, pane).path;
+    if (path.empty())
+        return {};
+    const OnDisk now = ReadOnDisk(path, c.fs);
+    const OnDisk& read = LoadedOf(c, pane).disk;
+    const std::string name = ShownName(std::string_view(path).substr(FolderOf(path).size()));
+    if (now.error != 0)
+        return {OutsideChange::Unreadable,
+                OutsideChangeNotice(OutsideChange::Unreadable, name, ErrorReason(now.error))};
+    if (!now.id.exists)
+        return {OutsideChange::Gone, OutsideChangeNotice(OutsideChange::Gone, name)};
+    // The same bytes are the same image, whatever the file's time or inode.
+    if (read.error == 0 && read.id.exists && now.bytes == read.bytes)
+        return {};
+    if (pane == Pane::Destination && c.unsaved.Any())
+        return {OutsideChange::KeptEdits, OutsideChangeNotice(OutsideChange::KeptEdits, name)};
+
+    ListBox& list = EntriesOf(c, pane);
+    const PaneSlots before = c.table.pane(pane);
+    const std::vector<int> lines = list.SelectedIndices();
+    const int current = list.ListIndex();
+    const PaneRead again = ReadPane(c, pane, path);
+    if (again.result.status != ReadStatus::Ok)
+        return {OutsideChange::Unreadable, OutsideChangeNotice(OutsideChange::Unreadable, name,
+                                                               ErrorReason(again.result.error))};
+
+    const std::vector<int> found = FindEntries(before, lines, c.table.pane(pane));
+    std::vector<int> kept;
+    int currentNow = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        if (found[i] < 0)
+            continue;
+        kept.push_back(found[i]);
+        if (lines[i] == current)
+            currentNow = found[i];
+    }
+    // The details described an entry that is gone.
+    if (kept.empty())
+        details.Clear();
+    SelectLines(list, kept, currentNow);
+    std::string notice = OutsideChangeNotice(OutsideChange::Reloaded, name);
+    if (!again.message.empty())
+        notice += " " + again.message;
+    return {OutsideChange::Reloaded, notice};
 }
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "display/controls.h"
+#include "display/messages.h"
 #include "edit/edits.h"
 #include "image/backups.h"
 #include "image/safe_save.h"
@@ -93,6 +94,9 @@ struct FileControls
     std::string backupFolder = BackupFolder();
     std::array<LoadedFile, 2> loaded{}; // by pane number
     UnsavedEdits unsaved{};             // of the Destination
+    // Told after a pane was read from its file, or the Destination written
+    // to one: the file that pane now stands for is in loaded.
+    std::function<void(Pane)> onRead{};
 };
 
 inline constexpr const char* kDialogFilter = "SRAM Saves (*.sav)|*.sav|All Files (*.*)|*.*";
@@ -118,6 +122,18 @@ bool Save(FileControls& c);
 // Cancel. True when the caller may go on: there were none, they were saved,
 // or the user discarded them. Cancel, or a save that was not written, stops.
 bool MayDiscardEdits(FileControls& c);
+
+struct OutsideChangeResult
+{
+    OutsideChange change = OutsideChange::None;
+    std::string notice; // what to tell the user, "" for None
+};
+// The file the pane was read from may have changed on disk. A pane without
+// unsaved edits is read again as Load reads it, the same entries selected
+// where they are still there; the Destination's unsaved edits are left as
+// they are, and Save then asks about the file. Nothing is asked or shown
+// in a message box: what happened is given back.
+OutsideChangeResult ReloadChanged(FileControls& c, Pane pane, ListBox& details);
 
 using DestinationEdit = std::function<void(SlotTable&, EditControls&)>;
 // Runs one of the destination edits on the controls; one that changed the

@@ -9,6 +9,7 @@
 #include "window/compare_commands.h"
 #include "window/drag_drop.h"
 #include "window/entry_menus.h"
+#include "window/file_watch.h"
 #include "window/qt_prompts.h"
 #include "window/source_marks.h"
 #include "window/widget_adapters.h"
@@ -250,6 +251,7 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     ConnectWidgets();
     ConnectDrops();
     ConnectMenus();
+    ConnectWatch();
     SetTabOrder();
     LoadStep();
     tSource_->setFocus(Qt::OtherFocusReason);
@@ -442,12 +444,8 @@ bool SelectDragged(ListBox& list, const std::vector<int>& lines)
 {
     if (lines.empty() || lines.back() >= list.ListCount())
         return false;
-    if (list.SelectedIndices() == lines)
-        return true;
-    if (lines.size() == 1)
-        list.SetListIndex(lines.front());
-    else
-        list.SetSelectedIndices(lines, lines.front());
+    if (list.SelectedIndices() != lines)
+        SelectLines(list, lines, lines.front());
     return true;
 }
 
@@ -546,6 +544,30 @@ void FrmSS8::ConnectMenus()
                       if (!files_->tDest.Text().empty())
                           ShowBackups();
                   });
+}
+
+void FrmSS8::ConnectWatch()
+{
+    notices_ = {new PaneNotice(slist1_), new PaneNotice(slist2_)};
+    watch_ = new FileWatch([this](Pane pane) { ShowOutsideChange(pane); }, this);
+    // Every read of a pane, by a command or by the watch itself, moves the
+    // watch to its file; what a note said about the old state is past.
+    files_->onRead = [this](Pane pane)
+    {
+        watch_->Watch(pane, files_->loaded[static_cast<std::size_t>(pane)].path);
+        notices_[static_cast<std::size_t>(pane)]->Hide();
+    };
+}
+
+void FrmSS8::ShowOutsideChange(Pane pane)
+{
+    ListBox& details = pane == Pane::Source ? *list2Box_ : *list3Box_;
+    const OutsideChangeResult result = ReloadChanged(*files_, pane, details);
+    if (result.change == OutsideChange::None)
+        return;
+    // A reload is news for a moment; what was not read stays said.
+    notices_[static_cast<std::size_t>(pane)]->Show(result.notice,
+                                                   result.change != OutsideChange::Reloaded);
 }
 
 void FrmSS8::ShowBackups()

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ namespace tarnwick
 {
 
 class DragFolder;
+class FileWatch;
+class PaneNotice;
 class LabelCaption;
 class LineEditPath;
 class ListWidgetBox;
@@ -86,6 +89,8 @@ class FrmSS8 : public QWidget
     void ConnectWidgets();
     void ConnectDrops();
     void ConnectMenus();
+    void ConnectWatch();
+    void ShowOutsideChange(Pane pane);
     QMimeData* LineDragData(Pane pane, const std::vector<int>& rows);
     void ShowBackups();
     void RunEdit(const DestinationEdit& action);
@@ -126,6 +131,8 @@ class FrmSS8 : public QWidget
     std::unique_ptr<LineEditPath> sourcePath_;
     std::unique_ptr<LineEditPath> destPath_;
     std::unique_ptr<FileControls> files_;
+    FileWatch* watch_ = nullptr;
+    std::array<PaneNotice*, 2> notices_{}; // by pane number
 };
 
 } // namespace tarnwick

@@ -5,6 +5,7 @@
 #include "image/backups.h"
 #include "image/save_image.h"
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 
 #include <filesystem>
@@ -144,6 +145,23 @@ TEST_F(BackupsTest, BackupThatCannotBeMadeEndsWithThreeUnlessNoBackupIsGiven)
     const CliRun saved = Run({"delete", "@d.sav", "1", "--no-backup"});
     EXPECT_EQ(saved.code, 0) << saved.err;
     EXPECT_EQ(ReadAll(dest), ImageOf({}));
+}
+
+TEST_F(BackupsTest, BackupFolderOthersMayWriteEndsWithThreeNamingIt)
+{
+    if (kWindows)
+        GTEST_SKIP() << kNoModes;
+    const std::string dest = Image("d.sav", {kA});
+    fs::create_directories(BackupFolder());
+    fs::permissions(BackupFolder(), fs::perms::all);
+    const CliRun refused = Run({"delete", "@d.sav", "1"});
+    EXPECT_EQ(refused.code, 3);
+    EXPECT_EQ(refused.err, "tarnwick-cli: Could not keep a backup of \"" + dest +
+                               "\" in the backup folder \"" + BackupFolder() +
+                               "\": other users may write to the folder. Nothing was written; "
+                               "give --no-backup to save without one.\n");
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA}));
+    EXPECT_TRUE(BackupNames().empty());
 }
 
 TEST_F(BackupsTest, FullDiskForTheBackupEndsWithThree)
@@ -465,6 +483,10 @@ const ExportCase kExports[] = {
      {"export", "@src.sav", "1", "@in.blk"},
      "Could not export to @in.blk: a file of that name exists. Nothing was written; give --force "
      "to replace it, keeping it as a backup."},
+    {"OverASaveImage",
+     {"export", "@src.sav", "1", "@stub.sav"},
+     "Could not export: @stub.sav is a Marlix save image: a block file written over it loses the "
+     "1 entry it holds. Nothing was written; give --force to replace it, keeping it as a backup."},
     {"OverItsOwnImage",
      {"export", "@src.sav", "1", "@src.sav", "--force"},
      "Could not export to @src.sav: it is the image the entry is read from. Nothing was "
@@ -499,6 +521,16 @@ TEST_P(ExportRefusal, EndsWithOneAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, ExportRefusal, testing::ValuesIn(kExports), test::CaseName());
+
+TEST_F(BackupsTest, ExportWithForceReplacesASaveImageKeepingIt)
+{
+    const std::string image = Image("other.sav", {kA, kB});
+    const std::vector<std::uint8_t> before = ReadAll(image);
+    const CliRun run = Run({"export", "@src.sav", "1", "@other.sav", "--force"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Kept(), Images{before});
+    EXPECT_EQ(ReadAll(image), BlockBytes(Block(80, 0, "SRC")));
+}
 
 TEST_F(BackupsTest, ExportWithForceKeepsTheFileItReplacesAndImportTakesItBack)
 {

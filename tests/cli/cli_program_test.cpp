@@ -14,6 +14,11 @@
 
 #include <functional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tarnwick::test::cli
 {
 namespace
@@ -522,6 +527,30 @@ TEST_P(BadLineTest, SaysWhatIsWrongAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, BadLineTest, testing::ValuesIn(kBad), test::CaseName());
+
+#ifndef _WIN32
+// Another user's link in a shared sticky folder, pointing at the user's own
+// image: a write through it is refused and says why.
+TEST_F(ProgramTest, AnotherUsersLinkInASharedStickyFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making links of other owners needs root";
+    const std::string mine = Image("mine.sav", {Block(60, 0, "A"), Block(60, 0, "B")});
+    std::filesystem::create_directory(Path("shared"));
+    std::filesystem::create_symlink(mine, Path("shared/card.sav"));
+    ASSERT_EQ(::lchown(Path("shared/card.sav").c_str(), 2002, 2002), 0);
+    ASSERT_EQ(::chmod(Path("shared").c_str(), 01777), 0);
+    const auto before = Snapshot();
+
+    const CliRun run = Run({"delete", "@shared/card.sav", "2"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "tarnwick-cli: Could not save \"" + Path("shared/card.sav") +
+                           "\": it is a symbolic link in a shared folder that anyone may write, "
+                           "made by neither you nor the folder's owner, so it is not followed. "
+                           "Nothing was changed.\n");
+    EXPECT_EQ(Snapshot(), before);
+}
+#endif
 
 struct DryRunCase
 {

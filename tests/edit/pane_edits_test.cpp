@@ -307,5 +307,68 @@ TEST(PaneEdits, AppendCopiesCopiesInOrderAndKeepsEachRefusal)
     EXPECT_EQ(Entries(dest), expected);
 }
 
+struct FindCase
+{
+    const char* name;
+    Titles before;
+    std::vector<int> lines;
+    std::function<PaneSlots()> after;
+    std::vector<int> found;
+};
+
+const FindCase kFinds[] = {
+    {"SameEntriesMoved",
+     {"A", "B", "C"},
+     {0, 2},
+     [] {
+         return Pane({"C", "X", "A", "B"});
+     },
+     {2, 0}},
+    {"GoneEntry", {"A", "B"}, {1}, [] { return Pane({"A"}); }, {-1}},
+    {"WrittenAgainFoundByTitleAndType",
+     {"A", "B"},
+     {1},
+     []
+     {
+         PaneSlots p = Pane({"B", "A"});
+         p[0].data.push_back(1); // B saved again
+         return p;
+     },
+     {0}},
+    {"SameTitleTwiceNearestFirstNoneGivenTwice",
+     {"X", "Y", "X"},
+     {0, 2},
+     []
+     {
+         PaneSlots p = Pane({"X", "X", "Y"});
+         p[0].data.push_back(1);
+         p[1].data.push_back(2);
+         return p;
+     },
+     {0, 1}},
+    {"ExactMatchWinsOverANearerTitle",
+     {"X", "Y"},
+     {0},
+     []
+     {
+         PaneSlots p = Pane({"Y", "X", "X"});
+         p[1].data.push_back(1);
+         return p;
+     },
+     {2}},
+};
+
+class FindEntriesTest : public testing::TestWithParam<FindCase>
+{
+};
+
+TEST_P(FindEntriesTest, FindsEachSelectedEntryInThePaneReadAgain)
+{
+    const FindCase& c = GetParam();
+    EXPECT_EQ(FindEntries(Pane(c.before), c.lines, c.after()), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(PaneEdits, FindEntriesTest, testing::ValuesIn(kFinds), test::CaseName());
+
 } // namespace
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "image/backups.h"
 #include "io/file_system.h"
+#include "io/refusals.h"
 #include "io/replace.h"
 #include "io/temp_names.h"
 
@@ -16,6 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tarnwick
 {
@@ -507,6 +513,78 @@ TEST_F(BackupsTest, NothingToKeepOfNoFileAndNoCopyOfAFolder)
     EXPECT_EQ(folderResult.error, EISDIR);
     EXPECT_FALSE(fs::exists(folder));
 }
+
+// A backup folder that is there already must be the user's alone, or the
+// backups in it are another user's to list and delete. Run as root, which
+// makes the other owners.
+struct PrivateCase
+{
+    const char* name;
+    unsigned mode;  // of the folder, made beforehand; 0: none there
+    unsigned owner; // of that folder; 0: the user's own
+    int error;      // of CanBackUp and BackUp
+};
+
+const PrivateCase kPrivateCases[] = {
+    {"MadeFresh", 0, 0, 0},
+    {"TheUsersAlone", 0700, 0, 0},
+    {"OthersMayOnlyRead", 0755, 0, 0},
+    {"ItsGroupMayWrite", 0770, 0, kFolderOpenToOthers},
+    {"AnyoneMayWrite", 0777, 0, kFolderOpenToOthers},
+    {"SharedAndSticky", 01777, 0, kFolderOpenToOthers},
+    {"AnotherUsers", 0700, 2002, kFolderNotYours},
+    {"AnotherUsersOpenToAll", 0777, 2002, kFolderNotYours},
+};
+
+class PrivateBackupFolder : public BackupsTest, public testing::WithParamInterface<PrivateCase>
+{
+};
+
+TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << test::kNoOwners;
+#else
+    const PrivateCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making folders of other owners needs root";
+    test::WriteText(image, "one");
+    if (c.mode != 0)
+    {
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    }
+
+    EXPECT_EQ(CanBackUp(ReadOnDisk(image), place), c.error);
+    const BackupResult result = BackUp(image, ReadOnDisk(image), place);
+    EXPECT_EQ(result.error, c.error);
+    if (c.error != 0)
+    {
+        EXPECT_EQ(result.status, BackupStatus::Failed);
+        EXPECT_TRUE(fs::is_empty(folder));
+        return;
+    }
+    EXPECT_EQ(result.status, BackupStatus::Made);
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"one"}));
+    // Each folder made on the way is the user's alone.
+    for (const char* made : {"state", "state/tarnwick", "state/tarnwick/backups"})
+    {
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(dir.file(made).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid()) << made;
+        if (c.mode == 0)
+        {
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+        }
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PrivateBackupFolder, testing::ValuesIn(kPrivateCases),
+                         test::CaseName());
 
 } // namespace
 } // namespace tarnwick

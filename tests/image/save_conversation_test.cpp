@@ -13,6 +13,7 @@
 #endif
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace tarnwick
 {
@@ -88,6 +89,7 @@ class ConversationTest : public testing::Test
         SaveRequest request(slots, image, place);
         request.loaded = loaded ? &*loaded : nullptr;
         request.zeroFilled = zeroFilled;
+        request.otherFile = otherFile;
         return RunSave(request, answers);
     }
     std::vector<Bytes> Kept() const
@@ -103,6 +105,7 @@ class ConversationTest : public testing::Test
     BackupPlace place{dir.file("backups/"), RealFileSystem(), nullptr};
     std::optional<OnDisk> loaded;
     std::vector<SlotRecord> zeroFilled;
+    bool otherFile = false;
     ScriptedAnswers answers;
 };
 
@@ -145,6 +148,28 @@ const OrderCase kOrders[] = {
      {SaveQuestionKind::NotAnImage, SaveQuestionKind::Overwrite}},
     {"DamagedImageDropsBlocks",
      Damaged(),
+     false,
+     {kA},
+     false,
+     {SaveQuestionKind::DropsBlocks, SaveQuestionKind::Overwrite}},
+    {"BytesPastTheImageAreDropped",
+     []
+     {
+         Bytes b = BuildImage(PaneOf({kB}));
+         b.resize(kImageSize + 1, 0);
+         return b;
+     }(),
+     false,
+     {kA},
+     false,
+     {SaveQuestionKind::DropsBlocks, SaveQuestionKind::Overwrite}},
+    {"AFillerByteIsDropped",
+     []
+     {
+         Bytes b = BuildImage(PaneOf({kB}));
+         b[kImageSize - 1] = 1;
+         return b;
+     }(),
      false,
      {kA},
      false,
@@ -211,6 +236,61 @@ TEST_P(OrderTest, NoToAnyQuestionWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Save, OrderTest, testing::ValuesIn(kOrders), test::CaseName());
 
+// What no answer lifts is said before any question is asked, so that no
+// Yes is given to a save that would not be written anyway.
+struct RefusalFirstCase
+{
+    const char* name;
+    std::vector<SlotRecord> entries;
+    SaveEnd end;
+};
+
+const RefusalFirstCase kRefusalsFirst[] = {
+    {"ReadOnlyBeforeHiddenEntries", {kA, kStop, kB}, SaveEnd::NotWritable},
+    {"ReadOnlyBeforeTheFileQuestions", {kA}, SaveEnd::NotWritable},
+    {"TooLargeBeforeReadOnly",
+     {BlockEntry(32000, 0, "BIG"), BlockEntry(32000, 0, "BIG"), BlockEntry(32000, 0, "BIG")},
+     SaveEnd::TooLarge},
+};
+
+class RefusalFirstTest : public ConversationTest,
+                         public testing::WithParamInterface<RefusalFirstCase>
+{
+};
+
+TEST_P(RefusalFirstTest, AsksNothing)
+{
+    // Every question of the file's own would be asked of it.
+    test::WriteAll(image, Damaged());
+    loaded = OnDisk{0, {true, 1, 2, 3, 4}, BuildImage(PaneOf({kB}))};
+    zeroFilled = {kA};
+    ASSERT_EQ(::chmod(image.c_str(), 0444), 0);
+    const SaveOutcome outcome = Run(PaneOf(GetParam().entries));
+    EXPECT_EQ(answers.asked, Kinds{});
+    EXPECT_EQ(outcome.end, GetParam().end);
+    EXPECT_EQ(test::ReadAll(image), Damaged());
+    EXPECT_TRUE(Kept().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, RefusalFirstTest, testing::ValuesIn(kRefusalsFirst),
+                         test::CaseName());
+
+// Changed means other bytes: the emulator writing the same image again, by
+// rename or in place, or a touch, is no change.
+TEST_F(ConversationTest, FileWithTheBytesLoadIsNotChangedWhateverItsTimeOrInode)
+{
+    const Bytes bytes = BuildImage(PaneOf({kB}));
+    test::WriteAll(image, bytes);
+    loaded = ReadOnDisk(image);
+    test::WriteAll(image + ".new", bytes);
+    std::filesystem::rename(image + ".new", image);
+    std::filesystem::last_write_time(image, std::filesystem::file_time_type::clock::now() +
+                                                std::chrono::hours(1));
+    ASSERT_FALSE(SameOnDisk(*loaded, ReadOnDisk(image)));
+    Run(PaneOf({kA}));
+    EXPECT_EQ(answers.asked, Kinds{SaveQuestionKind::Overwrite});
+}
+
 TEST_F(ConversationTest, LoadedFileUnchangedIsNotAskedAbout)
 {
     test::WriteAll(image, BuildImage(PaneOf({kB})));
@@ -234,8 +314,8 @@ TEST_F(ConversationTest, FileChangedWhileAQuestionIsOpenIsAskedAboutAgain)
         done = true;
     };
     const SaveOutcome outcome = Run(PaneOf({kA}));
-    EXPECT_EQ(answers.asked, (Kinds{SaveQuestionKind::Overwrite, SaveQuestionKind::ChangedOnDisk,
-                                    SaveQuestionKind::Overwrite}));
+    // The overwrite question already answered is not asked a second time.
+    EXPECT_EQ(answers.asked, (Kinds{SaveQuestionKind::Overwrite, SaveQuestionKind::ChangedOnDisk}));
     ASSERT_EQ(outcome.end, SaveEnd::Saved);
     EXPECT_EQ(Kept(), std::vector<Bytes>{meanwhile});
 }
@@ -273,6 +353,56 @@ TEST_F(ConversationTest, TooLargeIsRefusedBeforeAnyQuestion)
     EXPECT_TRUE(answers.asked.empty());
     EXPECT_EQ(test::ReadAll(image), Bytes{'x'});
 }
+
+// A file there that the entries were not read from: an image is asked about
+// with both counts in the overwrite question's place.
+struct OtherFileCase
+{
+    const char* name;
+    Bytes onDisk;
+    Kinds asked;
+    int there; // what the file holds, when the counts are asked about
+};
+
+const OtherFileCase kOtherFiles[] = {
+    {"Image", BuildImage(PaneOf({kB, kB})), {SaveQuestionKind::ReplacesOther}, 2},
+    {"DamagedImage",
+     Damaged(),
+     {SaveQuestionKind::DropsBlocks, SaveQuestionKind::ReplacesOther},
+     2},
+    {"TextIsNoImage", Bytes{'x'}, {SaveQuestionKind::NotAnImage, SaveQuestionKind::Overwrite}, -1},
+};
+
+class OtherFileTest : public ConversationTest, public testing::WithParamInterface<OtherFileCase>
+{
+};
+
+TEST_P(OtherFileTest, AsksWithBothCounts)
+{
+    test::WriteAll(image, GetParam().onDisk);
+    otherFile = true;
+    std::optional<ask::ReplacesOther> counts;
+    answers.whileAsked = [&counts](const SaveQuestion& question)
+    {
+        if (const auto* q = question.as<ask::ReplacesOther>())
+            counts = *q;
+    };
+    answers.no = SaveQuestionKind::ReplacesOther;
+    const SaveOutcome outcome = Run(PaneOf({kA, kB, kA}));
+    EXPECT_EQ(answers.asked, GetParam().asked);
+    if (GetParam().there < 0)
+    {
+        EXPECT_FALSE(counts);
+        return;
+    }
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->there, GetParam().there);
+    EXPECT_EQ(counts->shown, 3);
+    EXPECT_EQ(outcome.end, SaveEnd::Declined);
+    EXPECT_EQ(test::ReadAll(image), GetParam().onDisk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, OtherFileTest, testing::ValuesIn(kOtherFiles), test::CaseName());
 
 } // namespace
 } // namespace tarnwick

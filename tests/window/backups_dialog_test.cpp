@@ -217,6 +217,36 @@ TEST_P(ChangedImageTest, SaveComparesTheImageWithWhatItWasWhenTheBackupWasLoaded
     EXPECT_EQ(ReadAll(image), newer) << "No writes nothing";
 }
 
+TEST_F(BackupsDialogTest, LoadingOverUnsavedEditsAsksFirst)
+{
+    MakeTwoBackups();
+    const auto loadRow = [this](int row, Answer answer, bool closes)
+    {
+        messages.answers = {answer};
+        InDialog(
+            [&](QDialog& box)
+            {
+                Child(box, "backupList").setCurrentRow(row);
+                QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("loadAsDestination")),
+                                  Qt::LeftButton);
+                EXPECT_EQ(box.isVisible(), !closes);
+            });
+    };
+    loadRow(1, Answer::Cancel, true);
+    EXPECT_TRUE(messages.shown.empty()) << "nothing unsaved yet";
+    EXPECT_EQ(Lines("slist2"), (Texts{"A", "B"}));
+    EXPECT_TRUE(window->isWindowModified()) << "the backup is not in the image yet";
+
+    loadRow(0, Answer::Cancel, false);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, UnsavedEditsQuestion(image));
+    EXPECT_EQ(Lines("slist2"), (Texts{"A", "B"})) << "Cancel keeps the dialog and the edits";
+
+    loadRow(0, Answer::Discard, true);
+    EXPECT_EQ(Lines("slist2"), (Texts{"B"}));
+    EXPECT_TRUE(window->isWindowModified());
+}
+
 const ChangeCase kChanges[] = {{"BeforeTheLoadIsNotAsked", false}, {"AfterTheLoadIsAsked", true}};
 
 INSTANTIATE_TEST_SUITE_P(Backups, ChangedImageTest, ::testing::ValuesIn(kChanges), CaseName());

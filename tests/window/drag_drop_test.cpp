@@ -2,6 +2,7 @@
 
 #include "display/messages.h"
 #include "image/save_image.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "window/entry_commands.h"
 #include "window/sample_images.h"
@@ -138,6 +139,40 @@ TEST_P(FileDropTest, LoadsTheFileIntoThatPaneAsACopy)
 
 INSTANTIATE_TEST_SUITE_P(Panes, FileDropTest, ::testing::ValuesIn(kFileDrops), CaseName());
 
+class UnsavedDropTest : public DropTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(UnsavedDropTest, ImageDroppedOnTheDestinationAsksFirst)
+{
+    PresetPaths(src, dest);
+    Open();
+    Click("Command1");
+    Click("Command6");
+    ClickLine("slist1", 0);
+    Click("Command3");
+    const auto data = Urls({File(src)});
+
+    messages.answers = {Answer::Cancel};
+    SendDrop(Target(GetParam()), *data, Middle(GetParam()));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].buttons, Buttons::SaveDiscardCancel);
+    EXPECT_EQ(BoxText("tDest"), dest);
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "ALPHA"}));
+    EXPECT_TRUE(window->isWindowModified());
+
+    messages.answers = {Answer::Discard};
+    SendDrop(Target(GetParam()), *data, Middle(GetParam()));
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(BoxText("tDest"), src);
+    EXPECT_EQ(Lines("slist2"), (Texts{"ALPHA", "CFG", "BETA"}));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(ReadAll(dest), BuildImage(PaneOf(kDest))) << "discarded, not saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, UnsavedDropTest, ::testing::Values("tDest", "slist2"),
+                         [](const auto& row) { return std::string(row.param); });
+
 TEST_F(DropTest, SeveralFilesTakeTheFirstAndNameTheRest)
 {
     Open();
@@ -184,9 +219,10 @@ TEST_F(DropTest, MissingFileIsNamed)
     EXPECT_TRUE(dialog.requests.empty());
 }
 
-#ifndef _WIN32
 TEST_F(DropTest, FileWhoseNameIsNotUtf8IsLoadedByItsBytes)
 {
+    if (kWindows)
+        GTEST_SKIP() << kNoRawArguments;
     const std::string odd = dir.file("saves/Caf\xE9.sav");
     WriteImage(odd, kSource);
     Open();
@@ -198,7 +234,6 @@ TEST_F(DropTest, FileWhoseNameIsNotUtf8IsLoadedByItsBytes)
     EXPECT_EQ(Lines("slist1"), (Texts{"ALPHA", "CFG", "BETA"}));
     EXPECT_EQ(Setting("sram8", "src"), odd);
 }
-#endif
 
 // ---- everything else is refused ----------------------------------------------
 

@@ -466,16 +466,53 @@ TEST_P(ExportWithoutBackupTest, AFileThatCannotBeKeptIsReplacedOnlyWhenTheUserSa
 INSTANTIATE_TEST_SUITE_P(Export, ExportWithoutBackupTest, ::testing::ValuesIn(kExisting),
                          CaseName());
 
+class ExportOverASaveImageTest : public MenuTest, public ::testing::WithParamInterface<ExistingCase>
+{
+};
+
+TEST_P(ExportOverASaveImageTest, NamesItAndSaysItsEntriesWouldBeLost)
+{
+    const ExistingCase& c = GetParam();
+    OpenLoaded(dest);
+    const std::string other = dir.file("other.sav");
+    WriteImage(other, {MakeBlock("ONE", 0, 10), MakeBlock("TWO", 1, 10)});
+    const std::vector<std::uint8_t> before = ReadAll(other);
+    ClickLine("slist1", 0);
+    entryDialog.saveChoices.push_back(other);
+    messages.answers.push_back(c.answer);
+    Choose("slist1", "exportEntry");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "\"" + other +
+                                          "\" is a Marlix save image: a block file written over "
+                                          "it loses the 2 entries it holds. Replace it anyway?");
+    EXPECT_EQ(messages.shown[0].preset, Answer::No);
+    if (c.replaced)
+    {
+        EXPECT_EQ(ReadAll(other), BlockInImage(src, 0));
+        ASSERT_EQ(BackupNames().size(), 1u);
+        EXPECT_EQ(ReadAll(Backups() + BackupNames()[0]), before);
+    }
+    else
+        EXPECT_EQ(ReadAll(other), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Export, ExportOverASaveImageTest, ::testing::ValuesIn(kExisting),
+                         CaseName());
+
+// Neither pane's image is replaced by a block file, from either pane.
 struct OwnImageCase
 {
     const char* name;
     const char* list;
     const char* image;
+    bool own; // the image the entry is read from
 };
 
 const OwnImageCase kOwnImages[] = {
-    {"TheSourceImage", "slist1", "saves/a.sav"},
-    {"TheDestinationImage", "slist2", "saves/b.sav"},
+    {"TheSourceImage", "slist1", "saves/a.sav", true},
+    {"TheDestinationImage", "slist2", "saves/b.sav", true},
+    {"TheDestinationFromTheSource", "slist1", "saves/b.sav", false},
+    {"TheSourceFromTheDestination", "slist2", "saves/a.sav", false},
 };
 
 class ExportOverItsImageTest : public MenuTest, public ::testing::WithParamInterface<OwnImageCase>
@@ -492,7 +529,8 @@ TEST_P(ExportOverItsImageTest, IsRefusedWithoutAQuestion)
     entryDialog.saveChoices.push_back(image);
     Choose(c.list, "exportEntry");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, ExportOverItsImageMessage(image));
+    EXPECT_EQ(messages.shown[0].text,
+              c.own ? ExportOverItsImageMessage(image) : ExportOverAnOpenImageMessage(image));
     EXPECT_EQ(ReadAll(image), before);
 }
 

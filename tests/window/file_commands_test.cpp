@@ -151,7 +151,8 @@ TEST_F(FileCommandsTest, SaveWithAnEmptyDestinationBrowsesAsksAndWritesInOneClic
     messages.answers = {Answer::Yes};
     Save(c);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, kOverwriteQuestion);
+    EXPECT_EQ(messages.shown[0].text,
+              "\"" + dest + "\" holds 1 entry. Replace it with the 1 entry shown?");
     EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
     EXPECT_EQ(Setting("sram8", "dest"), dest);
 }
@@ -307,7 +308,8 @@ TEST_F(FileCommandsTest, SaveThatHidesEntriesAsksFirst)
     messages.answers = {Answer::Yes, Answer::Yes};
     Save(c);
     ASSERT_EQ(messages.shown.size(), 3u);
-    EXPECT_EQ(messages.shown[2].text, kOverwriteQuestion);
+    EXPECT_EQ(messages.shown[2].text,
+              "\"" + dest + "\" holds 1 entry. Replace it with the 4 entries shown?");
     EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
 }
 
@@ -458,7 +460,7 @@ TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
     messages.answers = {Answer::Yes, Answer::Yes};
     Save(c);
     ASSERT_EQ(messages.shown.size(), 3u);
-    EXPECT_EQ(messages.shown[2].text, kOverwriteQuestion);
+    EXPECT_EQ(messages.shown[2].text, OverwriteQuestion(dest));
     EXPECT_EQ(messages.shown[2].preset, Answer::Yes) << "the file is kept as a backup";
     EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
     ASSERT_EQ(NamesIn(backups).size(), 1u);
@@ -467,7 +469,7 @@ TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
     messages.answers = {Answer::Yes};
     Save(c);
     ASSERT_EQ(messages.shown.size(), 4u) << "what this save wrote is asked about no more";
-    EXPECT_EQ(messages.shown[3].text, kOverwriteQuestion);
+    EXPECT_EQ(messages.shown[3].text, OverwriteQuestion(dest));
 }
 
 INSTANTIATE_TEST_SUITE_P(Save, LosingSaveTest, ::testing::ValuesIn(kLosingSaves), CaseName());
@@ -482,8 +484,8 @@ TEST_F(FileCommandsTest, ReadOnlyImageIsRefusedAndLeftAsItWas)
     FileControls c = Controls();
     messages.answers = {Answer::Yes};
     Save(c);
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text,
+    ASSERT_EQ(messages.shown.size(), 1u) << "refused before any question";
+    EXPECT_EQ(messages.shown[0].text,
               "Could not save \"" + dest + "\": the file is read-only. Nothing was changed.");
     EXPECT_EQ(ReadAll(dest), oldImage);
     EXPECT_TRUE(NamesIn(backups).empty());
@@ -511,6 +513,93 @@ TEST_F(FileCommandsTest, PathWithALineBreakIsShownButNotRemembered)
                                           settings + "\": the path holds a line break.");
     EXPECT_EQ(Setting("sram8", "dest"), "");
 }
+
+// ---- Save over another file than the one loaded -----------------------------
+
+std::vector<SlotRecord> Numbered(int n)
+{
+    std::vector<SlotRecord> entries;
+    for (int k = 0; k < n; ++k)
+        entries.push_back(MakeBlock("E" + std::to_string(k + 1), 0, 10 + k));
+    return entries;
+}
+
+// After "..." picked another file than the one the list came from. "@" is
+// that file, quoted.
+struct OtherFileCase
+{
+    const char* name;
+    int there;                     // entries of the image there; -1: a text file there
+    int shown;                     // entries of the list
+    std::vector<const char*> asks; // a Save's questions, every one answered Yes
+};
+
+const OtherFileCase kOtherFiles[] = {
+    {"FiveReplacedByThree", 5, 3, {"@ holds 5 entries. Replace them with the 3 entries shown?"}},
+    {"OneByOne", 1, 1, {"@ holds 1 entry. Replace it with the 1 entry shown?"}},
+    {"EmptyImageThere", 0, 2, {"@ holds no entries. Replace the file with the 2 entries shown?"}},
+    {"NothingShown", 2, 0, {"@ holds 2 entries. Replace them with no entries?"}},
+    {"TextFileThere",
+     -1,
+     3,
+     {"@ is not a Marlix save image: it does not begin with D7 31 A7 57. Replace it anyway?",
+      "File @ already exists, do you wish to overwrite?"}},
+};
+
+class OtherFileTest : public FileCommandsTest, public ::testing::WithParamInterface<OtherFileCase>
+{
+};
+
+TEST_P(OtherFileTest, SaveNamesTheFileAndBothCountsWithNoTheDefault)
+{
+    const OtherFileCase& o = GetParam();
+    const std::string dest = dir.file("dest.sav");
+    const std::string other = dir.file("Other.sav");
+    WriteImage(dest, Numbered(o.shown));
+    if (o.there >= 0)
+        WriteImage(other, Numbered(o.there));
+    else
+        WriteText(other, "notes\n");
+    const std::vector<std::uint8_t> otherBefore = ReadAll(other);
+    tDest.text = dest;
+    FileControls c = Controls();
+    Load(c, Pane::Destination);
+    dialog.choices = {other};
+    Browse(c, Pane::Destination);
+    const auto said = [&other](std::string text)
+    {
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+            text.replace(at, 1, "\"" + other + "\"");
+        return text;
+    };
+
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, said(o.asks[0]));
+    EXPECT_EQ(messages.shown[0].preset, Answer::No) << "Enter replaces nothing";
+    EXPECT_EQ(ReadAll(other), otherBefore);
+    EXPECT_TRUE(NamesIn(backups).empty());
+
+    messages.shown.clear();
+    messages.answers.assign(o.asks.size(), Answer::Yes);
+    ASSERT_TRUE(Save(c));
+    ASSERT_EQ(messages.shown.size(), o.asks.size());
+    for (std::size_t i = 0; i < o.asks.size(); ++i)
+        EXPECT_EQ(messages.shown[i].text, said(o.asks[i]));
+    EXPECT_EQ(ReadAll(other), BuildImage(table.pane(Pane::Destination)));
+    EXPECT_EQ(ReadAll(dest), BuildImage(PaneOf(Numbered(o.shown)))) << "the loaded file stays";
+    ASSERT_EQ(NamesIn(backups).size(), 1u);
+    EXPECT_EQ(ReadAll(backups + NamesIn(backups)[0]), otherBefore);
+
+    messages.shown.clear();
+    messages.answers = {Answer::Yes};
+    Save(c);
+    ASSERT_EQ(messages.shown.size(), 1u) << "saved once, it is the list's own file";
+    EXPECT_EQ(messages.shown[0].text, said("File @ already exists, do you wish to overwrite?"));
+    EXPECT_EQ(messages.shown[0].preset, Answer::Yes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, OtherFileTest, ::testing::ValuesIn(kOtherFiles), CaseName());
 
 // ---- unsaved Destination edits ---------------------------------------------
 

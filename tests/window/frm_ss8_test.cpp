@@ -450,7 +450,8 @@ TEST_F(WindowTest, TypicalRoadFromLoadToSave)
     messages.answers = {Answer::No};
     Click("Command7");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, Expected("File already exists, do you wish to overwrite?"));
+    EXPECT_EQ(messages.shown[0].text,
+              "File \"" + dest + "\" already exists, do you wish to overwrite?");
     EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
     EXPECT_EQ(ReadAll(dest), destBefore) << "No writes nothing";
 
@@ -662,10 +663,14 @@ TEST_F(WindowTest, RealMessageBoxAsksYesOrNoBeforeReplacing)
     SeenBox seen;
     AnswerNextBox(seen, QStringLiteral("No"));
     Click("Command7");
-    EXPECT_EQ(seen.text, QStringLiteral("File already exists, do you wish to overwrite?"));
+    EXPECT_EQ(seen.text, QString::fromStdString("\"" + dest +
+                                                "\" holds 2 entries. Replace them with no "
+                                                "entries?"))
+        << "never loaded, so the file is not the one shown";
     EXPECT_EQ(seen.title, QStringLiteral("Tarnwick"));
     seen.buttons.sort();
     EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_EQ(seen.preset, QStringLiteral("No"));
     EXPECT_EQ(ReadAll(dest), before);
 }
 
@@ -772,7 +777,7 @@ TEST_P(EnterTest, OnEveryQuestionOfASaveLosesNothing)
     ASSERT_FALSE(enter.texts.empty());
     if (c.written)
     {
-        EXPECT_EQ(enter.texts.back(), kOverwriteQuestion);
+        EXPECT_EQ(enter.texts.back(), OverwriteQuestion(dest));
         EXPECT_NE(ReadAll(dest), there);
         ASSERT_EQ(BackupNames().size(), 1u);
         EXPECT_EQ(ReadAll(Backups() + BackupNames()[0]), there);

@@ -1,0 +1,18 @@
+// The file layer's own refusals, for which no errno value exists. They travel
+// where errno values do, above any number a system uses, and the messages
+// give each its words.
+#pragma once
+
+namespace tarnwick
+{
+
+// A link in a folder that everyone may write and that keeps its files to
+// their owners (sticky, as /tmp is), made by neither this user nor the
+// folder's owner: the kernel would not follow it, so neither do we.
+inline constexpr int kLinkNotFollowed = 20001;
+// A folder that is to be this user's alone belongs to someone else.
+inline constexpr int kFolderNotYours = 20002;
+// A folder that is to be this user's alone may be written by others.
+inline constexpr int kFolderOpenToOthers = 20003;
+
+} // namespace tarnwick

@@ -1,0 +1,173 @@
+#include "window/file_watch.h"
+
+#include "io/paths.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+
+namespace tarnwick
+{
+
+namespace
+{
+
+QString PathText(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// A folder as the watcher names it: without its last separator, but for
+// the root's.
+QString FolderText(const std::string& path)
+{
+    std::string folder = FolderOf(path);
+    if (folder.size() > 1 && (folder.back() == '/' || folder.back() == kPathSeparator))
+        folder.pop_back();
+    return PathText(folder.empty() ? "." : folder);
+}
+
+// A command is still running in a dialog, a menu is open or a drag under way.
+bool Busy()
+{
+    return QApplication::activeModalWidget() != nullptr ||
+           QApplication::activePopupWidget() != nullptr ||
+           QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+} // namespace
+
+FileWatch::FileWatch(std::function<void(Pane)> onChange, QObject* parent)
+    : QObject(parent), onChange_(std::move(onChange))
+{
+    for (std::size_t p = 0; p < timers_.size(); ++p)
+    {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(kSettleMilliseconds);
+        connect(timer, &QTimer::timeout, this, [this, p] { Settled(static_cast<Pane>(p)); });
+        timers_[p] = timer;
+    }
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileWatch::Changed);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileWatch::Changed);
+}
+
+void FileWatch::Watch(Pane pane, const std::string& path)
+{
+    Watched& watched = watched_[static_cast<std::size_t>(pane)];
+    watched = path.empty() ? Watched{} : Watched{PathText(path), FolderText(path)};
+    Rewatch();
+}
+
+void FileWatch::Changed(const QString& path)
+{
+    for (std::size_t p = 0; p < watched_.size(); ++p)
+    {
+        const Watched& watched = watched_[p];
+        if (watched.file.isEmpty() || (path != watched.file && path != watched.folder))
+            continue;
+        // Not started again by each change: a file written without a pause
+        // is still read once in every interval.
+        if (!timers_[p]->isActive())
+            timers_[p]->start();
+    }
+}
+
+void FileWatch::Settled(Pane pane)
+{
+    if (Busy())
+    {
+        timers_[static_cast<std::size_t>(pane)]->start();
+        return;
+    }
+    // A file replaced by a rename is another file under the same name: the
+    // watch follows the name.
+    Rewatch();
+    onChange_(pane);
+}
+
+void FileWatch::Rewatch()
+{
+    const QStringList old = watcher_.files() + watcher_.directories();
+    if (!old.isEmpty())
+        watcher_.removePaths(old);
+    QStringList paths;
+    for (const Watched& watched : watched_)
+    {
+        for (const QString& path : {watched.file, watched.folder})
+        {
+            if (!path.isEmpty() && !paths.contains(path) && QFileInfo::exists(path))
+                paths.append(path);
+        }
+    }
+    if (!paths.isEmpty())
+        watcher_.addPaths(paths);
+}
+
+PaneNotice::PaneNotice(QListWidget* list)
+    : QObject(list), list_(list), label_(new QLabel(list->viewport())), timer_(new QTimer(this))
+{
+    label_->setObjectName(list->objectName() + QStringLiteral("Notice"));
+    label_->setWordWrap(true);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setAutoFillBackground(true);
+    label_->setBackgroundRole(QPalette::ToolTipBase);
+    label_->setForegroundRole(QPalette::ToolTipText);
+    label_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label_->setMargin(1);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->setFocusPolicy(Qt::NoFocus);
+    label_->hide();
+    timer_->setSingleShot(true);
+    timer_->setInterval(kNoticeMilliseconds);
+    connect(timer_, &QTimer::timeout, this, &PaneNotice::Hide);
+    list->viewport()->installEventFilter(this);
+}
+
+void PaneNotice::Show(const std::string& text, bool lasting)
+{
+    const QString shown = QString::fromStdString(text);
+    label_->setText(shown);
+    // Read out with the list, since the note takes no focus.
+    list_->setAccessibleDescription(shown);
+    Place();
+    label_->show();
+    label_->raise();
+    if (lasting)
+        timer_->stop();
+    else
+        timer_->start();
+}
+
+void PaneNotice::Hide()
+{
+    timer_->stop();
+    label_->hide();
+    label_->clear();
+    list_->setAccessibleDescription({});
+}
+
+QString PaneNotice::Text() const
+{
+    return label_->isVisible() ? label_->text() : QString();
+}
+
+bool PaneNotice::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        Place();
+    return QObject::eventFilter(watched, event);
+}
+
+void PaneNotice::Place()
+{
+    const QRect area = list_->viewport()->rect();
+    const int height = std::min(label_->heightForWidth(area.width()), area.height());
+    label_->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+}
+
+} // namespace tarnwick
