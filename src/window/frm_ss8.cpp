@@ -548,7 +548,8 @@ void FrmSS8::ConnectMenus()
 
 void FrmSS8::ConnectWatch()
 {
-    notices_ = {new PaneNotice(slist1_), new PaneNotice(slist2_)};
+    notices_ = {new PaneNotice(static_cast<EntryList*>(slist1_)),
+                new PaneNotice(static_cast<EntryList*>(slist2_))};
     watch_ = new FileWatch([this](Pane pane) { ShowOutsideChange(pane); }, this);
     // Every read of a pane, by a command or by the watch itself, moves the
     // watch to its file; what a note said about the old state is past.
