@@ -140,7 +140,8 @@ TEST_F(CompareCommandsTest, MergeShowsTheResultAndWritesOnlyOnSave)
     messages.shown.clear();
     messages.answers = {Answer::Yes};
     EXPECT_TRUE(Save(c));
-    EXPECT_EQ(Shown(), (Lines{kOverwriteQuestion}));
+    EXPECT_EQ(Shown(), (Lines{SaveQuestionAsked(SaveQuestion{dest, ask::Overwrite{}},
+                                                table.pane(Pane::Destination))}));
     EXPECT_EQ(ReadAll(dest), BuildImage(PaneOf({kA30, kM, kN})));
     EXPECT_FALSE(c.unsaved.Any());
 }
