@@ -19,14 +19,15 @@ constexpr int kRounds = 5;
 class KeepBackup : public ReplaceHook
 {
   public:
-    KeepBackup(const std::string& path, const OnDisk& kept, const BackupPlace& place)
-        : path_(path), kept_(kept), place_(place)
+    KeepBackup(const std::string& path, const OnDisk& kept, const BackupPlace& place,
+               const ReplaceTarget* target)
+        : path_(path), kept_(kept), place_(place), target_(target)
     {
     }
 
     FileResult BeforeRename() override
     {
-        backup = BackUp(path_, kept_, place_);
+        backup = BackUp(path_, kept_, place_, target_);
         if (backup.status != BackupStatus::Failed)
             return {};
         failed = true;
@@ -47,6 +48,34 @@ class KeepBackup : public ReplaceHook
     const std::string& path_;
     const OnDisk& kept_;
     const BackupPlace& place_;
+    const ReplaceTarget* target_;
+};
+
+// Keeps a file that a writer killed on the way left under a temporary name
+// as a backup of the image, so that the sweep may take it away.
+class KeepStale : public StaleTempKeeper
+{
+  public:
+    KeepStale(const std::string& path, const BackupPlace& place, const ReplaceTarget& target,
+              bool onlyOurs)
+        : path_(path), place_(place), target_(target), onlyOurs_(onlyOurs)
+    {
+    }
+    bool Keep(const OnDisk& stale) override
+    {
+        if (onlyOurs_)
+            return true;
+        if (place_.folder.empty())
+            return false;
+        const BackupStatus kept = BackUp(path_, stale, place_, &target_).status;
+        return kept == BackupStatus::Made || kept == BackupStatus::Unchanged;
+    }
+
+  private:
+    const std::string& path_;
+    const BackupPlace& place_;
+    const ReplaceTarget& target_;
+    bool onlyOurs_;
 };
 
 class Replace
@@ -103,17 +132,20 @@ class Replace
     }
 
     // The replace of exactly what there holds, by a writer that holds the lock.
-    Replaced Write(const OnDisk& there)
+    Replaced Write(const OnDisk& there, const ReplaceTarget* target)
     {
         const std::vector<std::uint8_t> bytes = writer_.BytesFor(there);
-        Replaced done = ReplaceKeepingBackup(request_.path, bytes, there, policy_, request_.place);
+        Replaced done =
+            ReplaceKeepingBackup(request_.path, bytes, there, policy_, request_.place, target);
         outcome.backup = done.backup;
         outcome.file = done.file;
         if (done.file.ok())
         {
             outcome.end = ReplaceEnd::Written;
-            // What the next write compares the file with.
-            outcome.written = ReadOnDisk(request_.path, request_.place.fs);
+            // What the next write compares the file with: the new file, as
+            // it is now, holding the bytes written.
+            request_.place.fs.Identify(target != nullptr ? target->path : request_.path,
+                                       outcome.written.id);
             outcome.written.bytes = bytes;
         }
         else if (done.file.failed == FileStep::Changed)
@@ -132,17 +164,31 @@ class Replace
         return false;
     }
 
+    // Temporary files of the target's that writers killed on the way left,
+    // under the lock: also after a write that did not happen.
+    void Sweep(const ReplaceTarget& target)
+    {
+        KeepStale keeper(request_.path, request_.place, target, request_.onlyOursUnderTempNames);
+        SweepStaleTemps(request_.place.fs, target, &keeper);
+    }
+
     void RunHeld(const OnDisk& held)
     {
-        if (!Consider(held))
-            return;
-        if (request_.dryRun)
+        ReplaceTarget target;
+        const bool found = request_.place.fs.Inspect(request_.path, target) == 0;
+        const ReplaceTarget* at = found ? &target : nullptr;
+        if (Consider(held) && !request_.dryRun)
+        {
+            if (Write(held, at).backupFailed && AskNoBackup(outcome.backup.error))
+                Write(held, at);
+        }
+        else if (request_.dryRun && outcome.end == ReplaceEnd::Written)
         {
             outcome.end = ReplaceEnd::WouldWrite;
             return;
         }
-        if (Write(held).backupFailed && AskNoBackup(outcome.backup.error))
-            Write(held);
+        if (found && !request_.dryRun)
+            Sweep(target);
     }
 
     void Run()
@@ -153,7 +199,11 @@ class Replace
         for (int round = 0; round < kRounds; ++round)
         {
             if (!considered && !Consider(asked))
+            {
+                if (asked.error == 0 && !request_.dryRun)
+                    SweepUnderTheLock();
                 return;
+            }
             considered = true;
             if (request_.dryRun)
             {
@@ -161,7 +211,8 @@ class Replace
                 return;
             }
             WriteLock lock;
-            if (const int error = LockForWrite(request_.path, lock); error != 0)
+            ReplaceTarget target;
+            if (const int error = fs.Lock(request_.path, lock, target); error != 0)
             {
                 // A new file's folder that is not there: the file cannot be made.
                 if (!asked.id.exists && (error == ENOENT || error == ENOTDIR))
@@ -173,10 +224,11 @@ class Replace
                     Stop(ReplaceEnd::CannotLock, error);
                 return;
             }
-            OnDisk now = ReadOnDisk(request_.path, fs);
+            OnDisk now = ReadOnDisk(target, fs);
             if (SameOnDisk(now, asked))
             {
-                const Replaced done = Write(now);
+                const Replaced done = Write(now, &target);
+                Sweep(target);
                 const bool again = done.backupFailed || (outcome.end == ReplaceEnd::Changed &&
                                                          request_.againWhenChanged);
                 if (!again)
@@ -196,6 +248,15 @@ class Replace
         // The file kept changing under the write.
         outcome.end = ReplaceEnd::Changed;
         outcome.file = {FileStep::Changed, 0};
+    }
+
+    // A write refused before the lock still clears what killed writers left.
+    void SweepUnderTheLock()
+    {
+        WriteLock lock;
+        ReplaceTarget target;
+        if (request_.place.fs.Lock(request_.path, lock, target) == 0)
+            Sweep(target);
     }
 
     ReplaceOutcome outcome;
@@ -234,18 +295,19 @@ bool Questions::Ask(Asked what)
 }
 
 Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
-                              const OnDisk& expected, BackupPolicy policy, const BackupPlace& place)
+                              const OnDisk& expected, BackupPolicy policy, const BackupPlace& place,
+                              const ReplaceTarget* target)
 {
     Replaced done;
-    KeepBackup keep(path, expected, place);
+    KeepBackup keep(path, expected, place, target);
     done.file = ReplaceFile(path, bytes, expected, place.fs,
-                            policy == BackupPolicy::Required ? &keep : nullptr);
+                            policy == BackupPolicy::Required ? &keep : nullptr, target);
     done.backup = keep.backup;
     done.backupFailed = keep.failed;
-    // Also when no backup was made now: a write killed between its backup
-    // and its replace left one more than are kept.
+    // Also when the newest backup held these bytes already: a write killed
+    // between its backup and its replace left one more than are kept.
     if (done.file.ok() && policy == BackupPolicy::Required)
-        PruneBackups(path, place);
+        PruneBackups(done.backup, place);
     return done;
 }
 

@@ -41,9 +41,10 @@ struct Replaced
 // new file is complete, and when that cannot be done nothing is written; a
 // replace that fails afterwards takes that backup away again. Backups beyond
 // those kept are pruned once the replace is done.
+// target, when given, is the file path leads to as the lock found it.
 Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
-                              const OnDisk& expected, BackupPolicy policy,
-                              const BackupPlace& place);
+                              const OnDisk& expected, BackupPolicy policy, const BackupPlace& place,
+                              const ReplaceTarget* target = nullptr);
 
 enum class ReplaceEnd
 {
@@ -122,6 +123,10 @@ struct ReplaceRequest
     // A file changed at the last look is read and written again rather than
     // the write refused: for a writer whose bytes follow from what it reads.
     bool againWhenChanged = false;
+    // No other program writes the file in place or by rename, so what a
+    // killed writer left under a temporary name is only a copy of ours and
+    // goes without being kept: the settings file, which has no backups.
+    bool onlyOursUnderTempNames = false;
     // The caller holds the lock and read this of path: it is asked about and
     // replaced as it is, never read again. Only for answers that no one waits
     // on, such as the command line's flags.

@@ -1,5 +1,6 @@
 #include "window/command_line.h"
 
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "version.h"
 #include "window/sample_images.h"
@@ -310,9 +311,10 @@ namespace tarnwick::test
 namespace
 {
 
-#ifndef _WIN32
 TEST_F(CommandLineWindowTest, NameThatIsNotUtf8OpensShownEscapedAndIsRememberedByteForByte)
 {
+    if (kWindows)
+        GTEST_SKIP() << kNoRawArguments;
     const std::string src = saves + "/Caf\xE9.sav";
     const std::string dest = saves + "/\xFF\xFE.sav";
     WriteImage(src, kSource);
@@ -339,7 +341,6 @@ TEST_F(CommandLineWindowTest, NameThatIsNotUtf8OpensShownEscapedAndIsRememberedB
     EXPECT_EQ(Lines("slist1"), (Texts{"ALPHA", "BETA"}));
     EXPECT_EQ(BoxText("tSource"), saves + "/Caf\\xE9.sav");
 }
-#endif
 
 } // namespace
 } // namespace tarnwick::test

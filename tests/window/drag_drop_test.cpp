@@ -2,6 +2,7 @@
 
 #include "display/messages.h"
 #include "image/save_image.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "window/entry_commands.h"
 #include "window/sample_images.h"
@@ -218,9 +219,10 @@ TEST_F(DropTest, MissingFileIsNamed)
     EXPECT_TRUE(dialog.requests.empty());
 }
 
-#ifndef _WIN32
 TEST_F(DropTest, FileWhoseNameIsNotUtf8IsLoadedByItsBytes)
 {
+    if (kWindows)
+        GTEST_SKIP() << kNoRawArguments;
     const std::string odd = dir.file("saves/Caf\xE9.sav");
     WriteImage(odd, kSource);
     Open();
@@ -232,7 +234,6 @@ TEST_F(DropTest, FileWhoseNameIsNotUtf8IsLoadedByItsBytes)
     EXPECT_EQ(Lines("slist1"), (Texts{"ALPHA", "CFG", "BETA"}));
     EXPECT_EQ(Setting("sram8", "src"), odd);
 }
-#endif
 
 // ---- everything else is refused ----------------------------------------------
 
