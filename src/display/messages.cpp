@@ -888,6 +888,9 @@ std::string MergeRefusedMessage(const std::string& path, const MergeResult& r)
     case MergeStatus::NotAnImage:
         why = "the file is no longer an image";
         break;
+    case MergeStatus::CannotRead:
+        why = ErrorReason(r.error);
+        break;
     }
     return "Could not merge with " + Quoted(path) + ": " + why + ". Nothing was changed.";
 }
@@ -927,6 +930,13 @@ std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,
         return "Then: not known, as neither a newer backup nor the image can be read";
     return std::string(step.newer < 0 ? "Since: " : "Then: ") +
            ChangesText(step.changes, *older, *newer, title);
+}
+
+std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots)
+{
+    return SaveQuestionText(question, slots, &WindowTitle) +
+           " Yes saves over it, No keeps it and saves nothing, and Merge puts your edits into it "
+           "as it is now, for you to look at before you save.";
 }
 
 } // namespace tarnwick

@@ -131,6 +131,9 @@ std::string MarkText(const EntryStanding& s);
 const char* NewerRefusalText(NewerRefusal refusal);
 // What Copy Newer did with the source's entries.
 std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, TitleForm title);
+// The window's question when the file changed on disk, with Merge as a
+// third answer.
+std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots);
 // What a merge with the file at path did with the window's edits.
 std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title);
 std::string MergeRefusedMessage(const std::string& path, const MergeResult& r);

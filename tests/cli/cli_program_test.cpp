@@ -496,6 +496,10 @@ const BadCase kBad[] = {
      "the folder does not exist"},
     {"MissingBlockFile", {"import", "@s.sav", "@missing.blk"}, 3, "Could not open"},
     {"ExportOntoAFolder", {"export", "@s.sav", "1", "@folder"}, 3, "a folder has that name"},
+    {"ExportIntoAMissingFolder",
+     {"export", "@s.sav", "1", "@none/x.blk"},
+     3,
+     "the folder does not exist"},
 };
 
 class BadLineTest : public ProgramTest, public testing::WithParamInterface<BadCase>

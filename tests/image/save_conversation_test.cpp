@@ -13,7 +13,6 @@
 #endif
 
 #include <functional>
-#include <sys/stat.h>
 
 namespace tarnwick
 {
@@ -264,7 +263,9 @@ TEST_P(RefusalFirstTest, AsksNothing)
     test::WriteAll(image, Damaged());
     loaded = OnDisk{0, {true, 1, 2, 3, 4}, BuildImage(PaneOf({kB}))};
     zeroFilled = {kA};
-    ASSERT_EQ(::chmod(image.c_str(), 0444), 0);
+    std::filesystem::permissions(image, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
     const SaveOutcome outcome = Run(PaneOf(GetParam().entries));
     EXPECT_EQ(answers.asked, Kinds{});
     EXPECT_EQ(outcome.end, GetParam().end);

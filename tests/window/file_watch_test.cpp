@@ -8,8 +8,10 @@
 #include "window/sample_images.h"
 #include "window/window_fixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 
 #include <filesystem>
@@ -257,6 +259,23 @@ TEST_F(RefusedReadTest, DestinationThatCannotBeReadIsSaidAndKeptUntilItCanBe)
     Rewrite(dst, kDestNow, Change::InPlace);
     EXPECT_TRUE(Within1s([&] { return Lines("slist2") == Texts{"NEW", "ONE", "TWO"}; }));
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(WatchTest, NoteHidesNoLine)
+{
+    std::vector<SlotRecord> many;
+    for (int i = 0; i < 15; ++i)
+        many.push_back(MakeBlock("L" + std::to_string(i), 1, 10));
+    Rewrite(src, many, Change::ByRename);
+    ASSERT_TRUE(Within1s([&] { return !Notice("slist1").empty(); }));
+    auto* list = Find<QListWidget>("slist1");
+    list->scrollToBottom();
+    QApplication::processEvents();
+    const QRect note = Find<QLabel>("slist1Notice")->geometry();
+    EXPECT_FALSE(note.intersects(list->viewport()->geometry()));
+    EXPECT_LE(note.right(), list->viewport()->geometry().right()) << "beside the scroll bar";
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(14))));
+    EXPECT_EQ(list->geometry().size(), QSize(225, 134)) << "the list keeps its place";
 }
 
 TEST_F(WatchTest, FileChangedAHundredTimesASecondEndsOnItsLastState)
