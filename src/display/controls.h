@@ -45,6 +45,7 @@ enum class Buttons
     Ok,
     YesNo,
     SaveDiscardCancel, // before unsaved edits would be lost
+    YesNoMerge,        // a file changed on disk: replace it, keep it, or merge with it
 };
 
 enum class Answer
@@ -55,6 +56,7 @@ enum class Answer
     Save,
     Discard,
     Cancel,
+    Merge,
 };
 
 // Modal, no icon, the application title as caption. Text is UTF-8.

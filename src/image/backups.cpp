@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -96,6 +97,22 @@ struct ImageId
     {
         return backup.image == name && (backup.key == key || backup.key == oldKey);
     }
+    // A backup of another image of the same name whose old key is this
+    // image's: the old key's backups may then be either image's.
+    bool SharesOldKey(const BackupName& backup) const
+    {
+        return backup.image == name && backup.key.size() == kKeySize && backup.key != key &&
+               FoldedKey(backup.key) == oldKey;
+    }
+
+    // The old key that a new key of the same path folds to.
+    static std::string FoldedKey(const std::string& key)
+    {
+        const std::uint64_t hash = std::strtoull(key.c_str(), nullptr, 16);
+        char text[kOldKeySize + 1];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
+        return text;
+    }
 };
 
 ImageId IdOf(const std::string& path, const ReplaceTarget& target)
@@ -119,9 +136,9 @@ std::string WithSlash(std::string folder)
 
 // A file of ours: a plain file of this user's, so one that another user put
 // under a backup's name in a shared folder is neither restored nor removed.
-bool IsOurFile(const std::string& path)
+bool IsOurFile(const std::string& path, FileSystem& fs)
 {
-    const FileStatus status = StatusOf(path, Links::Keep);
+    const FileStatus status = fs.Status(path, Links::Keep);
     return status.kind == FileKind::Regular && status.mine;
 }
 
@@ -129,12 +146,13 @@ struct Listed
 {
     BackupName name;
     std::string path;
+    bool oldKey = false; // named with the key of before
 };
 
 // The image's backups, newest first, from the names in the folder; errno of
 // reading the folder, ENOENT counting as empty.
 int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& found,
-           std::vector<std::string>& names)
+           std::vector<std::string>& names, bool* oldKeyShared = nullptr)
 {
     const std::string folder = WithSlash(place.folder);
     if (int error = place.fs.ListFolder(folder, names))
@@ -142,11 +160,14 @@ int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& fou
     for (const std::string& entry : names)
     {
         std::optional<BackupName> name = ParseBackupName(entry);
+        if (name && oldKeyShared != nullptr && id.SharesOldKey(*name))
+            *oldKeyShared = true;
         if (!name || !id.Owns(*name))
             continue;
         std::string path = folder + entry;
-        if (IsOurFile(path))
-            found.push_back({std::move(*name), std::move(path)});
+        const bool old = name->key != id.key;
+        if (IsOurFile(path, place.fs))
+            found.push_back({std::move(*name), std::move(path), old});
     }
     std::sort(found.begin(), found.end(),
               [](const Listed& a, const Listed& b)
@@ -241,9 +262,9 @@ std::optional<BackupName> ParseBackupName(std::string_view text)
     return BackupName{std::string(image), std::string(key), *seconds, Number(sequence)};
 }
 
-FileBytes ReadWholeImage(const std::string& path)
+FileBytes ReadWholeImage(const std::string& path, FileSystem& fs)
 {
-    FileBytes file = ReadFileBytes(path, kMaxBackupBytes);
+    FileBytes file = fs.ReadFile(path, kMaxBackupBytes, false);
     if (file.ok() && file.length > static_cast<std::int64_t>(kMaxBackupBytes))
     {
         file.error = EFBIG;
@@ -259,40 +280,68 @@ BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
     std::vector<Listed> found;
     std::vector<std::string> names;
     BackupList list;
-    list.error = ListOf(IdOf(imagePath, target), place, found, names);
+    bool shared = false;
+    list.error = ListOf(IdOf(imagePath, target), place, found, names, &shared);
     for (const Listed& item : found)
-        list.backups.push_back(
-            {static_cast<int>(list.backups.size()) + 1, item.path, item.name.time});
+        list.backups.push_back({static_cast<int>(list.backups.size()) + 1, item.path,
+                                item.name.time, item.oldKey && shared});
     return list;
 }
 
-BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place)
+namespace
+{
+
+// The backups beyond those kept, oldest last in found: only those named with
+// the image's own key, since an old key may be another image's as well.
+void PruneFound(const std::vector<Listed>& found, const BackupPlace& place)
+{
+    std::size_t own = 0;
+    for (const Listed& item : found)
+    {
+        if (!item.oldKey && ++own > static_cast<std::size_t>(kBackupsKept))
+            place.fs.Remove(item.path);
+    }
+}
+
+} // namespace
+
+BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place,
+                    const ReplaceTarget* resolved)
 {
     if (kept.error != 0)
-        return {BackupStatus::Failed, kept.error, {}};
+        return {BackupStatus::Failed, kept.error, {}, {}};
     if (!kept.id.exists)
         return {};
     // The image's own access, but never more than its owner's.
     ReplaceTarget target;
-    place.fs.Inspect(imagePath, target);
+    if (resolved != nullptr)
+        target = *resolved;
+    else
+        place.fs.Inspect(imagePath, target);
     const std::uint32_t mode = target.exists ? (target.mode & 0600) : 0600;
-    if (int error = MakeFolders(place.folder, FolderAccess::Private))
-        return {BackupStatus::Failed, error, {}};
+    if (int error = place.fs.MakeFolders(place.folder, FolderAccess::Private))
+        return {BackupStatus::Failed, error, {}, {}};
 
     const ImageId id = IdOf(imagePath, target);
     std::vector<Listed> found;
     std::vector<std::string> names;
     if (int error = ListOf(id, place, found, names))
-        return {BackupStatus::Failed, error, {}};
+        return {BackupStatus::Failed, error, {}, {}};
     RemoveStaleTemps(id, place, names);
 
     BackupName name{id.name, id.key, place.clock != nullptr ? place.clock() : Now(), 0};
+    BackupResult result;
     if (!found.empty())
     {
         const Listed& newest = found.front();
-        const FileBytes held = ReadWholeImage(newest.path);
+        const FileBytes held = ReadWholeImage(newest.path, place.fs);
         if (held.error == 0 && held.bytes == kept.bytes)
-            return {BackupStatus::Unchanged, 0, newest.path};
+        {
+            result = {BackupStatus::Unchanged, 0, newest.path, {}};
+            for (const Listed& item : found)
+                result.listed.push_back({item.path, item.oldKey});
+            return result;
+        }
         // A clock set back must not sort the new backup below older ones;
         // the sequence has no end, so a backup dated ahead blocks nothing.
         if (newest.name.time >= name.time)
@@ -306,12 +355,18 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
         const std::string path = WithSlash(place.folder) + FormatBackupName(name);
         const FileResult written = CreateNewFile(path, kept.bytes, mode, place.fs);
         if (written.ok())
-            return {BackupStatus::Made, 0, path};
+        {
+            result = {BackupStatus::Made, 0, path, {}};
+            result.listed.push_back({path, false});
+            for (const Listed& item : found)
+                result.listed.push_back({item.path, item.oldKey});
+            return result;
+        }
         // Another writer's backup, or a file that is not ours, has that name.
         if (written.failed != FileStep::Rename || written.error != EEXIST)
-            return {BackupStatus::Failed, written.error, {}};
+            return {BackupStatus::Failed, written.error, {}, {}};
     }
-    return {BackupStatus::Failed, EEXIST, {}};
+    return {BackupStatus::Failed, EEXIST, {}, {}};
 }
 
 int CanBackUp(const OnDisk& kept, const BackupPlace& place)
@@ -323,7 +378,7 @@ int CanBackUp(const OnDisk& kept, const BackupPlace& place)
     const int refused = PrivateFolderError(place.folder);
     if (refused == kFolderNotYours || refused == kFolderOpenToOthers)
         return refused;
-    return CanCreateFileIn(place.folder, kept.bytes.size());
+    return place.fs.CanCreateFileIn(place.folder, kept.bytes.size());
 }
 
 void PruneBackups(const std::string& imagePath, const BackupPlace& place)
@@ -332,10 +387,16 @@ void PruneBackups(const std::string& imagePath, const BackupPlace& place)
     place.fs.Inspect(imagePath, target);
     std::vector<Listed> found;
     std::vector<std::string> names;
-    if (ListOf(IdOf(imagePath, target), place, found, names) != 0)
-        return;
-    for (std::size_t i = kBackupsKept; i < found.size(); ++i)
-        place.fs.Remove(found[i].path);
+    if (ListOf(IdOf(imagePath, target), place, found, names) == 0)
+        PruneFound(found, place);
+}
+
+void PruneBackups(const BackupResult& made, const BackupPlace& place)
+{
+    std::vector<Listed> found;
+    for (const BackupResult::Listed& item : made.listed)
+        found.push_back({{}, item.path, item.oldKey});
+    PruneFound(found, place);
 }
 
 } // namespace tarnwick

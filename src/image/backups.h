@@ -49,7 +49,7 @@ std::optional<BackupName> ParseBackupName(std::string_view name);
 
 // A file to keep or to put back, read whole; EFBIG when it is larger than
 // kMaxBackupBytes.
-FileBytes ReadWholeImage(const std::string& path);
+FileBytes ReadWholeImage(const std::string& path, FileSystem& fs = RealFileSystem());
 
 // Where backups go, and what makes them.
 struct BackupPlace
@@ -65,6 +65,9 @@ struct Backup
     int number = 0; // 1 is the newest
     std::string path;
     std::int64_t time = 0;
+    // Named with the key of before, which another image of the same name
+    // is seen to share: it may be that image's backup as well.
+    bool unsure = false;
 };
 
 struct BackupList
@@ -88,7 +91,15 @@ struct BackupResult
 {
     BackupStatus status = BackupStatus::NothingToKeep;
     int error = 0;    // errno, for Failed
-    std::string path; // the backup made, for Made
+    std::string path; // the backup made, for Made; the newest one for Unchanged
+    // The image's backups as the backup found them, newest first, so that
+    // the prune after the write need not read the folder again.
+    struct Listed
+    {
+        std::string path;
+        bool oldKey = false;
+    };
+    std::vector<Listed> listed;
 };
 
 // Keeps kept, what a writer read of the image at imagePath before it
@@ -96,14 +107,20 @@ struct BackupResult
 // save; no wider open than the image and at most 0600, in a folder made
 // 0700. Temporary files that crashed backups of this image left are cleared
 // on the way.
-BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place);
+// target, when given, is the file imagePath leads to, as the writer's lock
+// found it.
+BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place,
+                    const ReplaceTarget* target = nullptr);
 
 // 0 when BackUp of kept could be made now, else the errno it would fail
 // with; nothing is made.
 int CanBackUp(const OnDisk& kept, const BackupPlace& place);
 
 // Removes the image's backups beyond the newest kBackupsKept, once the save
-// they were made for is done.
+// they were made for is done. Backups named with the key of before are never
+// removed, since that key may be another image's as well.
 void PruneBackups(const std::string& imagePath, const BackupPlace& place);
+// The same, among the backups a BackUp just listed.
+void PruneBackups(const BackupResult& made, const BackupPlace& place);
 
 } // namespace tarnwick

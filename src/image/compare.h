@@ -126,6 +126,7 @@ enum class MergeStatus
     TooMany,    // the result would hold more than 40 entries
     TooLarge,   // the result would not fit in an image
     NotAnImage, // the file is no longer an image: empty, or no magic
+    CannotRead, // the file could not be read (error says why)
 };
 
 struct MergeResult
@@ -134,6 +135,7 @@ struct MergeResult
     PaneSlots slots{}; // the result, for Merged; slot 40 empty
     int entries = 0;   // how many the result holds, also when refused
     std::int32_t blockBytes = 0;
+    int error = 0; // errno, for CannotRead
 
     // What became of the window's edits, as entries of the result or of
     // what the window held.

@@ -2,6 +2,7 @@
 
 #include "io/write_lock.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tarnwick
@@ -18,14 +19,15 @@ constexpr int kRounds = 5;
 class KeepBackup : public ReplaceHook
 {
   public:
-    KeepBackup(const std::string& path, const OnDisk& kept, const BackupPlace& place)
-        : path_(path), kept_(kept), place_(place)
+    KeepBackup(const std::string& path, const OnDisk& kept, const BackupPlace& place,
+               const ReplaceTarget* target)
+        : path_(path), kept_(kept), place_(place), target_(target)
     {
     }
 
     FileResult BeforeRename() override
     {
-        backup = BackUp(path_, kept_, place_);
+        backup = BackUp(path_, kept_, place_, target_);
         if (backup.status != BackupStatus::Failed)
             return {};
         failed = true;
@@ -46,6 +48,34 @@ class KeepBackup : public ReplaceHook
     const std::string& path_;
     const OnDisk& kept_;
     const BackupPlace& place_;
+    const ReplaceTarget* target_;
+};
+
+// Keeps a file that a writer killed on the way left under a temporary name
+// as a backup of the image, so that the sweep may take it away.
+class KeepStale : public StaleTempKeeper
+{
+  public:
+    KeepStale(const std::string& path, const BackupPlace& place, const ReplaceTarget& target,
+              bool onlyOurs)
+        : path_(path), place_(place), target_(target), onlyOurs_(onlyOurs)
+    {
+    }
+    bool Keep(const OnDisk& stale) override
+    {
+        if (onlyOurs_)
+            return true;
+        if (place_.folder.empty())
+            return false;
+        const BackupStatus kept = BackUp(path_, stale, place_, &target_).status;
+        return kept == BackupStatus::Made || kept == BackupStatus::Unchanged;
+    }
+
+  private:
+    const std::string& path_;
+    const BackupPlace& place_;
+    const ReplaceTarget& target_;
+    bool onlyOurs_;
 };
 
 class Replace
@@ -63,6 +93,15 @@ class Replace
     {
         if (there.error != 0)
             return Stop(ReplaceEnd::CannotRead, there.error);
+        if (there.id.exists)
+        {
+            if (const FileResult refused = WriteRefusal(request_.path, request_.place.fs);
+                !refused.ok())
+            {
+                outcome.file = refused;
+                return Stop(ReplaceEnd::NotWritable);
+            }
+        }
         outcome.replaced = there.id.exists;
         if (!writer_.Consider(there, questions_))
         {
@@ -93,17 +132,20 @@ class Replace
     }
 
     // The replace of exactly what there holds, by a writer that holds the lock.
-    Replaced Write(const OnDisk& there)
+    Replaced Write(const OnDisk& there, const ReplaceTarget* target)
     {
         const std::vector<std::uint8_t> bytes = writer_.BytesFor(there);
-        Replaced done = ReplaceKeepingBackup(request_.path, bytes, there, policy_, request_.place);
+        Replaced done =
+            ReplaceKeepingBackup(request_.path, bytes, there, policy_, request_.place, target);
         outcome.backup = done.backup;
         outcome.file = done.file;
         if (done.file.ok())
         {
             outcome.end = ReplaceEnd::Written;
-            // What the next write compares the file with.
-            outcome.written = ReadOnDisk(request_.path, request_.place.fs);
+            // What the next write compares the file with: the new file, as
+            // it is now, holding the bytes written.
+            request_.place.fs.Identify(target != nullptr ? target->path : request_.path,
+                                       outcome.written.id);
             outcome.written.bytes = bytes;
         }
         else if (done.file.failed == FileStep::Changed)
@@ -122,17 +164,33 @@ class Replace
         return false;
     }
 
+    // Temporary files of the target's that writers killed on the way left,
+    // under the lock: also after a write that did not happen.
+    void Sweep(const ReplaceTarget& target)
+    {
+        KeepStale keeper(request_.path, request_.place, target, request_.onlyOursUnderTempNames);
+        SweepStaleTemps(request_.place.fs, target, &keeper);
+    }
+
     void RunHeld(const OnDisk& held)
     {
-        if (!Consider(held))
-            return;
-        if (request_.dryRun)
+        ReplaceTarget target;
+        const bool found = request_.heldTarget != nullptr
+                               ? (target = *request_.heldTarget, true)
+                               : request_.place.fs.Inspect(request_.path, target) == 0;
+        const ReplaceTarget* at = found ? &target : nullptr;
+        if (Consider(held) && !request_.dryRun)
+        {
+            if (Write(held, at).backupFailed && AskNoBackup(outcome.backup.error))
+                Write(held, at);
+        }
+        else if (request_.dryRun && outcome.end == ReplaceEnd::Written)
         {
             outcome.end = ReplaceEnd::WouldWrite;
             return;
         }
-        if (Write(held).backupFailed && AskNoBackup(outcome.backup.error))
-            Write(held);
+        if (found && !request_.dryRun)
+            Sweep(target);
     }
 
     void Run()
@@ -143,7 +201,11 @@ class Replace
         for (int round = 0; round < kRounds; ++round)
         {
             if (!considered && !Consider(asked))
+            {
+                if (asked.error == 0 && !request_.dryRun)
+                    SweepUnderTheLock();
                 return;
+            }
             considered = true;
             if (request_.dryRun)
             {
@@ -151,7 +213,8 @@ class Replace
                 return;
             }
             WriteLock lock;
-            if (const int error = LockForWrite(request_.path, lock); error != 0)
+            ReplaceTarget target;
+            if (const int error = fs.Lock(request_.path, lock, target); error != 0)
             {
                 // A new file's folder that is not there: the file cannot be made.
                 if (!asked.id.exists && (error == ENOENT || error == ENOTDIR))
@@ -163,10 +226,11 @@ class Replace
                     Stop(ReplaceEnd::CannotLock, error);
                 return;
             }
-            OnDisk now = ReadOnDisk(request_.path, fs);
+            OnDisk now = ReadOnDisk(target, fs);
             if (SameOnDisk(now, asked))
             {
-                const Replaced done = Write(now);
+                const Replaced done = Write(now, &target);
+                Sweep(target);
                 const bool again = done.backupFailed || (outcome.end == ReplaceEnd::Changed &&
                                                          request_.againWhenChanged);
                 if (!again)
@@ -188,6 +252,15 @@ class Replace
         outcome.file = {FileStep::Changed, 0};
     }
 
+    // A write refused before the lock still clears what killed writers left.
+    void SweepUnderTheLock()
+    {
+        WriteLock lock;
+        ReplaceTarget target;
+        if (request_.place.fs.Lock(request_.path, lock, target) == 0)
+            Sweep(target);
+    }
+
     ReplaceOutcome outcome;
 
   private:
@@ -199,29 +272,44 @@ class Replace
 
 } // namespace
 
+FileResult WriteRefusal(const std::string& path, FileSystem& fs)
+{
+    ReplaceTarget target;
+    if (fs.Inspect(path, target) == 0 && target.exists && target.access != WriteAccess::Allowed)
+        return {FileStep::Access, EACCES, target.access};
+    return {};
+}
+
 bool Questions::Ask(Asked what)
 {
     SaveQuestion question{path_, std::move(what)};
-    if (answers_.Ask(question))
+    const SaveQuestionKind kind = question.kind();
+    if (std::find(answeredYes_.begin(), answeredYes_.end(), kind) != answeredYes_.end())
         return true;
+    if (answers_.Ask(question))
+    {
+        answeredYes_.push_back(kind);
+        return true;
+    }
     outcome_.end = ReplaceEnd::Declined;
     outcome_.declined = std::move(question);
     return false;
 }
 
 Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
-                              const OnDisk& expected, BackupPolicy policy, const BackupPlace& place)
+                              const OnDisk& expected, BackupPolicy policy, const BackupPlace& place,
+                              const ReplaceTarget* target)
 {
     Replaced done;
-    KeepBackup keep(path, expected, place);
+    KeepBackup keep(path, expected, place, target);
     done.file = ReplaceFile(path, bytes, expected, place.fs,
-                            policy == BackupPolicy::Required ? &keep : nullptr);
+                            policy == BackupPolicy::Required ? &keep : nullptr, target);
     done.backup = keep.backup;
     done.backupFailed = keep.failed;
-    // Also when no backup was made now: a write killed between its backup
-    // and its replace left one more than are kept.
+    // Also when the newest backup held these bytes already: a write killed
+    // between its backup and its replace left one more than are kept.
     if (done.file.ok() && policy == BackupPolicy::Required)
-        PruneBackups(path, place);
+        PruneBackups(done.backup, place);
     return done;
 }
 

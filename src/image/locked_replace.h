@@ -41,9 +41,10 @@ struct Replaced
 // new file is complete, and when that cannot be done nothing is written; a
 // replace that fails afterwards takes that backup away again. Backups beyond
 // those kept are pruned once the replace is done.
+// target, when given, is the file path leads to as the lock found it.
 Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
-                              const OnDisk& expected, BackupPolicy policy,
-                              const BackupPlace& place);
+                              const OnDisk& expected, BackupPolicy policy, const BackupPlace& place,
+                              const ReplaceTarget* target = nullptr);
 
 enum class ReplaceEnd
 {
@@ -69,7 +70,9 @@ struct ReplaceOutcome
     OnDisk written;        // Written: the file as it is now, holding the bytes written
 };
 
-// Asks a writer's questions, each about the file the writer would replace.
+// Asks a writer's questions, each about the file the writer would replace,
+// each at most once: a question answered Yes is not asked again when the file
+// changes before the lock is taken and the others are asked about it anew.
 class Questions
 {
   public:
@@ -84,7 +87,13 @@ class Questions
     const std::string& path_;
     SaveAnswers& answers_;
     ReplaceOutcome& outcome_;
+    std::vector<SaveQuestionKind> answeredYes_;
 };
+
+// A refusal that no answer lifts, looked for before any question is asked:
+// the user may not write the file at path (read-only, not theirs). ok() when
+// the write may go on; what looking fails on is left to the write.
+FileResult WriteRefusal(const std::string& path, FileSystem& fs);
 
 // What one writer adds to the replace.
 class ReplaceWriter
@@ -114,10 +123,15 @@ struct ReplaceRequest
     // A file changed at the last look is read and written again rather than
     // the write refused: for a writer whose bytes follow from what it reads.
     bool againWhenChanged = false;
+    // No other program writes the file in place or by rename, so what a
+    // killed writer left under a temporary name is only a copy of ours and
+    // goes without being kept: the settings file, which has no backups.
+    bool onlyOursUnderTempNames = false;
     // The caller holds the lock and read this of path: it is asked about and
     // replaced as it is, never read again. Only for answers that no one waits
     // on, such as the command line's flags.
     const OnDisk* held = nullptr;
+    const ReplaceTarget* heldTarget = nullptr; // what the caller's lock found path to lead to
 };
 
 ReplaceOutcome LockedReplace(const ReplaceRequest& request, ReplaceWriter& writer,

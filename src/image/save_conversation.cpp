@@ -35,7 +35,9 @@ class SaveWriter : public ReplaceWriter
         if (!disk.id.exists)
             return true;
         const OnDisk* loaded = request_.loaded;
-        if (loaded != nullptr && loaded->error == 0 && !SameOnDisk(*loaded, disk) &&
+        // Changed means other bytes: a file touched, or written again with the
+        // same bytes, still holds what Load read.
+        if (loaded != nullptr && loaded->error == 0 && loaded->bytes != disk.bytes &&
             !questions.Ask(ask::ChangedOnDisk{}))
             return false;
         if (disk.bytes.empty() || !HasMagic(disk.bytes))
@@ -136,6 +138,13 @@ SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
         outcome.result.blockBytes = check.blockBytes;
         return outcome;
     }
+    if (const FileResult refused = WriteRefusal(request.path, request.place.fs); !refused.ok())
+    {
+        outcome.end = SaveEnd::NotWritable;
+        outcome.result.status = SaveStatus::NotWritable;
+        outcome.result.file = refused;
+        return outcome;
+    }
     // The questions about the destination itself, asked once.
     std::vector<Asked> first;
     if (check.refusal == SaveRefusal::HidesEntries)
@@ -157,6 +166,7 @@ SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
     replace.policy = request.policy;
     replace.dryRun = request.dryRun;
     replace.held = request.held;
+    replace.heldTarget = request.heldTarget;
     SaveWriter writer(request);
     ReplaceOutcome done = LockedReplace(replace, writer, answers);
     outcome.end = EndOf(done);

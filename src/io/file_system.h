@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -12,6 +13,13 @@
 
 namespace tarnwick
 {
+
+// Defined beside the parts of the file layer that make them.
+struct FileBytes;  // io/read_file.h
+struct FileStatus; // io/file_status.h
+enum class Links;
+enum class FolderAccess;
+class WriteLock; // io/write_lock.h
 
 // Which file a path names and when it last changed.
 struct FileIdentity
@@ -131,6 +139,8 @@ class FileSystem
     virtual int Remove(const std::string& path) = 0;
     // Removes a temporary file of ours unless a live writer holds it (EBUSY).
     virtual int RemoveIfUnused(const std::string& path);
+    // Whether a live writer holds the temporary file at path.
+    virtual bool InUse(const std::string& path);
     // Makes a finished rename durable; failures here are not reported.
     virtual void SyncDir(const std::string& dir) = 0;
     // Follows symbolic links from path to the file to replace; 0 or errno
@@ -139,6 +149,28 @@ class FileSystem
     virtual int Inspect(const std::string& path, ReplaceTarget& target);
     // The names in folder dir, "." and ".." left out; 0 or errno.
     virtual int ListFolder(const std::string& dir, std::vector<std::string>& names);
+
+    // Every other call a write makes also passes here, so that a test sees
+    // and counts them all. The defaults are the real file system's, and the
+    // lock's own looks at the path go through Inspect.
+
+    // Up to limit bytes from the start of the regular file at path; whole: a
+    // file longer than limit is not read at all (EFBIG).
+    virtual FileBytes ReadFile(const std::string& path, std::size_t limit, bool whole);
+    // Which file path names now, a link followed, without reading it; 0 with
+    // id.exists false when there is none, or errno.
+    virtual int Identify(const std::string& path, FileIdentity& id);
+    virtual FileStatus Status(const std::string& path, Links links);
+    // Makes folder and the folders above it that are missing; 0 or errno.
+    virtual int MakeFolders(const std::string& folder, FolderAccess access);
+    // 0 when a file of size bytes could be made in folder now; else errno.
+    virtual int CanCreateFileIn(const std::string& folder, std::size_t size);
+    // Waits until this writer alone holds the write lock of path; target
+    // receives the file the path leads to, looked at under the lock.
+    virtual int Lock(const std::string& path, WriteLock& lock, ReplaceTarget& target);
+    // Gives the file named from the second name to; EEXIST when to is
+    // taken, ENOSYS where the file system has no such links.
+    virtual int HardLink(const std::string& from, const std::string& to);
 };
 
 // The real file system. On POSIX new files are made unnamed where the file

@@ -265,6 +265,26 @@ int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& nam
     return error;
 }
 
+int FileSystem::HardLink(const std::string& from, const std::string& to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return 0;
+    // A file system without hard links.
+    return errno == EPERM || errno == EOPNOTSUPP ? ENOSYS : errno;
+}
+
+bool FileSystem::InUse(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
 int FileSystem::RemoveIfUnused(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);

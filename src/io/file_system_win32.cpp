@@ -202,6 +202,17 @@ int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
     return 0;
 }
 
+bool FileSystem::InUse(const std::string& path)
+{
+    // A writer that still has the file open shares it with no one.
+    const HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(h);
+    return false;
+}
+
 int FileSystem::RemoveIfUnused(const std::string& path)
 {
     // Opened by nobody else, or not at all: a writer that still has the file
@@ -233,6 +244,17 @@ int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& nam
     const DWORD error = GetLastError();
     FindClose(search);
     return error == ERROR_NO_MORE_FILES ? 0 : ErrnoOf(error);
+}
+
+int FileSystem::HardLink(const std::string& from, const std::string& to)
+{
+    if (CreateHardLinkW(Wide(to).c_str(), Wide(from).c_str(), nullptr))
+        return 0;
+    const DWORD error = GetLastError();
+    // FAT and other volumes without hard links.
+    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED)
+        return ENOSYS;
+    return ErrnoOf(error);
 }
 
 FileSystem& RealFileSystem()

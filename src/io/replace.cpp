@@ -10,37 +10,25 @@
 
 namespace tarnwick
 {
-namespace
-{
-
-// Temporary files of ours for the same target that a crash left behind.
-void RemoveStaleTemps(FileSystem& fs, const ReplaceTarget& target)
-{
-    std::vector<std::string> names;
-    if (fs.ListFolder(target.dir, names) != 0)
-        return;
-    const std::string_view stem = detail::BaseName(target.path);
-    for (const std::string& name : names)
-    {
-        if (IsTempFileOf(name, stem))
-            fs.RemoveIfUnused(detail::InFolder(target.dir, name));
-    }
-}
-
-} // namespace
 
 OnDisk ReadOnDisk(const std::string& path, FileSystem& fs)
 {
-    OnDisk disk;
     ReplaceTarget target;
     if (int error = fs.Inspect(path, target))
     {
+        OnDisk disk;
         disk.error = error;
         return disk;
     }
+    return ReadOnDisk(target, fs);
+}
+
+OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs)
+{
+    OnDisk disk;
     if (!target.exists)
         return disk;
-    FileBytes file = detail::ReadBytes(target.path, kMaxFileBytes, true);
+    FileBytes file = fs.ReadFile(target.path, kMaxFileBytes, true);
     if (!file.opened && file.error == ENOENT)
         return disk; // gone since it was looked at: there is no file now
     disk.error = file.error;
@@ -70,45 +58,129 @@ struct WriteJob
     std::uint32_t newMode = 0666; // a file made where there was none; the umask applies
     const OnDisk* expected = nullptr;
     ReplaceHook* hook = nullptr;
+    const ReplaceTarget* target = nullptr; // as found under the lock
 };
 
-struct Placed
+// The same file, unchanged since id was taken: an in-place write changes its
+// size or time, a rename over it its inode.
+bool SameFile(const FileIdentity& a, const FileIdentity& b)
 {
-    FileResult result;
-    bool keepTemp = false; // the temporary name holds another writer's file: leave it
-};
+    return a.exists && a == b;
+}
+
+bool Names(FileSystem& fs, const std::string& path, const FileIdentity& id)
+{
+    FileIdentity now;
+    return fs.Identify(path, now) == 0 && SameFile(now, id);
+}
+
+// Gives the file at from a swap name beside target, by link or by rename
+// as place does; 0 or errno.
+template <class Place> int ToSwapName(const ReplaceTarget& target, std::string& name, Place place)
+{
+    thread_local detail::TempTags tags;
+    const std::string_view stem = detail::BaseName(target.path);
+    for (int attempt = 0; attempt < detail::kTempNameTries; ++attempt)
+    {
+        name = detail::InFolder(target.dir, SwapFileName(stem, tags.Next()));
+        const int error = place(name);
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+// A second name for the file being replaced, beside it.
+int LinkAside(FileSystem& fs, const ReplaceTarget& target, std::string& aside)
+{
+    return ToSwapName(target, aside,
+                      [&](const std::string& name) { return fs.HardLink(target.path, name); });
+}
+
+// Where the file system cannot swap two names: the old file is given a
+// second name first, the new one renamed over it, and the old one looked at
+// afterwards. A save written into it in place meanwhile is put back, or,
+// where the name holds another file by then, left under its second name for
+// the sweep to keep as a backup.
+FileResult PlaceByRename(FileSystem& fs, const std::string& temp, const ReplaceTarget& target,
+                         const OnDisk& expected, const FileIdentity& ours)
+{
+    std::string aside;
+    const int linked = LinkAside(fs, target, aside);
+    if (linked == ENOSYS)
+    {
+        // No second names either: the rename goes unchecked.
+        const int error = fs.Rename(temp, target.path);
+        return {error != 0 ? FileStep::Rename : FileStep::None, error};
+    }
+    if (linked != 0)
+        return {FileStep::Rename, linked};
+    // Looked at once more right before the rename, which nothing checks:
+    // what comes between this look and the rename is the one moment a
+    // rename by another program goes unseen.
+    if (!Names(fs, aside, expected.id) || !Names(fs, target.path, expected.id))
+    {
+        fs.Remove(aside); // a second name of a file that stays where it is
+        return {FileStep::Changed, 0};
+    }
+    if (int error = fs.Rename(temp, target.path))
+    {
+        fs.Remove(aside);
+        return {FileStep::Rename, error};
+    }
+    if (Names(fs, aside, expected.id))
+    {
+        fs.Remove(aside);
+        return {};
+    }
+    // Written in place after the last look: that save goes back, and the
+    // new file goes with the rename.
+    if (Names(fs, target.path, ours))
+        fs.Rename(aside, target.path);
+    return {FileStep::Changed, 0};
+}
 
 // Puts the new file temp where the writer read expected. A swap rather than a
 // rename, so that what it replaces is looked at once more: a writer that takes
 // no lock and saved between the last look and the swap gets its file back.
-Placed PlaceChecked(FileSystem& fs, const std::string& temp, const std::string& target,
-                    const OnDisk& expected)
+// Nothing is swapped back or removed without a look at which file it is:
+// what is not the writer's own stays under its name, and a file taken out
+// that cannot be put back stays under the temporary name for the sweep to
+// keep as a backup.
+FileResult PlaceChecked(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
+                        const OnDisk& expected, const FileIdentity& ours)
 {
     if (!expected.id.exists)
     {
         // There was no file: one that has come since is not ours to replace.
-        const int error = fs.RenameNew(temp, target);
+        const int error = fs.RenameNew(temp, target.path);
         if (error == EEXIST)
-            return {{FileStep::Changed, 0}};
-        return {{error != 0 ? FileStep::Rename : FileStep::None, error}};
+            return {FileStep::Changed, 0};
+        return {error != 0 ? FileStep::Rename : FileStep::None, error};
     }
-    const int swapped = fs.Exchange(temp, target);
+    const int swapped = fs.Exchange(temp, target.path);
     if (swapped == ENOSYS || swapped == EOPNOTSUPP)
     {
-        const int error = fs.Rename(temp, target);
-        return {{error != 0 ? FileStep::Rename : FileStep::None, error}};
+        const FileResult placed = PlaceByRename(fs, temp, target, expected, ours);
+        if (placed.ok() || placed.failed == FileStep::Changed)
+            temp.clear(); // renamed in place, or gone with the save put back
+        return placed;
     }
     if (swapped != 0)
-        return {{FileStep::Rename, swapped}};
+        return {FileStep::Rename, swapped};
     // temp now names the file that was replaced.
-    if (SameOnDisk(expected, ReadOnDisk(temp, fs)))
+    if (Names(fs, temp, expected.id))
     {
         fs.Remove(temp);
+        temp.clear();
         return {};
     }
-    if (fs.Exchange(temp, target) == 0 || fs.Rename(temp, target) == 0)
-        return {{FileStep::Changed, 0}}; // temp is the new file again, to be removed
-    return {{FileStep::Changed, 0}, true};
+    // Something else was taken out: it goes back only while the name still
+    // holds the new file. Then temp holds the new file again, for the caller
+    // to remove; otherwise it holds what was taken out.
+    if (!Names(fs, target.path, ours) || fs.Exchange(temp, target.path) != 0)
+        temp.clear();
+    return {FileStep::Changed, 0};
 }
 
 FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs,
@@ -122,7 +194,9 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     }
     else
     {
-        if (int error = fs.Inspect(path, target))
+        if (job.target != nullptr)
+            target = *job.target;
+        else if (int error = fs.Inspect(path, target))
             return {FileStep::Inspect, error};
         if (target.exists && target.access != WriteAccess::Allowed)
             return {FileStep::Access, EACCES, target.access};
@@ -139,25 +213,31 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
         return {FileStep::Create, error};
 
     bool hookDone = false;
+    FileIdentity ours; // the new file, once it has a name
     const auto fail = [&](FileStep step, int error)
     {
         if (hookDone)
             job.hook->Undo();
         file.reset();
-        if (!temp.empty())
+        // Only the writer's own new file is removed.
+        if (!temp.empty() && (!ours.exists || Names(fs, temp, ours)))
             fs.Remove(temp);
         return FileResult{step, error};
     };
+    // The owner first: a change of owner clears the set-id bits.
     if (target.exists)
     {
-        // The owner first: a change of owner clears the set-id bits.
         if (int error = file->SetOwner(target.owner, target.group))
-            return fail(FileStep::Owner, error);
-        if (int error = file->SetMode(target.mode))
             return fail(FileStep::Owner, error);
     }
     if (int error = file->Write(bytes))
         return fail(FileStep::Write, error);
+    // The mode after the last write, since a write by a user clears them too.
+    if (target.exists)
+    {
+        if (int error = file->SetMode(target.mode))
+            return fail(FileStep::Owner, error);
+    }
     if (int error = file->Flush())
         return fail(FileStep::Flush, error);
     if (temp.empty())
@@ -167,6 +247,19 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     }
     if (int error = file->Close())
         return fail(FileStep::Close, error);
+    if (job.expected != nullptr && job.expected->id.exists)
+    {
+        // Whole now: under a swap name, which the file it replaces takes.
+        std::string swap;
+        const int error = ToSwapName(
+            target, swap, [&](const std::string& name) { return fs.RenameNew(temp, name); });
+        if (error != 0)
+            return fail(FileStep::Rename, error);
+        temp = swap;
+    }
+    // Which file is the writer's own, so that nothing else is moved as it.
+    if (int error = fs.Identify(temp, ours); error != 0 || !ours.exists)
+        return fail(FileStep::Link, error != 0 ? error : ENOENT);
     if (job.hook != nullptr)
     {
         const FileResult before = job.hook->BeforeRename();
@@ -176,8 +269,13 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     }
     // The last look, as close to the rename as it can be: a writer that takes
     // no lock may have replaced the file since it was read.
-    if (job.expected != nullptr && !SameOnDisk(*job.expected, ReadOnDisk(path, fs)))
-        return fail(FileStep::Changed, 0);
+    if (job.expected != nullptr)
+    {
+        FileIdentity now;
+        fs.Identify(target.path, now);
+        if (now != job.expected->id)
+            return fail(FileStep::Changed, 0);
+    }
     if (job.placing == Placing::New)
     {
         if (int error = fs.RenameNew(temp, target.path))
@@ -185,17 +283,13 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     }
     else if (job.expected != nullptr)
     {
-        const Placed placed = PlaceChecked(fs, temp, target.path, *job.expected);
-        if (placed.keepTemp)
-            temp.clear();
-        if (!placed.result.ok())
-            return fail(placed.result.failed, placed.result.error);
+        const FileResult placed = PlaceChecked(fs, temp, target, *job.expected, ours);
+        if (!placed.ok())
+            return fail(placed.failed, placed.error);
     }
     else if (int error = fs.Rename(temp, target.path))
         return fail(FileStep::Rename, error);
     fs.SyncDir(target.dir);
-    if (job.placing == Placing::Replace)
-        RemoveStaleTemps(fs, target);
     return {};
 }
 
@@ -207,15 +301,55 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 }
 
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                       const OnDisk& expected, FileSystem& fs, ReplaceHook* hook)
+                       const OnDisk& expected, FileSystem& fs, ReplaceHook* hook,
+                       const ReplaceTarget* target)
 {
-    return WriteFileAt(path, bytes, fs, {Placing::Replace, 0666, &expected, hook});
+    return WriteFileAt(path, bytes, fs, {Placing::Replace, 0666, &expected, hook, target});
 }
 
 FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::uint32_t mode, FileSystem& fs)
 {
-    return WriteFileAt(path, bytes, fs, {Placing::New, mode, nullptr, nullptr});
+    return WriteFileAt(path, bytes, fs, {Placing::New, mode, nullptr, nullptr, nullptr});
+}
+
+void SweepStaleTemps(FileSystem& fs, const ReplaceTarget& target, StaleTempKeeper* keeper)
+{
+    std::vector<std::string> names;
+    if (fs.ListFolder(target.dir, names) != 0)
+        return;
+    const std::string_view stem = detail::BaseName(target.path);
+    OnDisk now;
+    bool looked = false;
+    for (const std::string& name : names)
+    {
+        if (!IsTempFileOf(name, stem))
+            continue;
+        const std::string path = detail::InFolder(target.dir, name);
+        // Only ever a new file of ours, or one a live writer still holds.
+        if (!IsSwapFileName(name))
+        {
+            fs.RemoveIfUnused(path);
+            continue;
+        }
+        if (fs.InUse(path))
+            continue;
+        if (!looked)
+        {
+            ReplaceTarget there = target;
+            there.exists = true;
+            now = ReadOnDisk(there, fs);
+            looked = true;
+        }
+        const OnDisk stale = ReadOnDisk(path, fs);
+        if (stale.error != 0 || !stale.id.exists)
+            continue;
+        // A copy of what is there now is nothing to lose; anything else may
+        // be a save that a writer killed on the way took out, kept first.
+        const bool copy = now.error == 0 && now.id.exists && now.bytes == stale.bytes;
+        if ((copy || (keeper != nullptr && keeper->Keep(stale))) && Names(fs, path, stale.id))
+            fs.RemoveIfUnused(path);
+    }
 }
 
 } // namespace tarnwick

@@ -25,6 +25,9 @@ struct OnDisk
 // EISDIR or EINVAL for a folder or anything else that is no regular file.
 OnDisk ReadOnDisk(const std::string& path, FileSystem& fs = RealFileSystem());
 
+// The same for a target already looked up, such as the one the lock found.
+OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs);
+
 // Whether now is still what a writer read: the same file, size, time and bytes.
 bool SameOnDisk(const OnDisk& read, const OnDisk& now);
 
@@ -32,10 +35,9 @@ bool SameOnDisk(const OnDisk& read, const OnDisk& now);
 // same folder, written, flushed, named, closed, renamed over the target. Any
 // failure leaves an existing target as it was and removes the new file. A
 // symbolic link is followed, so the file it names is replaced; an existing
-// file keeps its permission bits, owner and group (FileStep::Owner when it
-// cannot), and one the user may not write is refused (FileStep::Access).
-// Once the replace has succeeded, temporary files of ours that a crash left
-// for the same target are removed.
+// file keeps its permission bits, set after the last write, its owner and
+// its group (FileStep::Owner when it cannot), and one the user may not write
+// is refused (FileStep::Access).
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        FileSystem& fs = RealFileSystem());
 
@@ -43,7 +45,14 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 // of it: just before the rename the file must still be expected, otherwise
 // nothing is written (FileStep::Changed). beforeRename, when set, runs once
 // the new file is complete and before that last check; an error it returns
-// stops the replace with that step.
+// stops the replace with that step. target, when given, is the file the path
+// led to as the lock found it, not looked up again. The new file takes the
+// place of the old by a swap, and what the swap took out is looked at: a file
+// written since the last look is swapped back and the replace refused as
+// changed. Where the file system cannot swap, the old file gets a second name
+// first and is looked at after a plain rename. Nothing is swapped back or
+// removed that is not, by its identity, the file it should be; what cannot
+// be put back stays under a temporary name, for SweepStaleTemps to keep.
 struct ReplaceHook
 {
     virtual ~ReplaceHook() = default;
@@ -52,12 +61,28 @@ struct ReplaceHook
 };
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        const OnDisk& expected, FileSystem& fs = RealFileSystem(),
-                       ReplaceHook* hook = nullptr);
+                       ReplaceHook* hook = nullptr, const ReplaceTarget* target = nullptr);
 
 // Writes a file that must not exist yet, with the permission bits mode from its
 // first moment; EEXIST (FileStep::Rename) when its name is taken, which is
 // then left as it was.
 FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::uint32_t mode, FileSystem& fs = RealFileSystem());
+
+// Keeps a file found under a temporary name of the target's that no writer
+// holds: true once it is kept elsewhere, so that it may go.
+class StaleTempKeeper
+{
+  public:
+    virtual ~StaleTempKeeper() = default;
+    virtual bool Keep(const OnDisk& stale) = 0;
+};
+
+// Temporary files of ours for target that a writer killed on the way left
+// behind: one that holds the bytes the target holds now is removed, and any
+// other only once keeper has kept it, since it may be a save the writer took
+// out and never put back. A live writer's file is left alone. For a writer
+// that holds the target's lock.
+void SweepStaleTemps(FileSystem& fs, const ReplaceTarget& target, StaleTempKeeper* keeper);
 
 } // namespace tarnwick

@@ -13,10 +13,21 @@ namespace
 constexpr std::size_t kTempTagSize = 8;
 constexpr std::string_view kTempMark = ".tarnwick-";
 constexpr std::string_view kTempEnd = ".tmp";
+constexpr std::string_view kSwapEnd = ".swap";
 // Longest file name the common file systems take.
 constexpr std::size_t kMaxName = 255;
 // How much of the target's name a temporary file's name holds.
-constexpr std::size_t kStemRoom = kMaxName - 1 - kTempMark.size() - kTempTagSize - kTempEnd.size();
+constexpr std::size_t kStemRoom = kMaxName - 1 - kTempMark.size() - kTempTagSize - kSwapEnd.size();
+
+std::string NameOf(std::string_view stem, std::string_view tag, std::string_view end)
+{
+    std::string name = ".";
+    name += stem.substr(0, kStemRoom);
+    name += kTempMark;
+    name += tag;
+    name += end;
+    return name;
+}
 
 } // namespace
 
@@ -37,18 +48,24 @@ std::string TempTags::Next()
 
 std::string TempFileName(std::string_view stem, std::string_view tag)
 {
-    std::string name = ".";
-    name += stem.substr(0, kStemRoom);
-    name += kTempMark;
-    name += tag;
-    name += kTempEnd;
-    return name;
+    return NameOf(stem, tag, kTempEnd);
+}
+
+std::string SwapFileName(std::string_view stem, std::string_view tag)
+{
+    return NameOf(stem, tag, kSwapEnd);
+}
+
+bool IsSwapFileName(std::string_view name)
+{
+    return name.ends_with(kSwapEnd) && TempFileStem(name);
 }
 
 std::optional<std::string_view> TempFileStem(std::string_view name)
 {
-    const std::size_t around = 1 + kTempMark.size() + kTempTagSize + kTempEnd.size();
-    if (name.size() <= around || name.front() != '.' || !name.ends_with(kTempEnd))
+    const std::string_view end = name.ends_with(kSwapEnd) ? kSwapEnd : kTempEnd;
+    const std::size_t around = 1 + kTempMark.size() + kTempTagSize + end.size();
+    if (name.size() <= around || name.front() != '.' || !name.ends_with(end))
         return std::nullopt;
     const std::string_view tail = name.substr(name.size() - (around - 1));
     const std::string_view tag = tail.substr(kTempMark.size(), kTempTagSize);

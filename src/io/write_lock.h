@@ -4,6 +4,8 @@
 // wrote. Writers that take no lock are caught by the replace's last look.
 #pragma once
 
+#include "io/file_system.h"
+
 #include <cstdint>
 #include <string>
 
@@ -33,16 +35,24 @@ class WriteLock
     void Release();
 
   private:
-    friend int LockForWrite(const std::string& path, WriteLock& lock);
+    friend int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs,
+                            ReplaceTarget* target);
     // The locked descriptor on POSIX, the held mutex's handle on Windows.
     std::intptr_t fd_ = -1;
 };
 
 // Waits until this writer alone holds the lock of the file at path (a link
-// followed; the file need not exist yet); 0 or errno. The lock is taken on
-// the file itself, or on its folder while there is no file, so no lock file
-// is left behind. A thread that already holds the lock of the same file or
-// folder gets a share of it instead of waiting for itself.
+// followed; the file need not exist yet); 0 or errno. On POSIX the lock is
+// taken on the file's folder, which a rename over the file does not replace,
+// so no lock file is left behind and writers of one file wait for each other
+// even when another program renames a new file over it between them. A
+// thread that already holds the lock of the same folder gets a share of it
+// instead of waiting for itself. Every look at the path goes through fs;
+// target, when given, receives the file the path leads to as seen under the
+// lock.
+int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs,
+                 ReplaceTarget* target = nullptr);
+// The same through the seam's Lock of the real file system.
 int LockForWrite(const std::string& path, WriteLock& lock);
 
 } // namespace tarnwick

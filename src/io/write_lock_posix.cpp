@@ -37,24 +37,22 @@ int HeldCopy(const struct stat& st)
     return -1;
 }
 
-// A path that keeps being replaced while we wait is given up on rather than
-// chased for ever.
+// A path that keeps leading elsewhere while we wait is given up on rather
+// than chased for ever.
 constexpr int kLockTries = 1000;
 
-int OpenToLock(const ReplaceTarget& target, bool& onFolder)
+// The folder that holds the file: a rename of a new file over the file, by
+// us or by a program that takes no lock, leaves it as it is, so writers of
+// one file keep waiting for each other across it. A folder we may not read
+// leaves the file itself to stand for it.
+int OpenToLock(const ReplaceTarget& target)
 {
-    onFolder = !target.exists;
-    if (target.exists)
-    {
-        int fd = ::open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == EACCES)
-            fd = ::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 || errno != EACCES)
-            return fd < 0 ? -errno : fd;
-        // A file we may neither read nor write: its folder stands in for it.
-        onFolder = true;
-    }
-    const int fd = ::open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES || !target.exists)
+        return fd < 0 ? -errno : fd;
+    fd = ::open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     return fd < 0 ? -errno : fd;
 }
 
@@ -68,25 +66,6 @@ int WaitForLock(int fd)
     return 0;
 }
 
-// Whether the path still leads where it led when we locked: the same file,
-// or still no file in the folder we locked.
-bool StillNames(const std::string& path, int fd, const ReplaceTarget& locked, bool onFolder)
-{
-    ReplaceTarget now;
-    if (RealFileSystem().Inspect(path, now) != 0 || now.path != locked.path)
-        return false;
-    if (onFolder)
-        return now.exists == locked.exists;
-    struct stat held
-    {
-    };
-    struct stat named
-    {
-    };
-    return now.exists && ::fstat(fd, &held) == 0 && ::stat(now.path.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
 } // namespace
 
 void WriteLock::Release()
@@ -98,50 +77,55 @@ void WriteLock::Release()
     fd_ = -1;
 }
 
-int LockForWrite(const std::string& path, WriteLock& lock)
+int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs, ReplaceTarget* found)
 {
     lock.Release();
     for (int attempt = 0; attempt < kLockTries; ++attempt)
     {
         ReplaceTarget target;
-        if (int error = RealFileSystem().Inspect(path, target))
+        if (int error = fs.Inspect(path, target))
             return error;
-        bool onFolder = false;
-        const int fd = OpenToLock(target, onFolder);
-        if (fd == -ENOENT && !onFolder)
+        const int fd = OpenToLock(target);
+        if (fd == -ENOENT && target.exists)
             continue; // gone between the look and the open
         if (fd < 0)
             return -fd;
         struct stat st
         {
         };
-        if (::fstat(fd, &st) != 0 || (!onFolder && !S_ISREG(st.st_mode)))
+        if (::fstat(fd, &st) != 0)
         {
             ::close(fd);
-            continue; // something else came in under the name
+            continue;
         }
-        const int copy = HeldCopy(st);
-        if (copy >= 0)
+        int held = HeldCopy(st);
+        if (held < 0)
         {
+            if (int error = WaitForLock(fd))
+            {
+                ::close(fd);
+                return error;
+            }
+            held = fd;
+        }
+        else
             ::close(fd);
-            lock.fd_ = copy;
-            tHeld.push_back({copy, st.st_dev, st.st_ino});
+        // What the path leads to is looked at once more under the lock, and
+        // handed to the writer: a link changed while we waited may lead to
+        // another folder, whose lock is the one to hold.
+        ReplaceTarget now;
+        const int error = fs.Inspect(path, now);
+        if (error == 0 && now.dir == target.dir && (S_ISDIR(st.st_mode) || now.path == target.path))
+        {
+            lock.fd_ = held;
+            tHeld.push_back({held, st.st_dev, st.st_ino});
+            if (found != nullptr)
+                *found = std::move(now);
             return 0;
         }
-        if (int error = WaitForLock(fd))
-        {
-            ::close(fd);
+        ::close(held);
+        if (error != 0)
             return error;
-        }
-        // A writer before us may have renamed a new file over the one we
-        // waited for; then that new file is the one to lock.
-        if (StillNames(path, fd, target, onFolder))
-        {
-            lock.fd_ = fd;
-            tHeld.push_back({fd, st.st_dev, st.st_ino});
-            return 0;
-        }
-        ::close(fd);
     }
     return EAGAIN;
 }

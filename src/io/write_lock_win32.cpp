@@ -41,16 +41,16 @@ void WriteLock::Release()
     fd_ = -1;
 }
 
-int LockForWrite(const std::string& path, WriteLock& lock)
+int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs, ReplaceTarget* found)
 {
     lock.Release();
     ReplaceTarget target;
-    if (int error = RealFileSystem().Inspect(path, target))
+    if (int error = fs.Inspect(path, target))
         return error;
     // A file that is not there yet needs its folder, as on POSIX.
     if (!target.exists)
     {
-        const FileStatus folder = StatusOf(target.dir);
+        const FileStatus folder = fs.Status(target.dir, Links::Follow);
         if (folder.kind != FileKind::Folder)
             return folder.error != 0 ? folder.error : ENOTDIR;
     }
@@ -67,6 +67,16 @@ int LockForWrite(const std::string& path, WriteLock& lock)
         return ENOLCK;
     }
     lock.fd_ = reinterpret_cast<std::intptr_t>(mutex);
+    // The mutex is named for the path, which a rename over the file leaves
+    // as it is; what the path leads to now is what the writer replaces.
+    if (found != nullptr)
+    {
+        if (int error = fs.Inspect(path, *found))
+        {
+            lock.Release();
+            return error;
+        }
+    }
     return 0;
 }
 

@@ -329,6 +329,7 @@ SettingResult WriteSetting(const std::string& file, std::string_view section, st
     ReplaceRequest request{file, BackupPlace{std::string(), fs, nullptr}};
     request.policy = BackupPolicy::None;
     request.againWhenChanged = true;
+    request.onlyOursUnderTempNames = true;
     KeyWriter writer(section, key, value);
     AnswerNo answers;
     const ReplaceOutcome done = LockedReplace(request, writer, answers);

@@ -22,7 +22,7 @@ std::string Counted(std::int64_t n, const char* one, const char* many)
 BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& place)
 {
     const BackupList list = ListBackups(imagePath, place);
-    BackupListing listing{imagePath, place.folder, list.error, {}};
+    BackupListing listing{imagePath, place.folder, list.error, {}, std::nullopt};
     for (const Backup& backup : list.backups)
     {
         BackupRow row;
@@ -39,6 +39,15 @@ BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& pl
         }
         listing.rows.push_back(std::move(row));
     }
+    if (const FileBytes file = ReadWholeImage(imagePath); file.error == 0 && HasMagic(file.bytes))
+        listing.now = ParseImage(file.bytes).slots;
+    std::vector<const PaneSlots*> lists;
+    for (const BackupRow& row : listing.rows)
+        lists.push_back(row.loadable() ? &row.table.pane(Pane::Destination) : nullptr);
+    const std::vector<StepChanges> steps =
+        ChangesToNewer(lists, listing.now ? &*listing.now : nullptr);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        listing.rows[i].changed = steps[i];
     return listing;
 }
 
@@ -70,6 +79,21 @@ std::string BackupRowText(const BackupRow& row)
            ", " + Counted(stats.freeBytes, "byte", "bytes") + " free";
 }
 
+std::string BackupChangesText(const BackupListing& listing, std::size_t i)
+{
+    const BackupRow& row = listing.rows[i];
+    if (!row.loadable())
+        return "";
+    const StepChanges& step = row.changed;
+    const PaneSlots* newer = nullptr;
+    if (step.known)
+        newer =
+            step.newer < 0
+                ? &*listing.now
+                : &listing.rows[static_cast<std::size_t>(step.newer)].table.pane(Pane::Destination);
+    return BackupChangedText(step, &row.table.pane(Pane::Destination), newer, &WindowTitle);
+}
+
 std::string BackupListingHeading(const BackupListing& listing)
 {
     if (listing.error != 0)
@@ -78,6 +102,22 @@ std::string BackupListingHeading(const BackupListing& listing)
         return NoBackupsMessage(listing.image, listing.folder) +
                " Each save keeps the file it replaces there.";
     return "Backups of " + Quoted(listing.image) + ", newest first:";
+}
+
+bool LoadBackupAsSource(FileControls& c, const BackupRow& row)
+{
+    if (!row.loadable())
+        return false;
+    const PaneSlots& slots = row.table.pane(Pane::Destination);
+    c.loaded[static_cast<std::size_t>(Pane::Source)] = {
+        row.backup.path, ReadOnDisk(row.backup.path, c.fs), ZeroFilledEntry(slots, row.unshown)};
+    c.tSource.SetText(row.backup.path);
+    c.table.pane(Pane::Source) = slots;
+    refreshlisting(c.table, Pane::Source, c.slist1, c.ldeststats);
+    if (row.unshown.any())
+        c.messages.Show(UnshownMessage(row.backup.path, slots, row.unshown, &WindowTitle),
+                        Buttons::Ok);
+    return true;
 }
 
 bool LoadBackupAsDestination(FileControls& c, const BackupRow& row)

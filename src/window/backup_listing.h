@@ -4,11 +4,13 @@
 #pragma once
 
 #include "image/backups.h"
+#include "image/compare.h"
 #include "image/save_image.h"
 #include "image/slot_table.h"
 #include "window/file_commands.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,16 +26,18 @@ struct BackupRow
     int error = 0;                      // errno of reading it; 0 when read
     Wholeness whole = Wholeness::Whole; // only a whole image may be loaded
     std::int64_t length = 0;
-    SlotTable table; // its entries, in the Destination pane
-    Unshown unshown; // what its entries do not show of it
+    SlotTable table;     // its entries, in the Destination pane
+    Unshown unshown;     // what its entries do not show of it
+    StepChanges changed; // what the save after it changed
 };
 
 struct BackupListing
 {
-    std::string image;           // the image the backups are of
-    std::string folder;          // where they are kept
-    int error = 0;               // errno of reading the folder; 0 when read
-    std::vector<BackupRow> rows; // newest first
+    std::string image;            // the image the backups are of
+    std::string folder;           // where they are kept
+    int error = 0;                // errno of reading the folder; 0 when read
+    std::vector<BackupRow> rows;  // newest first
+    std::optional<PaneSlots> now; // the image's entries now, when it reads as one
 };
 
 // The backups of the image at imagePath, each read.
@@ -46,6 +50,10 @@ std::string LocalTimeText(std::int64_t time);
 // keeps it from being loaded.
 std::string BackupRowText(const BackupRow& row);
 
+// What the save after backup i changed, against the next newer backup or
+// the image now; "" for a backup that cannot be loaded.
+std::string BackupChangesText(const BackupListing& listing, std::size_t i);
+
 // What the dialog says above the list: which image, or that there are no
 // backups and where they would be, or that the folder cannot be read.
 std::string BackupListingHeading(const BackupListing& listing);
@@ -57,5 +65,11 @@ std::string BackupListingHeading(const BackupListing& listing);
 // False, changing nothing, for a backup that is not whole or not read, and
 // when the user keeps the edits.
 bool LoadBackupAsDestination(FileControls& c, const BackupRow& row);
+
+// Puts the backup's entries into the Source pane, its path in the Source
+// path box (not remembered in the settings), so that single entries can be
+// copied back into the Destination. False, changing nothing, for a backup
+// that is not whole or not read.
+bool LoadBackupAsSource(FileControls& c, const BackupRow& row);
 
 } // namespace tarnwick

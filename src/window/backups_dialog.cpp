@@ -59,8 +59,13 @@ BackupsDialog::BackupsDialog(FileControls& files, QWidget* parent)
     backups_->setObjectName(QStringLiteral("backupList"));
     backups_->setAccessibleName(QStringLiteral("Backups"));
     backups_->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (const BackupRow& row : listing_.rows)
-        backups_->addItem(Str(BackupRowText(row)));
+    // Each row: the backup, then what the save after it changed.
+    for (std::size_t i = 0; i < listing_.rows.size(); ++i)
+    {
+        const std::string changes = BackupChangesText(listing_, i);
+        backups_->addItem(
+            Str(BackupRowText(listing_.rows[i]) + (changes.empty() ? "" : "\n" + changes)));
+    }
     heading->setBuddy(backups_);
 
     entries_ = new EntryList(this);
@@ -76,6 +81,10 @@ BackupsDialog::BackupsDialog(FileControls& files, QWidget* parent)
     auto* buttons = new QDialogButtonBox(this);
     load_ = buttons->addButton(QStringLiteral("Load as Destination"), QDialogButtonBox::AcceptRole);
     load_->setObjectName(QStringLiteral("loadAsDestination"));
+    loadSource_ =
+        buttons->addButton(QStringLiteral("Load as Source"), QDialogButtonBox::ActionRole);
+    loadSource_->setObjectName(QStringLiteral("loadAsSource"));
+    loadSource_->setEnabled(false);
     QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("closeBackups"));
     load_->setEnabled(false);
@@ -101,6 +110,13 @@ BackupsDialog::BackupsDialog(FileControls& files, QWidget* parent)
 
     connect(backups_, &QListWidget::currentRowChanged, this, [this] { ShowChosen(); });
     connect(load_, &QPushButton::clicked, this, [this] { LoadChosen(); });
+    connect(loadSource_, &QPushButton::clicked, this,
+            [this]
+            {
+                const BackupRow* row = Chosen();
+                if (row != nullptr && LoadBackupAsSource(files_, *row))
+                    accept();
+            });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(backups_, &QListWidget::itemActivated, this,
             [this]
@@ -131,6 +147,7 @@ void BackupsDialog::ShowChosen()
     entriesBox_->Clear();
     statsCaption_->SetCaption("");
     load_->setEnabled(row != nullptr && row->loadable());
+    loadSource_->setEnabled(load_->isEnabled());
     if (row != nullptr && row->loadable())
         refreshlisting(row->table, Pane::Destination, *entriesBox_, *statsCaption_);
 }

@@ -36,6 +36,7 @@ class BackupsDialog : public QDialog
     QListWidget* entries_ = nullptr;
     QLabel* stats_ = nullptr;
     QPushButton* load_ = nullptr;
+    QPushButton* loadSource_ = nullptr;
     ListWidgetBox* entriesBox_ = nullptr;
     class StatsCaption;
     std::unique_ptr<StatsCaption> statsCaption_;

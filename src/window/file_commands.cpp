@@ -10,6 +10,7 @@
 #include "io/replace.h"
 #include "io/user_folders.h"
 #include "settings/settings.h"
+#include "window/compare_commands.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,7 +70,8 @@ void StoreChoice(FileControls& c, Pane pane, const std::string& name)
         c.messages.Show(SettingsFailedMessage(c.settingsFile, failed), Buttons::Ok);
 }
 
-// The save's questions, each a Yes/No message box.
+// The save's questions, each a Yes/No message box; a file changed on disk
+// may also be merged with, which ends the save as No does.
 class MessageBoxAnswers : public SaveAnswers
 {
   public:
@@ -80,9 +82,18 @@ class MessageBoxAnswers : public SaveAnswers
     bool Ask(const SaveQuestion& question) override
     {
         const Answer preset = YesMayLose(question.kind()) ? Answer::No : Answer::Yes;
+        if (question.kind() == SaveQuestionKind::ChangedOnDisk)
+        {
+            const Answer answer = messages_.Show(ChangedOnDiskMergeQuestion(question, slots_),
+                                                 Buttons::YesNoMerge, preset);
+            merge = answer == Answer::Merge;
+            return answer == Answer::Yes;
+        }
         return messages_.Show(SaveQuestionAsked(question, slots_), Buttons::YesNo, preset) ==
                Answer::Yes;
     }
+
+    bool merge = false; // the user chose Merge
 
   private:
     MessageBox& messages_;
@@ -223,8 +234,9 @@ void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files
     if (!files.empty())
         OpenFile(c, pane, files.front());
     if (files.size() > 1)
-        c.messages.Show(OneImageMessage(files.front(), {files.begin() + 1, files.end()}),
-                        Buttons::Ok);
+        c.messages.Show(
+            OneImageMessage(ShownName(files.front()), ShownNames({files.begin() + 1, files.end()})),
+            Buttons::Ok);
     if (!notLocal.empty())
         c.messages.Show(NotLocalMessage(notLocal), Buttons::Ok);
 }
@@ -263,6 +275,11 @@ bool Save(FileControls& c)
         if (c.onRead)
             c.onRead(Pane::Destination);
         return true;
+    }
+    if (answers.merge)
+    {
+        MergeDestinationWithFile(c);
+        return false;
     }
     if (const std::string message = SaveOutcomeMessage(ShownName(path), outcome); !message.empty())
         c.messages.Show(message, Buttons::Ok);

@@ -1,6 +1,7 @@
 #include "window/file_watch.h"
 
 #include "io/paths.h"
+#include "window/widget_adapters.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -108,8 +109,8 @@ void FileWatch::Rewatch()
         watcher_.addPaths(paths);
 }
 
-PaneNotice::PaneNotice(QListWidget* list)
-    : QObject(list), list_(list), label_(new QLabel(list->viewport())), timer_(new QTimer(this))
+PaneNotice::PaneNotice(EntryList* list)
+    : QObject(list), list_(list), label_(new QLabel(list)), timer_(new QTimer(this))
 {
     label_->setObjectName(list->objectName() + QStringLiteral("Notice"));
     label_->setWordWrap(true);
@@ -119,12 +120,12 @@ PaneNotice::PaneNotice(QListWidget* list)
     label_->setForegroundRole(QPalette::ToolTipText);
     label_->setFrameStyle(QFrame::Box | QFrame::Plain);
     label_->setMargin(1);
-    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->setFocusPolicy(Qt::NoFocus);
     label_->hide();
     timer_->setSingleShot(true);
     timer_->setInterval(kNoticeMilliseconds);
     connect(timer_, &QTimer::timeout, this, &PaneNotice::Hide);
+    // The lines' width changes when the scroll bar comes or goes.
     list->viewport()->installEventFilter(this);
 }
 
@@ -147,6 +148,7 @@ void PaneNotice::Hide()
 {
     timer_->stop();
     label_->hide();
+    list_->SetFootRoom(0);
     label_->clear();
     list_->setAccessibleDescription({});
 }
@@ -158,16 +160,19 @@ QString PaneNotice::Text() const
 
 bool PaneNotice::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && label_->isVisible())
         Place();
     return QObject::eventFilter(watched, event);
 }
 
 void PaneNotice::Place()
 {
-    const QRect area = list_->viewport()->rect();
-    const int height = std::min(label_->heightForWidth(area.width()), area.height());
-    label_->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    // Within the list's frame, below its lines and beside its scroll bar.
+    const int width = list_->viewport()->width();
+    const int height = std::min(label_->heightForWidth(width), list_->contentsRect().height() / 2);
+    list_->SetFootRoom(height);
+    const QRect lines = list_->viewport()->geometry();
+    label_->setGeometry(lines.left(), lines.bottom() + 1, lines.width(), height);
 }
 
 } // namespace tarnwick

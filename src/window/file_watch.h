@@ -13,11 +13,12 @@
 #include <string>
 
 class QLabel;
-class QListWidget;
 class QTimer;
 
 namespace tarnwick
 {
+
+class EntryList;
 
 // How long changes that come close together are gathered into one.
 inline constexpr int kSettleMilliseconds = 200;
@@ -53,15 +54,16 @@ class FileWatch : public QObject
     std::function<void(Pane)> onChange_;
 };
 
-// A note laid over the foot of an entry list, so that the window's layout
-// stays as it is; the mouse reaches the lines through it. A passing note
-// goes after a few seconds, a lasting one when it is hidden.
+// A note at the foot of an entry list, inside the list's own box so that
+// the window's layout stays as it is; the lines make room for it, so none
+// is hidden. A passing note goes after a few seconds, a lasting one when it
+// is hidden.
 class PaneNotice : public QObject
 {
     Q_OBJECT
 
   public:
-    explicit PaneNotice(QListWidget* list);
+    explicit PaneNotice(EntryList* list);
 
     void Show(const std::string& text, bool lasting);
     void Hide();
@@ -74,7 +76,7 @@ class PaneNotice : public QObject
   private:
     void Place();
 
-    QListWidget* list_;
+    EntryList* list_;
     QLabel* label_;
     QTimer* timer_;
 };

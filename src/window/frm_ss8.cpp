@@ -6,10 +6,12 @@
 #include "settings/settings.h"
 #include "window/about.h"
 #include "window/backups_dialog.h"
+#include "window/compare_commands.h"
 #include "window/drag_drop.h"
 #include "window/entry_menus.h"
 #include "window/file_watch.h"
 #include "window/qt_prompts.h"
+#include "window/source_marks.h"
 #include "window/widget_adapters.h"
 
 #include <QAccessible>
@@ -256,7 +258,13 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     CenterOnOwner();
 }
 
-FrmSS8::~FrmSS8() = default;
+FrmSS8::~FrmSS8()
+{
+    // The lists outlive the panes they mark by a moment: the children go
+    // after the members.
+    for (QListWidget* list : {slist1_, slist2_})
+        list->model()->disconnect(this);
+}
 
 void FrmSS8::CreateWidgets()
 {
@@ -268,6 +276,10 @@ void FrmSS8::CreateWidgets()
     command_[3] =
         MakeButton(frame1, "Command3", ">>", Twips(2760, 600, 735, 255), "Copy to destination");
     slist1_ = MakeList(frame1, "slist1", Twips(120, 960, 3375, 2010), "Source entries");
+    // The marks against the Destination no taller than a line of text, so
+    // the list shows as many lines with them as without.
+    const int markSide = slist1_->fontMetrics().ascent();
+    slist1_->setIconSize(QSize(markSide, markSide));
     list2_ = MakeList(frame1, "List2", Twips(120, 3120, 3375, 1035), "Source entry details");
 
     QGroupBox* frame2 = MakeFrame(this, "Frame2", "Destination", Twips(3840, 120, 3615, 4215));
@@ -345,6 +357,27 @@ void FrmSS8::ConnectWidgets()
     onClick(command_[9], edit(&MoveUp));
     onClick(command_[10], edit(&MoveDown));
     onClick(cInfo_, [this] { ShowInfo(); });
+
+    // Each Source line's mark follows every rebuild of either list, which
+    // follows every change of either pane.
+    const auto remark = [this]
+    {
+        // Only once a rebuild is done: a list still short of its pane's
+        // entries is being refilled.
+        if (slist1_->count() != CountSlots(table_, Pane::Source) ||
+            slist2_->count() != CountSlots(table_, Pane::Destination))
+            return;
+        const bool against =
+            !files_->loaded[static_cast<std::size_t>(Pane::Destination)].path.empty() ||
+            CountSlots(table_, Pane::Destination) > 0;
+        MarkSourceLines(*slist1_, table_, against);
+    };
+    for (QListWidget* list : {slist1_, slist2_})
+    {
+        connect(list->model(), &QAbstractItemModel::rowsInserted, this, remark);
+        connect(list->model(), &QAbstractItemModel::rowsRemoved, this, remark);
+        connect(list->model(), &QAbstractItemModel::modelReset, this, remark);
+    }
 
     auto* keys = new KeyCommands(slist2_);
     keys->Add(Qt::Key_Delete, edit(&DeleteEntry));
@@ -463,19 +496,29 @@ void FrmSS8::ConnectMenus()
                         !box->SelectedIndices().empty(),
                         [this, pane] { ExportEntry(*files_, *entryDialog_, pane); }};
     };
-    new EntryMenu(slist1_, [this, exportFrom]
-                  { return std::vector<MenuItem>{exportFrom(Pane::Source, slist1Box_)}; });
+    const auto copyNewer = [this]
+    {
+        return MenuItem{"Copy Newer", "copyNewer", QKeySequence(Qt::CTRL | Qt::Key_N),
+                        CountSlots(table_, Pane::Source) > 0,
+                        [this] { CopyNewerEntries(*files_, *list3Box_); }};
+    };
+    new EntryMenu(
+        slist1_,
+        [exportFrom, copyNewer, this] {
+            return std::vector<MenuItem>{exportFrom(Pane::Source, slist1Box_), copyNewer()};
+        });
     const auto edit = [this](void (*action)(SlotTable&, EditControls&))
     { return [this, action] { RunEdit(action); }; };
     new EntryMenu(
         slist2_,
-        [this, exportFrom, edit]
+        [this, exportFrom, edit, copyNewer]
         {
             const bool any = !slist2Box_->SelectedIndices().empty();
             return std::vector<MenuItem>{
                 exportFrom(Pane::Destination, slist2Box_),
                 {"Import Entries...", "importEntries", QKeySequence(Qt::CTRL | Qt::Key_I), true,
                  [this] { ImportEntries(*files_, *entryDialog_); }},
+                copyNewer(),
                 {},
                 {"Delete", "deleteEntry", QKeySequence(Qt::Key_Delete), any, edit(&DeleteEntry)},
                 {"Move Up", "moveUp", QKeySequence(Qt::CTRL | Qt::Key_Up), CanMoveUp(*slist2Box_),
@@ -489,9 +532,13 @@ void FrmSS8::ConnectMenus()
         });
 
     auto* sourceKeys = new KeyCommands(slist1_);
+    sourceKeys->Add(Qt::ControlModifier | Qt::Key_N,
+                    [this] { CopyNewerEntries(*files_, *list3Box_); });
     sourceKeys->Add(Qt::ControlModifier | Qt::Key_E,
                     [this] { ExportEntry(*files_, *entryDialog_, Pane::Source); });
     auto* destKeys = new KeyCommands(slist2_);
+    destKeys->Add(Qt::ControlModifier | Qt::Key_N,
+                  [this] { CopyNewerEntries(*files_, *list3Box_); });
     destKeys->Add(Qt::ControlModifier | Qt::Key_E,
                   [this] { ExportEntry(*files_, *entryDialog_, Pane::Destination); });
     destKeys->Add(Qt::ControlModifier | Qt::Key_I,
@@ -506,7 +553,8 @@ void FrmSS8::ConnectMenus()
 
 void FrmSS8::ConnectWatch()
 {
-    notices_ = {new PaneNotice(slist1_), new PaneNotice(slist2_)};
+    notices_ = {new PaneNotice(static_cast<EntryList*>(slist1_)),
+                new PaneNotice(static_cast<EntryList*>(slist2_))};
     watch_ = new FileWatch([this](Pane pane) { ShowOutsideChange(pane); }, this);
     // Every read of a pane, by a command or by the watch itself, moves the
     // watch to its file; what a note said about the old state is past.

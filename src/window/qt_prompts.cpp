@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tarnwick
 {
@@ -49,6 +50,18 @@ Answer QtMessageBox::Show(std::string_view text, Buttons buttons, Answer preset)
         default:
             return Answer::Cancel;
         }
+    case Buttons::YesNoMerge:
+    {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        QPushButton* merge = box.addButton(QStringLiteral("Merge"), QMessageBox::ActionRole);
+        merge->setObjectName(QStringLiteral("mergeAnswer"));
+        box.setDefaultButton(preset == Answer::No ? QMessageBox::No : QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        box.exec();
+        if (box.clickedButton() == merge)
+            return Answer::Merge;
+        return box.clickedButton() == box.button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
+    }
     }
     return Answer::No;
 }

@@ -54,6 +54,8 @@ class EntryList : public QListWidget
     {
         dragData_ = std::move(make);
     }
+    // Room kept free below the lines, for a note; 0 for none.
+    void SetFootRoom(int height) { setViewportMargins(0, 0, 0, height); }
     QMimeData* DragData(int row) const { return DragData(std::vector<int>{row}); }
     QMimeData* DragData(const std::vector<int>& rows) const;
 

@@ -522,6 +522,29 @@ TEST_P(ExportRefusal, EndsWithOneAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cli, ExportRefusal, testing::ValuesIn(kExports), test::CaseName());
 
+// What no flag lifts is said first: a read-only file is refused as such, not
+// as a file that --force would replace.
+TEST_F(BackupsTest, ExportOverAReadOnlyFileIsRefusedAsOne)
+{
+    const std::string out = Path("in.blk");
+    const std::vector<std::uint8_t> before = ReadAll(out);
+    std::filesystem::permissions(out, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
+    for (const bool force : {false, true})
+    {
+        Strings args = {"export", "@src.sav", "1", "@in.blk"};
+        if (force)
+            args.push_back("--force");
+        const CliRun run = Run(args);
+        EXPECT_EQ(run.code, 3);
+        EXPECT_EQ(run.err, "tarnwick-cli: Could not save \"" + out +
+                               "\": the file is read-only. Nothing was changed.\n");
+        EXPECT_EQ(ReadAll(out), before);
+    }
+    EXPECT_TRUE(BackupNames().empty());
+}
+
 TEST_F(BackupsTest, ExportWithForceReplacesASaveImageKeepingIt)
 {
     const std::string image = Image("other.sav", {kA, kB});

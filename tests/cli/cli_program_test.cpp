@@ -496,6 +496,10 @@ const BadCase kBad[] = {
      "the folder does not exist"},
     {"MissingBlockFile", {"import", "@s.sav", "@missing.blk"}, 3, "Could not open"},
     {"ExportOntoAFolder", {"export", "@s.sav", "1", "@folder"}, 3, "a folder has that name"},
+    {"ExportIntoAMissingFolder",
+     {"export", "@s.sav", "1", "@none/x.blk"},
+     3,
+     "the folder does not exist"},
 };
 
 class BadLineTest : public ProgramTest, public testing::WithParamInterface<BadCase>
@@ -551,6 +555,23 @@ TEST_F(ProgramTest, AnotherUsersLinkInASharedStickyFolderIsNotFollowed)
     EXPECT_EQ(Snapshot(), before);
 }
 #endif
+
+// A sparse image far past what any image can be is refused by the read that
+// would take it whole, and said so.
+TEST_F(ProgramTest, AHugeImageIsTooLargeToRead)
+{
+    const std::string huge = Image("huge.sav", {Block(60, 0, "A"), Block(60, 0, "B")});
+    std::error_code ec;
+    std::filesystem::resize_file(huge, std::uintmax_t{4} << 30, ec);
+    if (ec)
+        GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
+    const CliRun run = Run({"delete", "@huge.sav", "2"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "tarnwick-cli: Could not save \"" + huge +
+                           "\": the file is too large to read: more than 16 MiB, which no image "
+                           "can be. Nothing was changed.\n");
+    EXPECT_EQ(std::filesystem::file_size(huge), std::uintmax_t{4} << 30);
+}
 
 struct DryRunCase
 {

@@ -151,6 +151,28 @@ const OrderCase kOrders[] = {
      {kA},
      false,
      {SaveQuestionKind::DropsBlocks, SaveQuestionKind::Overwrite}},
+    {"BytesPastTheImageAreDropped",
+     []
+     {
+         Bytes b = BuildImage(PaneOf({kB}));
+         b.resize(kImageSize + 1, 0);
+         return b;
+     }(),
+     false,
+     {kA},
+     false,
+     {SaveQuestionKind::DropsBlocks, SaveQuestionKind::Overwrite}},
+    {"AFillerByteIsDropped",
+     []
+     {
+         Bytes b = BuildImage(PaneOf({kB}));
+         b[kImageSize - 1] = 1;
+         return b;
+     }(),
+     false,
+     {kA},
+     false,
+     {SaveQuestionKind::DropsBlocks, SaveQuestionKind::Overwrite}},
     {"EveryQuestionInItsOrder",
      Bytes{'x'},
      true,
@@ -213,6 +235,63 @@ TEST_P(OrderTest, NoToAnyQuestionWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Save, OrderTest, testing::ValuesIn(kOrders), test::CaseName());
 
+// What no answer lifts is said before any question is asked, so that no
+// Yes is given to a save that would not be written anyway.
+struct RefusalFirstCase
+{
+    const char* name;
+    std::vector<SlotRecord> entries;
+    SaveEnd end;
+};
+
+const RefusalFirstCase kRefusalsFirst[] = {
+    {"ReadOnlyBeforeHiddenEntries", {kA, kStop, kB}, SaveEnd::NotWritable},
+    {"ReadOnlyBeforeTheFileQuestions", {kA}, SaveEnd::NotWritable},
+    {"TooLargeBeforeReadOnly",
+     {BlockEntry(32000, 0, "BIG"), BlockEntry(32000, 0, "BIG"), BlockEntry(32000, 0, "BIG")},
+     SaveEnd::TooLarge},
+};
+
+class RefusalFirstTest : public ConversationTest,
+                         public testing::WithParamInterface<RefusalFirstCase>
+{
+};
+
+TEST_P(RefusalFirstTest, AsksNothing)
+{
+    // Every question of the file's own would be asked of it.
+    test::WriteAll(image, Damaged());
+    loaded = OnDisk{0, {true, 1, 2, 3, 4}, BuildImage(PaneOf({kB}))};
+    zeroFilled = {kA};
+    std::filesystem::permissions(image, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+    const SaveOutcome outcome = Run(PaneOf(GetParam().entries));
+    EXPECT_EQ(answers.asked, Kinds{});
+    EXPECT_EQ(outcome.end, GetParam().end);
+    EXPECT_EQ(test::ReadAll(image), Damaged());
+    EXPECT_TRUE(Kept().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, RefusalFirstTest, testing::ValuesIn(kRefusalsFirst),
+                         test::CaseName());
+
+// Changed means other bytes: the emulator writing the same image again, by
+// rename or in place, or a touch, is no change.
+TEST_F(ConversationTest, FileWithTheBytesLoadIsNotChangedWhateverItsTimeOrInode)
+{
+    const Bytes bytes = BuildImage(PaneOf({kB}));
+    test::WriteAll(image, bytes);
+    loaded = ReadOnDisk(image);
+    test::WriteAll(image + ".new", bytes);
+    std::filesystem::rename(image + ".new", image);
+    std::filesystem::last_write_time(image, std::filesystem::file_time_type::clock::now() +
+                                                std::chrono::hours(1));
+    ASSERT_FALSE(SameOnDisk(*loaded, ReadOnDisk(image)));
+    Run(PaneOf({kA}));
+    EXPECT_EQ(answers.asked, Kinds{SaveQuestionKind::Overwrite});
+}
+
 TEST_F(ConversationTest, LoadedFileUnchangedIsNotAskedAbout)
 {
     test::WriteAll(image, BuildImage(PaneOf({kB})));
@@ -236,8 +315,8 @@ TEST_F(ConversationTest, FileChangedWhileAQuestionIsOpenIsAskedAboutAgain)
         done = true;
     };
     const SaveOutcome outcome = Run(PaneOf({kA}));
-    EXPECT_EQ(answers.asked, (Kinds{SaveQuestionKind::Overwrite, SaveQuestionKind::ChangedOnDisk,
-                                    SaveQuestionKind::Overwrite}));
+    // The overwrite question already answered is not asked a second time.
+    EXPECT_EQ(answers.asked, (Kinds{SaveQuestionKind::Overwrite, SaveQuestionKind::ChangedOnDisk}));
     ASSERT_EQ(outcome.end, SaveEnd::Saved);
     EXPECT_EQ(Kept(), std::vector<Bytes>{meanwhile});
 }

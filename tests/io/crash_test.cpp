@@ -3,6 +3,7 @@
 // after every kill, and one good save later no temporary file of ours may be
 // left anywhere.
 #include "image/safe_save.h"
+#include "image/save_conversation.h"
 #include "io/file_system.h"
 #include "io/replace.h"
 #include "io/temp_names.h"
@@ -72,17 +73,17 @@ class CrashTest : public testing::TestWithParam<bool>
     // One turn of the loop: save version v of the image and of the setting.
     void SaveVersion(int v)
     {
-        const PaneSlots& pane = panes[v];
-        WriteLock lock;
-        LockForWrite(image, lock);
-        const SaveResult saved =
-            SaveDestination(pane, image, ReadOnDisk(image, Fs()), BackupPolicy::Required, place);
-        if (saved.status != SaveStatus::Ok)
+        SaveRequest request(panes[v], image, place);
+        if (RunSave(request, yes).end != SaveEnd::Saved)
             std::_Exit(2);
         if (WriteSetting(settings, "sram8", "src", values[v], Fs()).status != SettingStatus::Ok)
             std::_Exit(3);
     }
 
+    struct Yes : SaveAnswers
+    {
+        bool Ask(const SaveQuestion&) override { return true; }
+    } yes;
     test::TempDir dir;
     std::string image = dir.file("game.sav");
     std::string settings = dir.file(kSettingsFileName);

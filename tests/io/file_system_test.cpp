@@ -281,27 +281,58 @@ INSTANTIATE_TEST_SUITE_P(FileSystem, ReplaceOsFailure, testing::ValuesIn(kOsFail
 
 // A crash can leave a temporary file behind; the next good save of the same
 // target clears ours for that target and nothing else.
-TEST(FileSystem, SuccessfulReplaceRemovesOnlyOurStaleTemporariesOfThatTarget)
+// Keeps what the sweep hands it, as the backups would.
+struct Keeper : StaleTempKeeper
 {
-    const std::vector<std::string> kept = {
+    bool Keep(const OnDisk& stale) override
+    {
+        kept.push_back(stale.bytes);
+        return keeps;
+    }
+    bool keeps = true;
+    std::vector<std::vector<std::uint8_t>> kept;
+};
+
+ReplaceTarget TargetOf(const std::string& path)
+{
+    ReplaceTarget target;
+    EXPECT_EQ(RealFileSystem().Inspect(path, target), 0);
+    return target;
+}
+
+TEST(FileSystem, SweepRemovesOnlyOurStaleTemporariesOfThatTargetAndKeepsWhatDiffers)
+{
+    const std::vector<std::string> others = {
         ".other.sav.tarnwick-abcd1234.tmp",  // another target's
         ".target.sav.tarnwick-ABCD1234.tmp", // not a tag of ours
         ".target.sav.tarnwick-abc.tmp",
         ".target.sav.tarnwick-abcd1234.tmp.keep",
         "target.sav.bak",
     };
-    for (const TempKind& kind : kTempKinds)
+    const std::string ours = ".target.sav.tarnwick-abcd1234.tmp"; // a killed writer's new file
+    const std::string copy = ".target.sav.tarnwick-abcd1234.swap";
+    const std::string taken = ".target.sav.tarnwick-0z0z0z0z.swap"; // a save taken out
+    for (const bool keeps : {false, true})
     {
-        SCOPED_TRACE(kind.name);
+        SCOPED_TRACE(keeps);
         test::TempDir dir;
-        for (const std::string& name : kept)
+        for (const std::string& name : others)
             test::WriteAll(dir.file(name), kOld);
-        test::WriteAll(dir.file(".target.sav.tarnwick-abcd1234.tmp"), kOld);
-        test::WriteAll(dir.file(".target.sav.tarnwick-0z0z0z0z.tmp"), kOld);
+        test::WriteAll(dir.file(ours), kOld);
+        test::WriteAll(dir.file(copy), NewBytes());
+        test::WriteAll(dir.file(taken), kOld);
+        const std::string target = dir.file("target.sav");
+        ASSERT_TRUE(ReplaceFile(target, NewBytes()).ok());
 
-        ASSERT_TRUE(ReplaceFile(dir.file("target.sav"), NewBytes(), kind.fs).ok());
-        std::vector<std::string> expected = kept;
+        Keeper keeper;
+        keeper.keeps = keeps;
+        SweepStaleTemps(RealFileSystem(), TargetOf(target), &keeper);
+        EXPECT_EQ(keeper.kept, std::vector<std::vector<std::uint8_t>>{kOld})
+            << "only what the target does not hold is handed on";
+        std::vector<std::string> expected = others;
         expected.push_back("target.sav");
+        if (!keeps)
+            expected.push_back(taken); // never removed unless kept
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(dir.entries(), expected);
     }
@@ -327,14 +358,15 @@ TEST(FileSystem, SweepLeavesATemporaryFileThatAWriterStillHolds)
         ASSERT_EQ(file->Close(), 0);
 
         ASSERT_TRUE(ReplaceFile(target, NewBytes(), kind.fs).ok());
+        Keeper keeper;
+        SweepStaleTemps(kind.fs, TargetOf(target), &keeper);
         ASSERT_TRUE(fs::exists(live)) << "a live writer's file was swept";
-        EXPECT_EQ(kind.fs.Rename(live, target), 0);
-        EXPECT_EQ(test::ReadAll(target), kOld);
 
-        // Once its writer is gone, the next sweep takes what it left.
-        test::WriteAll(dir.file(".target.sav.tarnwick-abcd1234.tmp"), kOld);
+        // Once its writer is gone, the next sweep takes what it left: only
+        // ever a new file of its own, under a name that no swap gives.
         file.reset();
-        ASSERT_TRUE(ReplaceFile(target, NewBytes(), kind.fs).ok());
+        SweepStaleTemps(kind.fs, TargetOf(target), &keeper);
+        EXPECT_TRUE(keeper.kept.empty());
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"target.sav"});
     }
 }

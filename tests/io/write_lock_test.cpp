@@ -134,7 +134,7 @@ TEST(WriteLock, AWriterThatWaitedThroughARenameLocksTheNewFile)
     EXPECT_TRUE(third.Got(5000ms));
 }
 
-TEST(WriteLock, AFileThatAppearsWhileTheFolderIsLockedIsLockedItself)
+TEST(WriteLock, AFileThatAppearsWhileTheFolderIsLockedIsStillLocked)
 {
     test::TempDir dir;
     const std::string path = dir.file("game.sav");
@@ -145,14 +145,28 @@ TEST(WriteLock, AFileThatAppearsWhileTheFolderIsLockedIsLockedItself)
     test::WriteText(path, "made by the first writer");
     first.Release();
     ASSERT_TRUE(second.Got(5000ms));
-    // The second holds the file now, not the folder: a writer of another
-    // missing file in the folder goes ahead.
-    Waiter other(dir.file("other.sav"));
-    EXPECT_TRUE(other.Got(5000ms));
     Waiter third(path);
     EXPECT_FALSE(third.Got());
     second.Release();
     EXPECT_TRUE(third.Got(5000ms));
+}
+
+// A program that takes no lock renames a new file over the image while one
+// writer holds it: a second writer still waits, since the lock is not on the
+// file that the rename replaced.
+TEST(WriteLock, ARenameByAnotherProgramLetsNoSecondWriterIn)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("game.sav");
+    test::WriteText(path, "old");
+    WriteLock first;
+    ASSERT_EQ(LockForWrite(path, first), 0);
+    test::WriteText(dir.file("emulator.tmp"), "the emulator's save");
+    fs::rename(dir.file("emulator.tmp"), path);
+    Waiter second(path);
+    EXPECT_FALSE(second.Got()) << "two writers of one image at once";
+    first.Release();
+    EXPECT_TRUE(second.Got(5000ms));
 }
 
 TEST(WriteLock, OneThreadLockingTwiceDoesNotWaitForItself)

@@ -107,12 +107,13 @@ TEST_F(BackupsDialogTest, ListsTheBackupsNewestFirstWithTimeEntriesAndFreeSpace)
             EXPECT_TRUE(box.isModal());
             EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("backupsHeading"))->text(),
                       QString::fromStdString("Backups of " + Quoted(image) + ", newest first:"));
-            EXPECT_EQ(
-                LinesOf(Child(box, "backupList")),
-                (Texts{LocalTimeText(backups[0].time) + ", 1 entry, " +
-                           std::to_string(ComputeDestStats(second).freeBytes) + " bytes free",
-                       LocalTimeText(backups[1].time) + ", 2 entries, " +
-                           std::to_string(ComputeDestStats(first).freeBytes) + " bytes free"}));
+            EXPECT_EQ(LinesOf(Child(box, "backupList")),
+                      (Texts{LocalTimeText(backups[0].time) + ", 1 entry, " +
+                                 std::to_string(ComputeDestStats(second).freeBytes) +
+                                 " bytes free\nSince: removed \"B\"",
+                             LocalTimeText(backups[1].time) + ", 2 entries, " +
+                                 std::to_string(ComputeDestStats(first).freeBytes) +
+                                 " bytes free\nThen: removed \"A\""}));
             // The newest is chosen and shown as the Destination list would.
             EXPECT_EQ(LinesOf(Child(box, "backupEntries")), (Texts{"B"}));
             EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("backupStats"))->text(),

@@ -324,9 +324,10 @@ namespace tarnwick::test
 namespace
 {
 
-#ifndef _WIN32
 TEST_F(CommandLineWindowTest, NameThatIsNotUtf8OpensShownEscapedAndIsRememberedByteForByte)
 {
+    if (kWindows)
+        GTEST_SKIP() << kNoRawArguments;
     const std::string src = saves + "/Caf\xE9.sav";
     const std::string dest = saves + "/\xFF\xFE.sav";
     WriteImage(src, kSource);
@@ -353,7 +354,6 @@ TEST_F(CommandLineWindowTest, NameThatIsNotUtf8OpensShownEscapedAndIsRememberedB
     EXPECT_EQ(Lines("slist1"), (Texts{"ALPHA", "BETA"}));
     EXPECT_EQ(BoxText("tSource"), saves + "/Caf\\xE9.sav");
 }
-#endif
 
 } // namespace
 } // namespace tarnwick::test

@@ -143,8 +143,10 @@ class MenuTest : public WindowTest
 
 // ---- what the menus hold ------------------------------------------------------
 
-const Texts kDestItems = {"Export Entry...", "Import Entries...", "-", "Delete",
-                          "Move Up",         "Move Down",         "-", "Backups..."};
+const Texts kDestItems = {"Export Entry...", "Import Entries...", "Copy Newer", "-",
+                          "Delete",          "Move Up",           "Move Down",  "-",
+                          "Backups..."};
+const Texts kSourceItems = {"Export Entry...", "Copy Newer"};
 
 struct OpenCase
 {
@@ -155,9 +157,9 @@ struct OpenCase
 };
 
 const OpenCase kOpens[] = {
-    {"SourceByTheRightButton", "slist1", How::RightButton, {"Export Entry..."}},
-    {"SourceByTheMenuKey", "slist1", How::MenuKey, {"Export Entry..."}},
-    {"SourceByShiftF10", "slist1", How::ShiftF10, {"Export Entry..."}},
+    {"SourceByTheRightButton", "slist1", How::RightButton, kSourceItems},
+    {"SourceByTheMenuKey", "slist1", How::MenuKey, kSourceItems},
+    {"SourceByShiftF10", "slist1", How::ShiftF10, kSourceItems},
     {"DestinationByTheRightButton", "slist2", How::RightButton, kDestItems},
     {"DestinationByTheMenuKey", "slist2", How::MenuKey, kDestItems},
     {"DestinationByShiftF10", "slist2", How::ShiftF10, kDestItems},
@@ -193,6 +195,7 @@ TEST_F(MenuTest, EveryItemHasASpokenNameAndShowsItsKey)
         {"Move Up", QKeySequence(Qt::CTRL | Qt::Key_Up)},
         {"Move Down", QKeySequence(Qt::CTRL | Qt::Key_Down)},
         {"Backups...", QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {"Copy Newer", QKeySequence(Qt::CTRL | Qt::Key_N)},
     };
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
     ASSERT_NE(accessible, nullptr);

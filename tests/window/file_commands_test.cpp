@@ -411,7 +411,8 @@ const LosingSaveCase kLosingSaves[] = {
     {"ChangedOnDiskSinceLoad", BuildImage(PaneOf({MakeBlock("LOADED", 0, 10)})),
      BuildImage(PaneOf({MakeBlock("PROGRESS", 0, 20)})), "",
      "@ has changed on disk since it was loaded. Saving replaces those changes; the version on "
-     "disk is kept as a backup. Save anyway?"},
+     "disk is kept as a backup. Yes saves over it, No keeps it and saves nothing, and Merge puts "
+     "your edits into it as it is now, for you to look at before you save."},
 };
 
 class LosingSaveTest : public FileCommandsTest, public ::testing::WithParamInterface<LosingSaveCase>
@@ -450,7 +451,9 @@ TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
     Save(c);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, Said(l.asks, dest));
-    EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
+    // A file the emulator changed may also be merged with.
+    const bool changed = std::string(l.name) == "ChangedOnDiskSinceLoad";
+    EXPECT_EQ(messages.shown[0].buttons, changed ? Buttons::YesNoMerge : Buttons::YesNo);
     EXPECT_EQ(messages.shown[0].preset, Answer::No) << "Enter loses nothing";
     EXPECT_EQ(ReadAll(dest), l.bytes) << "No changes nothing";
     EXPECT_TRUE(NamesIn(backups).empty());
@@ -482,8 +485,8 @@ TEST_F(FileCommandsTest, ReadOnlyImageIsRefusedAndLeftAsItWas)
     FileControls c = Controls();
     messages.answers = {Answer::Yes};
     Save(c);
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].text,
+    ASSERT_EQ(messages.shown.size(), 1u) << "refused before any question";
+    EXPECT_EQ(messages.shown[0].text,
               "Could not save \"" + dest + "\": the file is read-only. Nothing was changed.");
     EXPECT_EQ(ReadAll(dest), oldImage);
     EXPECT_TRUE(NamesIn(backups).empty());

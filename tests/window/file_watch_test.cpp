@@ -2,20 +2,21 @@
 // script changes an image it shows.
 #include "window/file_watch.h"
 
+#include "support/failing_file_system.h"
 #include "support/platform.h"
 #include "support/table_cases.h"
 #include "window/sample_images.h"
 #include "window/window_fixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace tarnwick::test
 {
@@ -217,18 +218,64 @@ TEST_F(WatchTest, DestinationReplacedByAFolderIsSaidAndKept)
 
 TEST_F(WatchTest, UnreadableDestinationIsSaidAndKept)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << kNoUnreadableFiles;
-#else
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads a file whatever its mode";
-#endif
+    if (kWindows)
+        GTEST_SKIP() << kNoUnreadableFiles;
     std::filesystem::permissions(dst, std::filesystem::perms::none);
+    if (std::ifstream(dst).is_open())
+    {
+        std::filesystem::permissions(dst, std::filesystem::perms::owner_all);
+        GTEST_SKIP() << "permissions do not stop this user from reading";
+    }
     ASSERT_TRUE(Within1s([&] { return !Notice("slist2").empty(); }));
     EXPECT_EQ(Notice("slist2"),
               "\"b.sav\" cannot be read now: permission denied. The list shows what was read.");
     EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO"}));
     std::filesystem::permissions(dst, std::filesystem::perms::owner_all);
+}
+
+// The same as the system's refusal, also where the tests run as root.
+class RefusedReadTest : public WatchTest
+{
+  protected:
+    void SetUp() override
+    {
+        fs = &failing;
+        WatchTest::SetUp();
+    }
+    FailingFileSystem failing;
+};
+
+TEST_F(RefusedReadTest, DestinationThatCannotBeReadIsSaidAndKeptUntilItCanBe)
+{
+    failing.error = EACCES;
+    failing.failAt = FileStep::Inspect;
+    Rewrite(dst, kDestNow, Change::InPlace);
+    ASSERT_TRUE(Within1s([&] { return !Notice("slist2").empty(); }));
+    EXPECT_EQ(Notice("slist2"),
+              "\"b.sav\" cannot be read now: permission denied. The list shows what was read.");
+    EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO"}));
+
+    failing.failAt = FileStep::None;
+    Rewrite(dst, kDestNow, Change::InPlace);
+    EXPECT_TRUE(Within1s([&] { return Lines("slist2") == Texts{"NEW", "ONE", "TWO"}; }));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(WatchTest, NoteHidesNoLine)
+{
+    std::vector<SlotRecord> many;
+    for (int i = 0; i < 15; ++i)
+        many.push_back(MakeBlock("L" + std::to_string(i), 1, 10));
+    Rewrite(src, many, Change::ByRename);
+    ASSERT_TRUE(Within1s([&] { return !Notice("slist1").empty(); }));
+    auto* list = Find<QListWidget>("slist1");
+    list->scrollToBottom();
+    QApplication::processEvents();
+    const QRect note = Find<QLabel>("slist1Notice")->geometry();
+    EXPECT_FALSE(note.intersects(list->viewport()->geometry()));
+    EXPECT_LE(note.right(), list->viewport()->geometry().right()) << "beside the scroll bar";
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(14))));
+    EXPECT_EQ(list->geometry().size(), QSize(225, 134)) << "the list keeps its place";
 }
 
 TEST_F(WatchTest, FileChangedAHundredTimesASecondEndsOnItsLastState)

@@ -1,0 +1,57 @@
+// The seam's calls that are the same on every system: each passes to the
+// file layer's own function for the real file system.
+#include "io/file_system.h"
+
+#include "io/file_status.h"
+#include "io/file_system_parts.h"
+#include "io/read_file.h"
+#include "io/write_lock.h"
+
+#include <cerrno>
+
+namespace tarnwick
+{
+
+FileBytes FileSystem::ReadFile(const std::string& path, std::size_t limit, bool whole)
+{
+    return detail::ReadBytes(path, limit, whole);
+}
+
+int FileSystem::Identify(const std::string& path, FileIdentity& id)
+{
+    id = {};
+    ReadableFile file = OpenRegularFile(path);
+    if (file.fd < 0)
+        return !file.opened && file.error == ENOENT ? 0 : file.error;
+    const int error = detail::IdentityOf(file, id);
+    CloseFile(file);
+    return error;
+}
+
+FileStatus FileSystem::Status(const std::string& path, Links links)
+{
+    return StatusOf(path, links);
+}
+
+int FileSystem::MakeFolders(const std::string& folder, FolderAccess access)
+{
+    return tarnwick::MakeFolders(folder, access);
+}
+
+int FileSystem::CanCreateFileIn(const std::string& folder, std::size_t size)
+{
+    return tarnwick::CanCreateFileIn(folder, size);
+}
+
+int FileSystem::Lock(const std::string& path, WriteLock& lock, ReplaceTarget& target)
+{
+    return LockForWrite(path, lock, *this, &target);
+}
+
+int LockForWrite(const std::string& path, WriteLock& lock)
+{
+    ReplaceTarget target;
+    return RealFileSystem().Lock(path, lock, target);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,63 @@
+#include "window/compare_commands.h"
+
+#include "display/codepage.h"
+#include "display/listing.h"
+#include "display/messages.h"
+#include "edit/copy_newer.h"
+#include "edit/merge.h"
+
+namespace tarnwick
+{
+
+void CopyNewerEntries(FileControls& c, ListBox& List3)
+{
+    EditDestination(c, List3,
+                    [](SlotTable& table, EditControls& e)
+                    {
+                        const PaneSlots& source = table.pane(Pane::Source);
+                        const CopyNewerResult r = CopyNewer(source, table.pane(Pane::Destination));
+                        if (r.changed())
+                        {
+                            refreshlisting(table, Pane::Destination, e.slist2, e.ldeststats);
+                            // The details shown may be of an entry just replaced.
+                            if (!r.replaced.empty())
+                                e.List3.Clear();
+                        }
+                        e.messages.Show(CopyNewerMessage(r, source, &WindowTitle), Buttons::Ok);
+                    });
+}
+
+bool MergeDestinationWithFile(FileControls& c)
+{
+    const std::string path = c.tDest.Text();
+    LoadedFile& loaded = c.loaded[static_cast<std::size_t>(Pane::Destination)];
+    OnDisk now = ReadOnDisk(path, c.fs);
+    MergeResult r;
+    if (now.error != 0)
+    {
+        r.status = MergeStatus::CannotRead;
+        r.error = now.error;
+    }
+    else
+        r = MergeWithFile(ParseImage(loaded.disk.bytes).slots, c.table.pane(Pane::Destination),
+                          now.bytes);
+    if (r.status != MergeStatus::Merged)
+    {
+        c.messages.Show(MergeRefusedMessage(ShownName(path), r), Buttons::Ok);
+        return false;
+    }
+    // From now on the file as it is now is what the Destination came from:
+    // Save asks again only when it changes once more.
+    const ParsedImage parsed = ParseImage(now.bytes);
+    loaded = {path, std::move(now), ZeroFilledEntry(parsed.slots, parsed.unshown)};
+    c.table.pane(Pane::Destination) = r.slots;
+    if (r.slots == parsed.slots)
+        c.unsaved.Matched();
+    else
+        c.unsaved.Edited();
+    refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    c.messages.Show(MergedMessage(ShownName(path), r, &WindowTitle), Buttons::Ok);
+    return true;
+}
+
+} // namespace tarnwick
