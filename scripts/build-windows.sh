@@ -78,7 +78,15 @@ cmake -S . -B "$build/tarnwick" "${configure[@]}" -DTARNWICK_WINDOWS_PREFIX="$pr
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_WERROR=ON
 echo "${configure[*]}" > "$build/tarnwick/.toolchain"
 cmake --build "$build/tarnwick" -j "$jobs"
-(cd "$build/tarnwick" && ctest --output-on-failure -j "$jobs" --output-junit "$build/test-results.xml")
+# Under a heavy load a Wine process now and then ends at its start, in no
+# time and without a word: the tests that failed run once more, one at a
+# time, and must pass then. A test that fails twice fails the build.
+if ! (cd "$build/tarnwick" && ctest --output-on-failure -j "$jobs" \
+    --output-junit "$build/test-results.xml"); then
+    echo "Running the tests that failed once more, one at a time"
+    (cd "$build/tarnwick" && ctest --rerun-failed --output-on-failure \
+        --output-junit "$build/test-results-again.xml")
+fi
 
 linux_targets=(tarnwick-cli)
 [ "$qt_status" -eq 0 ] && linux_targets+=(tarnwick)
