@@ -120,7 +120,10 @@ TEST_P(ReplaceSteps, TheEmulatorsLastSaveIsNeverLost)
         steps = count.calls;
         for (int i = 0; i < steps; ++i)
         {
-            if (count.steps[static_cast<std::size_t>(i)] == "Identify " + image)
+            const std::string& call = count.steps[static_cast<std::size_t>(i)];
+            if (call == "Exchange " + image)
+                break;
+            if (call == "Identify " + image)
                 lastLook = i;
         }
         fs::remove_all(folder);
