@@ -160,6 +160,7 @@ Run SetupRestore(CLI::App& sub)
                                                                ShownName(folder), r.backup.error),
                                               "restore"));
         case RestoreStatus::Changed:
+        case RestoreStatus::UnsureImage:
             return ctx.Fail(kRefused, RestoreOutcomeMessage(ShownName(o->image), r));
         default:
             return ctx.Fail(kFileError, RestoreOutcomeMessage(ShownName(o->image), r));

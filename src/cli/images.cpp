@@ -124,12 +124,12 @@ std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& pa
 }
 
 std::optional<OnDisk> LockAndRead(const Context& ctx, const std::string& path, WriteLock& lock,
-                                  int& code)
+                                  ReplaceTarget& target, int& code)
 {
     OnDisk disk;
-    disk.error = LockForWrite(path, lock);
+    disk.error = ctx.fs.Lock(path, lock, target);
     if (disk.error == 0)
-        disk = ReadOnDisk(path, ctx.fs);
+        disk = ReadOnDisk(target, ctx.fs);
     if (disk.error != 0)
     {
         code = ctx.Fail(kFileError,
@@ -144,7 +144,7 @@ std::optional<Destination> LoadDestination(const Context& ctx, const std::string
 {
     Destination dest;
     dest.path = path;
-    std::optional<OnDisk> disk = LockAndRead(ctx, path, dest.lock, code);
+    std::optional<OnDisk> disk = LockAndRead(ctx, path, dest.lock, dest.target, code);
     if (!disk)
         return std::nullopt;
     dest.disk = std::move(*disk);
@@ -308,6 +308,7 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
     SaveRequest request(slots, path, BackupsOf(ctx));
     request.policy = options.noBackup ? BackupPolicy::None : BackupPolicy::Required;
     request.held = &dest.disk;
+    request.heldTarget = &dest.target;
     request.dryRun = options.dryRun;
     request.zeroFilled = std::move(zeroFilled);
     if (const std::optional<SlotRecord> own = ZeroFilledEntry(dest.image.slots, dest.image.unshown))

@@ -54,8 +54,9 @@ std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& pa
 // Takes the write lock of path, then reads what is there: a write holds the
 // lock from before it reads what it will replace until the replace is done.
 // What cannot be locked or read is said, and gives nullopt.
+// target receives the file the path leads to, as found under the lock.
 std::optional<OnDisk> LockAndRead(const Context& ctx, const std::string& path, WriteLock& lock,
-                                  int& code);
+                                  ReplaceTarget& target, int& code);
 
 // A destination to be written, read under its write lock, which it holds
 // until it goes: what it read is what WriteDestination replaces.
@@ -64,6 +65,7 @@ struct Destination
     std::string path;
     LoadedImage image;
     WriteLock lock;
+    ReplaceTarget target; // what the path led to under the lock
     OnDisk disk;
 };
 

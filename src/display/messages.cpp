@@ -21,6 +21,13 @@ std::string WriteReason(int error)
     return error == ENOENT ? "the folder does not exist" : ErrorReason(error);
 }
 
+// The size refusal of a file read whole, without a full stop.
+std::string TooLargeToReadText()
+{
+    return "the file is too large to read: more than " +
+           std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB, which no image can be";
+}
+
 std::string QuotedList(const std::vector<std::string>& names)
 {
     std::vector<std::string> quoted;
@@ -300,6 +307,10 @@ std::string SaveFailedMessage(const std::string& path, const FileResult& result)
     case FileStep::Owner:
         reason = "the new file could not keep the owner, group and permissions of the old one (" +
                  ErrorReason(result.error) + ")";
+        break;
+    case FileStep::Inspect:
+        // The read of the file there refused it whole.
+        reason = result.error == EFBIG ? TooLargeToReadText() : WriteReason(result.error);
         break;
     default:
         reason = WriteReason(result.error);
@@ -603,6 +614,11 @@ std::string RestoreOutcomeMessage(const std::string& path, const RestoreResult& 
 {
     switch (result.status)
     {
+    case RestoreStatus::UnsureImage:
+        return "Could not restore backup " + std::to_string(result.restored.number) + " of " +
+               Quoted(path) +
+               ": it was made by an older Tarnwick, whose names another image of the same name "
+               "shares, so it cannot be told which image it belongs to. Nothing was written.";
     case RestoreStatus::CannotReadImage:
     case RestoreStatus::CannotLock:
         return SaveFailedMessage(path, {FileStep::Inspect, result.error});

@@ -90,7 +90,8 @@ std::string ExportOverAnOpenImageMessage(const std::string& path);
 // Declined and BackupFailed, which each front end says in its own way.
 std::string ExportOutcomeMessage(const std::string& what, const std::string& path,
                                  const ExportOutcome& outcome);
-// Why a restore into path failed at the image itself; "" for the other ends.
+// Why a restore into path failed at the image itself, or of a backup that
+// may be another image's; "" for the other ends.
 std::string RestoreOutcomeMessage(const std::string& path, const RestoreResult& result);
 std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
 // Several files given for one pane: the first is taken, the others are named.

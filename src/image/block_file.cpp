@@ -117,7 +117,8 @@ class ExportWriter : public ReplaceWriter
     {
         if (path.empty())
             return false;
-        const FileIdentity file = ReadOnDisk(path, request_.place.fs).id;
+        FileIdentity file;
+        request_.place.fs.Identify(path, file);
         return file.exists && file.device == id.device && file.inode == id.inode;
     }
 

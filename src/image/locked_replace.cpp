@@ -175,7 +175,9 @@ class Replace
     void RunHeld(const OnDisk& held)
     {
         ReplaceTarget target;
-        const bool found = request_.place.fs.Inspect(request_.path, target) == 0;
+        const bool found = request_.heldTarget != nullptr
+                               ? (target = *request_.heldTarget, true)
+                               : request_.place.fs.Inspect(request_.path, target) == 0;
         const ReplaceTarget* at = found ? &target : nullptr;
         if (Consider(held) && !request_.dryRun)
         {

@@ -131,6 +131,7 @@ struct ReplaceRequest
     // replaced as it is, never read again. Only for answers that no one waits
     // on, such as the command line's flags.
     const OnDisk* held = nullptr;
+    const ReplaceTarget* heldTarget = nullptr; // what the caller's lock found path to lead to
 };
 
 ReplaceOutcome LockedReplace(const ReplaceRequest& request, ReplaceWriter& writer,

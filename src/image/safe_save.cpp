@@ -156,9 +156,14 @@ RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers)
     if (result.status != RestoreStatus::Ok)
         return result;
 
+    if (result.restored.unsure)
+    {
+        result.status = RestoreStatus::UnsureImage;
+        return result;
+    }
     // Read before the current file is kept: keeping it may remove the oldest
     // backup, which may be the one asked for.
-    const FileBytes chosen = ReadWholeImage(result.restored.path);
+    const FileBytes chosen = ReadWholeImage(result.restored.path, request.place.fs);
     if (chosen.error != 0)
     {
         result.status = RestoreStatus::CannotRead;

@@ -72,6 +72,7 @@ enum class RestoreStatus
     CannotList,      // the backup folder could not be read
     CannotRead,      // the chosen backup could not be read
     NotWhole,        // the chosen backup is no whole image, and force was not given
+    UnsureImage,     // the chosen backup's old key is another image's as well
     Declined,        // the image holds what its entries do not show; declined says what
     CannotReadImage, // the image there could not be read; nothing written
     CannotLock,      // nothing written

@@ -166,6 +166,7 @@ SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
     replace.policy = request.policy;
     replace.dryRun = request.dryRun;
     replace.held = request.held;
+    replace.heldTarget = request.heldTarget;
     SaveWriter writer(request);
     ReplaceOutcome done = LockedReplace(replace, writer, answers);
     outcome.end = EndOf(done);

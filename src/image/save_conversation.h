@@ -58,6 +58,7 @@ struct SaveRequest
     // the lock only once the questions are answered, so no question holds up
     // another writer.
     const OnDisk* held = nullptr;
+    const ReplaceTarget* heldTarget = nullptr; // what the caller's lock found path to lead to
     // The entries were not read from path (another file was loaded, or
     // none): a save image there is asked about with its count and theirs.
     bool otherFile = false;

@@ -115,9 +115,12 @@ FileResult PlaceByRename(FileSystem& fs, const std::string& temp, const ReplaceT
     }
     if (linked != 0)
         return {FileStep::Rename, linked};
-    if (!Names(fs, aside, expected.id))
+    // Looked at once more right before the rename, which nothing checks:
+    // what comes between this look and the rename is the one moment a
+    // rename by another program goes unseen.
+    if (!Names(fs, aside, expected.id) || !Names(fs, target.path, expected.id))
     {
-        fs.Remove(aside); // a second name of the file there now, which stays
+        fs.Remove(aside); // a second name of a file that stays where it is
         return {FileStep::Changed, 0};
     }
     if (int error = fs.Rename(temp, target.path))

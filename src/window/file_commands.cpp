@@ -234,8 +234,9 @@ void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files
     if (!files.empty())
         OpenFile(c, pane, files.front());
     if (files.size() > 1)
-        c.messages.Show(OneImageMessage(files.front(), {files.begin() + 1, files.end()}),
-                        Buttons::Ok);
+        c.messages.Show(
+            OneImageMessage(ShownName(files.front()), ShownNames({files.begin() + 1, files.end()})),
+            Buttons::Ok);
     if (!notLocal.empty())
         c.messages.Show(NotLocalMessage(notLocal), Buttons::Ok);
 }

@@ -556,6 +556,23 @@ TEST_F(ProgramTest, AnotherUsersLinkInASharedStickyFolderIsNotFollowed)
 }
 #endif
 
+// A sparse image far past what any image can be is refused by the read that
+// would take it whole, and said so.
+TEST_F(ProgramTest, AHugeImageIsTooLargeToRead)
+{
+    const std::string huge = Image("huge.sav", {Block(60, 0, "A"), Block(60, 0, "B")});
+    std::error_code ec;
+    std::filesystem::resize_file(huge, std::uintmax_t{4} << 30, ec);
+    if (ec)
+        GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
+    const CliRun run = Run({"delete", "@huge.sav", "2"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "tarnwick-cli: Could not save \"" + huge +
+                           "\": the file is too large to read: more than 16 MiB, which no image "
+                           "can be. Nothing was changed.\n");
+    EXPECT_EQ(std::filesystem::file_size(huge), std::uintmax_t{4} << 30);
+}
+
 struct DryRunCase
 {
     const char* name;

@@ -293,6 +293,54 @@ TEST_F(BackupsTest, BackupsWithTheOldShortKeyAreStillTheImages)
     EXPECT_EQ(Kept(), (std::vector<std::string>{"current", "old one"}));
 }
 
+// The old key of an image, as backups made before the long key name it.
+std::string FoldedKey(const std::string& key)
+{
+    const std::uint64_t hash = std::stoull(key, nullptr, 16);
+    char folded[9];
+    std::snprintf(folded, sizeof folded, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
+    return folded;
+}
+
+// Old keys are short enough to be shared by two images of one name: their
+// backups are never pruned, and where another image is seen to share the
+// key, a restore cannot tell whose they are.
+TEST_F(BackupsTest, OldKeyBackupsAreNeverPrunedAndASharedOldKeyIsSaidToBeUnsure)
+{
+    test::WriteText(image, "v0");
+    Save("v1");
+    const BackupName made =
+        *ParseBackupName(fs::path(ListBackups(image, place).backups[0].path).filename().string());
+    const std::string oldKey = FoldedKey(made.key);
+    for (int i = 0; i < kBackupsKept + 2; ++i)
+        test::WriteText(folder + FormatBackupName({"game.sav", oldKey, kMoment - 1000 + i, 0}),
+                        "old " + std::to_string(i));
+    for (int i = 0; i < kBackupsKept + 2; ++i)
+    {
+        gNow += 1;
+        Save("v" + std::to_string(i + 2));
+    }
+    std::size_t old = 0;
+    for (const Backup& b : ListBackups(image, place).backups)
+    {
+        old += fs::path(b.path).filename().string().find("." + oldKey + ".") != std::string::npos;
+        EXPECT_FALSE(b.unsure) << "no other image is seen to share the key";
+    }
+    EXPECT_EQ(old, static_cast<std::size_t>(kBackupsKept + 2)) << "old backups were pruned";
+
+    // Another image of the same name, whose long key folds to the same old key.
+    const std::uint64_t high = 0x12345678;
+    const std::uint64_t low = high ^ std::stoull(oldKey, nullptr, 16);
+    char other[17];
+    std::snprintf(other, sizeof other, "%016llx",
+                  static_cast<unsigned long long>((high << 32) | low));
+    test::WriteText(folder + FormatBackupName({"game.sav", other, kMoment, 0}), "theirs");
+    for (const Backup& b : ListBackups(image, place).backups)
+        EXPECT_EQ(b.unsure, fs::path(b.path).filename().string().find("." + oldKey + ".") !=
+                                std::string::npos)
+            << b.path;
+}
+
 TEST_F(BackupsTest, AFileUnderTheNextNameIsNeverReplaced)
 {
     if (test::kWindows)

@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "support/failing_file_system.h"
 #include "support/platform.h"
+#include "support/step_file_system.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
 
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 namespace tarnwick
@@ -407,6 +409,67 @@ TEST_P(QuestionsTest, AFailedWriteLeavesNoNewBackup)
     EXPECT_EQ(Run(writer, seam, yes), Came::Other);
     EXPECT_EQ(Kept().size(), keptBefore);
 }
+
+// A save taken out by a writer killed before it put it back, found under a
+// swap name: the next writer of the file keeps it as a backup, also when
+// that writer is refused; a killed writer's half-written file goes.
+TEST_F(WritersTest, WhatAKilledWriterLeftIsKeptEvenByARefusedSave)
+{
+    Prepare(Writer::Save);
+    const Bytes theirs = BuildImage(PaneOf({kB, kB, kB}));
+    const std::string taken = dir.file(".target.sav.tarnwick-k1lled00.swap");
+    const std::string half = dir.file(".target.sav.tarnwick-k1lled00.tmp");
+    test::WriteAll(taken, theirs);
+    test::WriteAll(half, {1, 2, 3});
+    struct No : SaveAnswers
+    {
+        bool Ask(const SaveQuestion&) override { return false; }
+    } no;
+    EXPECT_EQ(Run(Writer::Save, RealFileSystem(), no), Came::Other);
+    EXPECT_EQ(test::ReadAll(target), original);
+    EXPECT_EQ(Kept(), std::vector<Bytes>{theirs});
+    EXPECT_FALSE(fs::exists(taken));
+    EXPECT_FALSE(fs::exists(half));
+}
+
+struct CountCase
+{
+    const char* name;
+    Writer writer;
+    int reads;       // of the file replaced, at most
+    int backupLists; // of the backup folder, at most
+};
+
+// A restore lists the backup folder to choose the backup, then once more to
+// keep the file it replaces.
+const CountCase kCountCases[] = {
+    {"Save", Writer::Save, 2, 1},
+    {"Export", Writer::Export, 2, 1},
+    {"Restore", Writer::Restore, 2, 2},
+    {"Setting", Writer::Setting, 2, 0},
+};
+
+class CountTest : public WritersTest, public testing::WithParamInterface<CountCase>
+{
+};
+
+// Every call of a write goes through the seam, and the file is read once
+// before the questions and once under the lock, never more.
+TEST_P(CountTest, ReadsTheFileTwiceAndListsTheBackupsOnce)
+{
+    const CountCase& c = GetParam();
+    Prepare(c.writer);
+    test::StepFileSystem counting;
+    ASSERT_EQ(Run(c.writer, counting, yes), Came::Written);
+    EXPECT_LE(counting.reads[target], c.reads);
+    EXPECT_LE(counting.lists[test::StepFileSystem::Folder(folder)], c.backupLists);
+    std::cout << "[          ] " << c.name << ": " << counting.opens << " opens, "
+              << counting.reads[target] << " reads of the file, "
+              << counting.lists[test::StepFileSystem::Folder(folder)]
+              << " lists of the backup folder, " << counting.calls << " calls in all\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, CountTest, testing::ValuesIn(kCountCases), test::CaseName());
 
 } // namespace
 } // namespace tarnwick

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -208,6 +209,30 @@ TEST_F(SafeSaveTest, RestoreThatCannotKeepTheCurrentFileChangesNothing)
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
     EXPECT_EQ(Restore(image, 1, BackupPolicy::None, locked).status, RestoreStatus::Ok);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
+}
+
+TEST_F(SafeSaveTest, RestoreOfAnOldBackupThatAnotherImageMayOwnIsRefused)
+{
+    test::WriteAll(image, Image({kA}));
+    Save(PaneOf({kB}), BackupPolicy::Required, place);
+    const Backup made = ListBackups(image, place).backups.at(0);
+    BackupName name = *ParseBackupName(fs::path(made.path).filename().string());
+    const std::uint64_t hash = std::stoull(name.key, nullptr, 16);
+    const std::uint32_t folded = static_cast<std::uint32_t>((hash >> 32) ^ hash);
+    char key[17];
+    std::snprintf(key, sizeof key, "%08x", folded);
+    name.key = key;
+    name.time -= 60;
+    fs::rename(made.path, folder + FormatBackupName(name));
+    // Another image of the same name whose long key folds to the same.
+    std::snprintf(key, sizeof key, "%016llx",
+                  static_cast<unsigned long long>((std::uint64_t{1} << 32) | (folded ^ 1u)));
+    name.key = key;
+    test::WriteAll(folder + FormatBackupName(name), Image({kB, kB}));
+
+    const RestoreResult result = Restore(image, 1, BackupPolicy::Required, place);
+    EXPECT_EQ(result.status, RestoreStatus::UnsureImage);
+    EXPECT_EQ(test::ReadAll(image), Image({kB}));
 }
 
 TEST_F(SafeSaveTest, AReplaceThatFailsTakesItsBackupAway)
@@ -462,6 +487,8 @@ const OwnerCase kOwnerCases[] = {
     {"RootRefusesAReadOnlyImage", 0444, kUser, kGroup, 0, 0, 0, SaveStatus::NotWritable,
      FileStep::Access, WriteAccess::ReadOnly},
     {"UserWritesTheirOwn", 0600, kUser, kGroup, kUser, kGroup, 0, SaveStatus::Ok, FileStep::None},
+    // A write by a user clears set-uid, so the mode comes after the last write.
+    {"UserKeepsSetIdBits", 06660, kUser, kGroup, kUser, kGroup, 0, SaveStatus::Ok, FileStep::None},
     {"UserKeepsAGroupTheyAreIn", 0640, kUser, kShared, kUser, kGroup, kShared, SaveStatus::Ok,
      FileStep::None},
     {"UserRefusesTheirReadOnlyImage", 0444, kUser, kGroup, kUser, kGroup, 0,

@@ -224,15 +224,22 @@ TEST_F(DropTest, FileWhoseNameIsNotUtf8IsLoadedByItsBytes)
     if (kWindows)
         GTEST_SKIP() << kNoRawArguments;
     const std::string odd = dir.file("saves/Caf\xE9.sav");
+    const std::string other = dir.file("saves/\xFF.sav");
     WriteImage(odd, kSource);
     Open();
-    const QUrl url =
-        QUrl::fromEncoded("file://" + QByteArray::fromStdString(odd).toPercentEncoding("/"));
-    const auto data = Urls({url});
+    const auto url = [](const std::string& path) {
+        return QUrl::fromEncoded("file://" +
+                                 QByteArray::fromStdString(path).toPercentEncoding("/"));
+    };
+    const auto data = Urls({url(odd), url(other)});
     SendDrop(Target("slist1"), *data, Middle("slist1"));
-    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
     EXPECT_EQ(Lines("slist1"), (Texts{"ALPHA", "CFG", "BETA"}));
     EXPECT_EQ(Setting("sram8", "src"), odd);
+    // Named in the message as the command line names them.
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "A pane holds one image at a time, so only \"" +
+                                          dir.file("saves/Caf\\xE9.sav") + "\" was taken. \"" +
+                                          dir.file("saves/\\xFF.sav") + "\" was not opened.");
 }
 
 // ---- everything else is refused ----------------------------------------------
