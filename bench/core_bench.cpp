@@ -2,6 +2,8 @@
 // same run: what the operating system alone takes for the same work.
 #include "display/listing.h"
 #include "edit/edits.h"
+#include "edit/merge.h"
+#include "image/compare.h"
 #include "image/safe_save.h"
 #include "io/write_lock.h"
 #include "support/doubles.h"
@@ -10,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -62,6 +65,8 @@ struct Files
 {
     test::TempDir dir;
     std::string image = dir.file("full.sav");
+    // One entry and a filler of nearly 64 KiB, all of which a load looks at.
+    std::string oneEntry = dir.file("one.sav");
     std::string sparse = dir.file("sparse.sav");
     std::string saved = dir.file("saved.sav");
     std::string floorTarget = dir.file("floor.sav");
@@ -72,6 +77,9 @@ struct Files
     {
         Check(bytes.size() == static_cast<std::size_t>(kImageSize), "BuildImage");
         test::WriteAll(image, bytes);
+        PaneSlots one{};
+        one[0] = FullPane()[0];
+        test::WriteAll(oneEntry, BuildImage(one));
         test::WriteAll(sparse, bytes);
         Check(truncate(sparse.c_str(), kSparseSize) == 0, "truncate to 4 GiB");
     }
@@ -98,6 +106,12 @@ void BM_Load(benchmark::State& state)
 {
     for (auto _ : state)
         LoadAndList(files().image);
+}
+
+void BM_LoadOneEntry(benchmark::State& state)
+{
+    for (auto _ : state)
+        LoadAndList(files().oneEntry);
 }
 
 void BM_LoadFloor(benchmark::State& state)
@@ -273,8 +287,49 @@ void BM_EditAlone(benchmark::State& state)
     Check(CountSlots(b.table, Pane::Destination) == kMaxEntries - 1, "edited");
 }
 
+// Two full panes of the same saves in the opposite order, each entry of the
+// one played longer: every entry is matched and compared.
+struct ComparePanes
+{
+    ComparePanes() : here(FullPane()), there(FullPane())
+    {
+        std::reverse(there.begin(), there.begin() + kMaxEntries);
+        for (int i = 0; i < kMaxEntries; ++i)
+            here[static_cast<std::size_t>(i)].header.frames += 60;
+    }
+    PaneSlots here;
+    PaneSlots there;
+};
+
+void BM_Compare(benchmark::State& state)
+{
+    const ComparePanes p;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CompareEntries(p.here, p.there));
+}
+
+// The three-way merge of the same panes, the file holding them as loaded.
+void BM_Merge(benchmark::State& state)
+{
+    const ComparePanes p;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MergeEdits(p.there, p.here, p.there));
+}
+
+// The floor: one copy of a full pane, the bytes a comparison reads.
+void BM_CopyPane(benchmark::State& state)
+{
+    const ComparePanes p;
+    for (auto _ : state)
+    {
+        PaneSlots copy = p.here;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+
 BENCHMARK(BM_Load)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadFloor)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_LoadOneEntry)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadInMemory)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_Save)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_SaveWithBackup)->UseRealTime()->MinWarmUpTime(0.2);
@@ -284,6 +339,9 @@ BENCHMARK(BM_ScaleSparse)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_ScaleSmall)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_EditTracked)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_EditAlone)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_Compare)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_Merge)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_CopyPane)->UseRealTime()->MinWarmUpTime(0.2);
 
 // Peak resident memory that one ReadSRAM of path adds, in KiB; measured in a
 // child so that a reader that takes the whole file in cannot sink the run.
@@ -361,11 +419,14 @@ int main(int argc, char** argv)
 
     std::printf("\n");
     PrintRatio(reporter, "Load", "BM_Load", "BM_LoadFloor", 1.2);
+    PrintRatio(reporter, "Load1", "BM_LoadOneEntry", "BM_LoadFloor", 1.2);
     PrintRatio(reporter, "Save", "BM_Save", "BM_SaveFloor", 1.2);
     PrintRatio(reporter, "Save+", "BM_Save", "BM_SaveFloorSyncDir", 1.2);
     PrintRatio(reporter, "Backup", "BM_SaveWithBackup", "BM_Save", 2.0);
     PrintRatio(reporter, "Scale", "BM_ScaleSparse", "BM_ScaleSmall", 1.1);
     PrintRatio(reporter, "Edit", "BM_EditTracked", "BM_EditAlone", 1.1);
+    PrintRatio(reporter, "Diff", "BM_Compare", "BM_CopyPane", 2.0);
+    PrintRatio(reporter, "Merge", "BM_Merge", "BM_CopyPane", 10.0);
     const long small = PeakGrowthKiB(files().image);
     const long sparse = PeakGrowthKiB(files().sparse);
     std::printf("Memory peak RSS growth of one ReadSRAM: 64 KiB file %ld KiB, 4 GiB file %ld KiB\n",

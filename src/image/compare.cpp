@@ -1,6 +1,7 @@
 #include "image/compare.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 namespace tarnwick
@@ -32,9 +33,32 @@ std::vector<int> MatchEntries(const PaneSlots& here, const PaneSlots& there, Mat
 {
     const int hereCount = CountSlots(here);
     const int thereCount = CountSlots(there);
+    // Each entry's save once, not once for every pair.
+    struct Key
+    {
+        std::size_t hash; // tells most other saves apart in one step
+        std::int16_t type;
+        std::string_view title;
+        bool operator==(const Key&) const = default;
+    };
+    const auto keys = [](const PaneSlots& slots, int count)
+    {
+        std::vector<Key> k;
+        k.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            const BlockHeader& h = At(slots, i).header;
+            const std::string_view title = ListedTitle(h);
+            k.push_back({std::hash<std::string_view>{}(title) ^ static_cast<std::uint16_t>(h.type),
+                         h.type, title});
+        }
+        return k;
+    };
+    const std::vector<Key> hereKeys = keys(here, hereCount);
+    const std::vector<Key> thereKeys = keys(there, thereCount);
     std::vector<int> partner(static_cast<std::size_t>(hereCount), -1);
     std::vector<bool> taken(static_cast<std::size_t>(thereCount), false);
-    const auto pair = [&](auto fits)
+    const auto pair = [&](bool identical)
     {
         for (int h = 0; h < hereCount; ++h)
         {
@@ -42,18 +66,20 @@ std::vector<int> MatchEntries(const PaneSlots& here, const PaneSlots& there, Mat
                 continue;
             for (int t = 0; t < thereCount; ++t)
             {
-                if (!taken[static_cast<std::size_t>(t)] && fits(At(here, h), At(there, t)))
-                {
-                    partner[static_cast<std::size_t>(h)] = t;
-                    taken[static_cast<std::size_t>(t)] = true;
-                    break;
-                }
+                if (taken[static_cast<std::size_t>(t)] ||
+                    hereKeys[static_cast<std::size_t>(h)] !=
+                        thereKeys[static_cast<std::size_t>(t)] ||
+                    (identical && At(here, h) != At(there, t)))
+                    continue;
+                partner[static_cast<std::size_t>(h)] = t;
+                taken[static_cast<std::size_t>(t)] = true;
+                break;
             }
         }
     };
     if (matching == Matching::IdenticalFirst)
-        pair([](const SlotRecord& a, const SlotRecord& b) { return a == b; });
-    pair([](const SlotRecord& a, const SlotRecord& b) { return SameSave(a, b); });
+        pair(true);
+    pair(false);
     return partner;
 }
 

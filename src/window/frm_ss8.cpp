@@ -362,6 +362,11 @@ void FrmSS8::ConnectWidgets()
     // follows every change of either pane.
     const auto remark = [this]
     {
+        // Only once a rebuild is done: a list still short of its pane's
+        // entries is being refilled.
+        if (slist1_->count() != CountSlots(table_, Pane::Source) ||
+            slist2_->count() != CountSlots(table_, Pane::Destination))
+            return;
         const bool against =
             !files_->loaded[static_cast<std::size_t>(Pane::Destination)].path.empty() ||
             CountSlots(table_, Pane::Destination) > 0;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QVariant>
 
 #include <array>
 
@@ -77,6 +78,21 @@ QIcon DrawMark(Standing standing)
     return QIcon(pixmap);
 }
 
+// The height of a line without a mark, measured once on line k with its
+// mark taken off.
+int UnmarkedHeight(QListWidget& list, int k)
+{
+    const QVariant known = list.property("unmarkedLineHeight");
+    if (known.isValid())
+        return known.toInt();
+    QListWidgetItem* item = list.item(k);
+    item->setIcon(QIcon());
+    item->setSizeHint(QSize());
+    const int height = list.sizeHintForRow(k);
+    list.setProperty("unmarkedLineHeight", height);
+    return height;
+}
+
 } // namespace
 
 QIcon MarkIcon(Standing standing)
@@ -99,23 +115,27 @@ void MarkSourceLines(QListWidget& slist1, const SlotTable& table, bool against)
         if (s.here >= 0 && s.here < slist1.count())
             byLine[static_cast<std::size_t>(s.here)] = &s;
     }
+    int height = -1;
     for (int k = 0; k < slist1.count(); ++k)
     {
         QListWidgetItem* item = slist1.item(k);
         const EntryStanding* s = byLine[static_cast<std::size_t>(k)];
+        const QIcon icon = s != nullptr ? MarkIcon(s->standing) : QIcon();
         const QString words = s != nullptr ? QString::fromStdString(MarkText(*s)) : QString();
+        // Each rebuild of a list marks again; a line whose mark stands is
+        // left alone, so the view has nothing to lay out anew.
+        if (item->icon().cacheKey() == icon.cacheKey() && item->toolTip() == words)
+            continue;
+        if (s != nullptr && height < 0)
+            height = UnmarkedHeight(slist1, k);
         // A marked line as tall as an unmarked one, so the list shows as
         // many lines either way.
-        item->setIcon(QIcon());
-        item->setSizeHint(QSize());
-        if (s != nullptr)
-        {
-            const int height = slist1.sizeHintForRow(k);
-            item->setIcon(MarkIcon(s->standing));
-            item->setSizeHint(QSize(slist1.iconSize().width() + 8 +
-                                        slist1.fontMetrics().horizontalAdvance(item->text()),
-                                    height));
-        }
+        item->setIcon(icon);
+        item->setSizeHint(s == nullptr
+                              ? QSize()
+                              : QSize(slist1.iconSize().width() + 8 +
+                                          slist1.fontMetrics().horizontalAdvance(item->text()),
+                                      height));
         item->setToolTip(words);
         item->setData(Qt::AccessibleDescriptionRole, words);
     }
