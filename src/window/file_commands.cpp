@@ -49,7 +49,7 @@ SettingResult StoreSetting(FileControls& c, std::string_view section, std::strin
 {
     const std::string folder = FolderOf(c.settingsFile);
     if (!folder.empty())
-        MakeFolders(folder, FolderAccess::Shared);
+        c.fs.MakeFolders(folder, FolderAccess::Shared);
     return WriteSetting(c.settingsFile, section, key, value, c.fs);
 }
 
