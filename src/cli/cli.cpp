@@ -4,6 +4,7 @@
 #include "cli/images.h"
 #include "cli/texts.h"
 #include "cli/usage.h"
+#include "display/messages.h"
 #include "version.h"
 
 #include <CLI/CLI.hpp>
