@@ -194,7 +194,7 @@ std::string LoadSentence(const std::string& path, const Finding& f, const PaneSl
     case FindingKind::TrailingBytes:
         return QuotedName(path) + " goes on for " + Counted(f.count, "byte", "bytes") +
                " past offset " + std::to_string(f.offset) +
-               ", where an image ends: a save does not keep them.";
+               ", where an image ends: a save does not keep " + (f.count == 1 ? "it." : "them.");
     default:
         break;
     }
@@ -285,7 +285,7 @@ std::string FindingLine(const Finding& f, const PaneSlots& slots, TitleForm titl
                at + "; a save writes zeros there.";
     case FindingKind::TrailingBytes:
         return "The file holds " + Counted(f.count, "byte", "bytes") + " past offset " + at +
-               ", where an image ends; a save does not keep them.";
+               ", where an image ends; a save does not keep " + (f.count == 1 ? "it." : "them.");
     }
     return {};
 }
