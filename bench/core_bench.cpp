@@ -65,6 +65,8 @@ struct Files
 {
     test::TempDir dir;
     std::string image = dir.file("full.sav");
+    // One entry and a filler of nearly 64 KiB, all of which a load looks at.
+    std::string oneEntry = dir.file("one.sav");
     std::string sparse = dir.file("sparse.sav");
     std::string saved = dir.file("saved.sav");
     std::string floorTarget = dir.file("floor.sav");
@@ -75,6 +77,9 @@ struct Files
     {
         Check(bytes.size() == static_cast<std::size_t>(kImageSize), "BuildImage");
         test::WriteAll(image, bytes);
+        PaneSlots one{};
+        one[0] = FullPane()[0];
+        test::WriteAll(oneEntry, BuildImage(one));
         test::WriteAll(sparse, bytes);
         Check(truncate(sparse.c_str(), kSparseSize) == 0, "truncate to 4 GiB");
     }
@@ -101,6 +106,12 @@ void BM_Load(benchmark::State& state)
 {
     for (auto _ : state)
         LoadAndList(files().image);
+}
+
+void BM_LoadOneEntry(benchmark::State& state)
+{
+    for (auto _ : state)
+        LoadAndList(files().oneEntry);
 }
 
 void BM_LoadFloor(benchmark::State& state)
@@ -318,6 +329,7 @@ void BM_CopyPane(benchmark::State& state)
 
 BENCHMARK(BM_Load)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadFloor)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_LoadOneEntry)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadInMemory)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_Save)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_SaveWithBackup)->UseRealTime()->MinWarmUpTime(0.2);
@@ -407,6 +419,7 @@ int main(int argc, char** argv)
 
     std::printf("\n");
     PrintRatio(reporter, "Load", "BM_Load", "BM_LoadFloor", 1.2);
+    PrintRatio(reporter, "Load1", "BM_LoadOneEntry", "BM_LoadFloor", 1.2);
     PrintRatio(reporter, "Save", "BM_Save", "BM_SaveFloor", 1.2);
     PrintRatio(reporter, "Save+", "BM_Save", "BM_SaveFloorSyncDir", 1.2);
     PrintRatio(reporter, "Backup", "BM_SaveWithBackup", "BM_Save", 2.0);

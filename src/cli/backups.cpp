@@ -148,22 +148,19 @@ Run SetupRestore(CLI::App& sub)
                                                          NotWholeText(r.whole, r.length)));
         case RestoreStatus::Declined:
         {
-            SaveQuestion declined = r.declined;
-            declined.path = ShownName(declined.path);
-            return ctx.Fail(
-                kRefused,
-                SaveRefusedText(o->image, SaveQuestionText(declined, {}, &ShownTitle), "restore"));
+            return ctx.Fail(kRefused,
+                            SaveRefusedText(o->image, SaveQuestionText(r.declined, {}, &ShownTitle),
+                                            "restore"));
         }
         case RestoreStatus::BackupFailed:
-            return ctx.Fail(kFileError,
-                            BackupRefusedText(BackupFailedText(ShownName(o->image),
-                                                               ShownName(folder), r.backup.error),
-                                              "restore"));
+            return ctx.Fail(
+                kFileError,
+                BackupRefusedText(BackupFailedText(o->image, folder, r.backup.error), "restore"));
         case RestoreStatus::Changed:
         case RestoreStatus::UnsureImage:
-            return ctx.Fail(kRefused, RestoreOutcomeMessage(ShownName(o->image), r));
+            return ctx.Fail(kRefused, RestoreOutcomeMessage(o->image, r));
         default:
-            return ctx.Fail(kFileError, RestoreOutcomeMessage(ShownName(o->image), r));
+            return ctx.Fail(kFileError, RestoreOutcomeMessage(o->image, r));
         }
         const Change change{"restore", "backup " + std::to_string(r.restored.number) + " of " +
                                            QuotedName(o->image) + ", from " +

@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/images.h"
 #include "cli/texts.h"
+#include "display/messages.h"
 #include "image/image_check.h"
 
 #include <CLI/CLI.hpp>

@@ -4,6 +4,7 @@
 #include "cli/images.h"
 #include "cli/texts.h"
 #include "cli/usage.h"
+#include "display/messages.h"
 #include "version.h"
 
 #include <CLI/CLI.hpp>
@@ -31,7 +32,7 @@ constexpr std::array<Command, 12> kCommands{{
     {"export", "Write one entry as a block file", &SetupExport},
     {"import", "Append block files to an image and save it", &SetupImport},
     {"diff", "Say which of two images holds the newer copy of each save", &SetupDiff},
-    {"merge", "Bring the entries another image has and this one lacks, or holds older, and save it",
+    {"merge", "Copy into an image the entries another holds and it lacks (or holds older)",
      &SetupMerge},
     {"check", "Say what is unusual about an image", &SetupCheck},
     {"backups", "List the backups kept of an image", &SetupBackups},

@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/images.h"
 #include "cli/texts.h"
+#include "display/messages.h"
 #include "edit/edits.h"
 #include "image/block_file.h"
 #include "image/save_image.h"
@@ -73,7 +74,7 @@ std::optional<SlotRecord> ReadBlock(const Context& ctx, const std::string& path,
         return std::move(read.block);
     const bool failed =
         read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead;
-    code = ctx.Fail(failed ? kFileError : kRefused, BlockFileMessage(ShownName(path), read));
+    code = ctx.Fail(failed ? kFileError : kRefused, BlockFileMessage(path, read));
     return std::nullopt;
 }
 

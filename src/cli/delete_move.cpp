@@ -2,6 +2,7 @@
 #include "cli/command.h"
 #include "cli/images.h"
 #include "cli/texts.h"
+#include "display/messages.h"
 #include "edit/pane_edits.h"
 
 #include <CLI/CLI.hpp>

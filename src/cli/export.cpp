@@ -79,24 +79,21 @@ Run SetupExport(CLI::App& sub)
         case ExportEnd::Declined:
             if (outcome.declined.kind() == SaveQuestionKind::OverAnImage)
             {
-                SaveQuestion declined = outcome.declined;
-                declined.path = ShownName(declined.path);
                 return ctx.Fail(kRefused, ExportOverAnImageText(SaveQuestionText(
-                                              declined, named->image.slots, &ShownTitle)));
+                                              outcome.declined, named->image.slots, &ShownTitle)));
             }
             return ctx.Fail(kRefused, ExportOverAFileText(o->file));
         case ExportEnd::BackupFailed:
             return ctx.Fail(
                 kFileError,
-                BackupRefusedText(BackupFailedText(ShownName(o->file),
-                                                   ShownName(request.place.folder), outcome.error),
+                BackupRefusedText(BackupFailedText(o->file, request.place.folder, outcome.error),
                                   "export"));
         case ExportEnd::NotABlock:
         case ExportEnd::OverItsImage:
         case ExportEnd::OverAnOpenImage:
-            return ctx.Fail(kRefused, ExportOutcomeMessage(what, ShownName(o->file), outcome));
+            return ctx.Fail(kRefused, ExportOutcomeMessage(what, o->file, outcome));
         default:
-            return ctx.Fail(kFileError, ExportOutcomeMessage(what, ShownName(o->file), outcome));
+            return ctx.Fail(kFileError, ExportOutcomeMessage(what, o->file, outcome));
         }
         ctx.out << ChangeLine(change, false) << '\n';
         return kDone;

@@ -55,11 +55,6 @@ std::string EntryList(const PaneSlots& slots)
     return list;
 }
 
-std::string QuotedName(std::string_view bytes)
-{
-    return Quoted(ShownName(bytes));
-}
-
 std::string ShownTitle(const BlockHeader& header)
 {
     return ShownText(TitleText(header));
@@ -80,7 +75,7 @@ std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path
     const ReadResult read = ReadSRAM(table, path, Pane::Destination);
     if (read.status != ReadStatus::Ok)
     {
-        code = ctx.Fail(kFileError, LoadFailedMessage(ShownName(path), read));
+        code = ctx.Fail(kFileError, LoadFailedMessage(path, read));
         return std::nullopt;
     }
     LoadedImage image;
@@ -96,7 +91,7 @@ std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path
     std::optional<LoadedImage> image = ReadImage(ctx, path, code);
     // The window says what it could not show of an image it loads; so does this.
     if (image && image->unshown.any())
-        ctx.Warn(UnshownMessage(ShownName(path), image->slots, image->unshown, &ShownTitle));
+        ctx.Warn(UnshownMessage(path, image->slots, image->unshown, &ShownTitle));
     return image;
 }
 
@@ -117,7 +112,7 @@ std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& pa
         ReadResult failed;
         failed.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
         failed.error = file.error;
-        code = ctx.Fail(kFileError, LoadFailedMessage(ShownName(path), failed));
+        code = ctx.Fail(kFileError, LoadFailedMessage(path, failed));
         return std::nullopt;
     }
     return file;
@@ -132,8 +127,7 @@ std::optional<OnDisk> LockAndRead(const Context& ctx, const std::string& path, W
         disk = ReadOnDisk(target, ctx.fs);
     if (disk.error != 0)
     {
-        code = ctx.Fail(kFileError,
-                        SaveFailedMessage(ShownName(path), {FileStep::Inspect, disk.error}));
+        code = ctx.Fail(kFileError, SaveFailedMessage(path, {FileStep::Inspect, disk.error}));
         return std::nullopt;
     }
     return disk;
@@ -158,8 +152,7 @@ std::optional<Destination> LoadDestination(const Context& ctx, const std::string
     }
     if (error != 0)
     {
-        code = ctx.Fail(kFileError,
-                        LoadFailedMessage(ShownName(path), {ReadStatus::CannotOpen, error, {}}));
+        code = ctx.Fail(kFileError, LoadFailedMessage(path, {ReadStatus::CannotOpen, error, {}}));
         return std::nullopt;
     }
     ParsedImage parsed = ParseImage(dest.disk.bytes);
@@ -322,11 +315,7 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
         break;
     case SaveEnd::Declined:
     {
-        // Named as the command line shows names.
-        SaveQuestion declined = outcome.declined;
-        declined.path = ShownName(declined.path);
-        if (auto* noBackup = std::get_if<ask::NoBackup>(&declined.what))
-            noBackup->folder = ShownName(noBackup->folder);
+        const SaveQuestion& declined = outcome.declined;
         const std::string reason = SaveQuestionText(declined, slots, &ShownTitle);
         if (declined.kind() == SaveQuestionKind::NoBackup)
             return ctx.Fail(kFileError, BackupRefusedText(reason, "save"));
@@ -334,9 +323,9 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
     }
     case SaveEnd::TooLarge:
     case SaveEnd::Changed:
-        return ctx.Fail(kRefused, SaveOutcomeMessage(ShownName(path), outcome));
+        return ctx.Fail(kRefused, SaveOutcomeMessage(path, outcome));
     default:
-        return ctx.Fail(kFileError, SaveOutcomeMessage(ShownName(path), outcome));
+        return ctx.Fail(kFileError, SaveOutcomeMessage(path, outcome));
     }
     const bool dryRun = outcome.end == SaveEnd::WouldSave;
     for (const Change& change : changes)

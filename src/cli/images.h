@@ -25,8 +25,6 @@ namespace tarnwick::cli
 
 // A title as ShownText shows it.
 std::string ShownTitle(const BlockHeader& header);
-// The name between double quotes, as messages name files.
-std::string QuotedName(std::string_view bytes);
 
 // line 3 "Title" (1-based line, title as shown).
 std::string EntryName(const PaneSlots& slots, int k);

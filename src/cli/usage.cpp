@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "cli/images.h"
+#include "display/messages.h"
 
 #include <algorithm>
 #include <array>

@@ -241,12 +241,4 @@ std::string ShownName(std::string_view bytes)
     return shown;
 }
 
-std::vector<std::string> ShownNames(const std::vector<std::string>& names)
-{
-    std::vector<std::string> shown;
-    for (const std::string& name : names)
-        shown.push_back(ShownName(name));
-    return shown;
-}
-
 } // namespace tarnwick

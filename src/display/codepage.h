@@ -3,7 +3,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarnwick
 {
@@ -28,7 +27,5 @@ std::string ShownText(std::string_view bytes);
 // control characters and the backslash escaped as titles are. Both front
 // ends show names this way, so a name reads the same in each.
 std::string ShownName(std::string_view bytes);
-// Each of names so.
-std::vector<std::string> ShownNames(const std::vector<std::string>& names);
 
 } // namespace tarnwick

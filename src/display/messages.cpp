@@ -32,7 +32,7 @@ std::string QuotedList(const std::vector<std::string>& names)
 {
     std::vector<std::string> quoted;
     for (const std::string& name : names)
-        quoted.push_back(Quoted(name));
+        quoted.push_back(QuotedName(name));
     return JoinedWithAnd(quoted);
 }
 
@@ -49,6 +49,11 @@ std::string EntriesText(int n)
 std::string Quoted(const std::string& text)
 {
     return "\"" + text + "\"";
+}
+
+std::string QuotedName(std::string_view bytes)
+{
+    return Quoted(ShownName(bytes));
 }
 
 std::string JoinedWithAnd(const std::vector<std::string>& items)
@@ -122,13 +127,13 @@ std::string ErrorReason(int error)
 std::string LoadFailedMessage(const std::string& path, const ReadResult& result)
 {
     const char* verb = result.status == ReadStatus::CannotOpen ? "open" : "read";
-    return std::string("Could not ") + verb + " " + Quoted(path) + ": " +
+    return std::string("Could not ") + verb + " " + QuotedName(path) + ": " +
            ErrorReason(result.error) + ". Nothing was loaded.";
 }
 
 std::string MoreThan40Message(const std::string& path)
 {
-    return Quoted(path) + " holds more than 40 entries. Only the first 40 entries were loaded.";
+    return QuotedName(path) + " holds more than 40 entries. Only the first 40 entries were loaded.";
 }
 
 std::string WindowTitle(const BlockHeader& header)
@@ -165,31 +170,31 @@ std::string LoadSentence(const std::string& path, const Finding& f, const PaneSl
     switch (f.kind)
     {
     case FindingKind::NoMagic:
-        return Quoted(path) +
+        return QuotedName(path) +
                " does not begin as a Marlix save image; the entries shown are what could be read "
                "from it.";
     case FindingKind::PastForty:
         return MoreThan40Message(path);
     case FindingKind::AfterChainEnd:
-        return "E" + entry(f.block).substr(1) + ", ends the chain of " + Quoted(path) + ": " +
+        return "E" + entry(f.block).substr(1) + ", ends the chain of " + QuotedName(path) + ": " +
                (f.count == 1 ? std::string("the block after it")
                              : "the " + std::to_string(f.count) + " blocks after it") +
                ", from offset " + std::to_string(f.offset) +
                (f.count == 1 ? ", was not loaded." : ", were not loaded.");
     case FindingKind::BodyCut:
-        return Quoted(path) + " ends inside the body of " + entry(f.block) + ", at offset " +
+        return QuotedName(path) + " ends inside the body of " + entry(f.block) + ", at offset " +
                std::to_string(f.offset) + ": only " + std::to_string(f.count - kHeaderSize) +
                " of its " + std::to_string(slots[static_cast<std::size_t>(f.block)].data.size()) +
                " body bytes are there, and the rest was loaded as zeros.";
     case FindingKind::FillerBytes:
-        return Quoted(path) + " holds " + Counted(f.count, "byte", "bytes") +
+        return QuotedName(path) + " holds " + Counted(f.count, "byte", "bytes") +
                (f.count == 1 ? " that is not zero after the end of its chain, at offset "
                              : " that are not zero after the end of its chain, from offset ") +
                std::to_string(f.offset) + ": a save writes zeros there.";
     case FindingKind::TrailingBytes:
-        return Quoted(path) + " goes on for " + Counted(f.count, "byte", "bytes") +
+        return QuotedName(path) + " goes on for " + Counted(f.count, "byte", "bytes") +
                " past offset " + std::to_string(f.offset) +
-               ", where an image ends: a save does not keep them.";
+               ", where an image ends: a save does not keep " + (f.count == 1 ? "it." : "them.");
     default:
         break;
     }
@@ -280,14 +285,14 @@ std::string FindingLine(const Finding& f, const PaneSlots& slots, TitleForm titl
                at + "; a save writes zeros there.";
     case FindingKind::TrailingBytes:
         return "The file holds " + Counted(f.count, "byte", "bytes") + " past offset " + at +
-               ", where an image ends; a save does not keep them.";
+               ", where an image ends; a save does not keep " + (f.count == 1 ? "it." : "them.");
     }
     return {};
 }
 
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes)
 {
-    return "Could not save " + Quoted(path) + ": the destination's entries take " +
+    return "Could not save " + QuotedName(path) + ": the destination's entries take " +
            std::to_string(blockBytes) + " bytes, but only " + std::to_string(kMaxBlockBytes) +
            " bytes fit in an image. Nothing was written.";
 }
@@ -316,7 +321,7 @@ std::string SaveFailedMessage(const std::string& path, const FileResult& result)
         reason = WriteReason(result.error);
         break;
     }
-    return "Could not save " + Quoted(path) + ": " + reason + ". Nothing was changed.";
+    return "Could not save " + QuotedName(path) + ": " + reason + ". Nothing was changed.";
 }
 
 std::string BlockFileReason(const BlockFileRead& read)
@@ -352,20 +357,20 @@ std::string BlockFileReason(const BlockFileRead& read)
 std::string ExportRefusedMessage(const std::string& what, const std::string& path,
                                  const std::string& reason)
 {
-    return "Could not export " + what + (path.empty() ? "" : " to " + Quoted(path)) +
+    return "Could not export " + what + (path.empty() ? "" : " to " + QuotedName(path)) +
            ": import would not take it back, since as a block file " + reason +
            ". Nothing was written.";
 }
 
 std::string ExportOverItsImageMessage(const std::string& path)
 {
-    return "Could not export to " + Quoted(path) +
+    return "Could not export to " + QuotedName(path) +
            ": it is the image the entry is read from. Nothing was written.";
 }
 
 std::string ExportOverAnOpenImageMessage(const std::string& path)
 {
-    return "Could not export to " + Quoted(path) +
+    return "Could not export to " + QuotedName(path) +
            ": it is an image open in the window. Nothing was written.";
 }
 
@@ -373,15 +378,15 @@ std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
 {
     if (read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead)
         return std::string("Could not ") +
-               (read.status == BlockFileStatus::CannotOpen ? "open " : "read ") + Quoted(path) +
+               (read.status == BlockFileStatus::CannotOpen ? "open " : "read ") + QuotedName(path) +
                ": " + ErrorReason(read.error) + ". Nothing was imported.";
-    return "Could not import " + Quoted(path) + ": " + BlockFileReason(read) +
+    return "Could not import " + QuotedName(path) + ": " + BlockFileReason(read) +
            ". Nothing was imported.";
 }
 
 std::string ImportRefusedMessage(const std::string& path, const char* windowText)
 {
-    return "Could not import " + Quoted(path) + ": " + windowText + " Nothing was imported.";
+    return "Could not import " + QuotedName(path) + ": " + windowText + " Nothing was imported.";
 }
 
 std::string NotImportedMessage(const std::vector<std::string>& images,
@@ -389,21 +394,22 @@ std::string NotImportedMessage(const std::vector<std::string>& images,
 {
     std::vector<std::string> named;
     for (const std::string& image : images)
-        named.push_back(Quoted(image) + " (an image; drop it alone to open it)");
+        named.push_back(QuotedName(image) + " (an image; drop it alone to open it)");
     for (const std::string& other : others)
-        named.push_back(Quoted(other) + " (not a block file)");
+        named.push_back(QuotedName(other) + " (not a block file)");
     return "Only block files are imported from a drop of block files, so " + JoinedWithAnd(named) +
            (named.size() == 1 ? " was" : " were") + " not taken.";
 }
 
 std::string NoBackupsMessage(const std::string& path, const std::string& folder)
 {
-    return Quoted(path) + " has no backups in " + Quoted(folder) + ".";
+    return QuotedName(path) + " has no backups in " + QuotedName(folder) + ".";
 }
 
 std::string BackupFolderUnreadableMessage(const std::string& folder, int error)
 {
-    return "Could not read the backup folder " + Quoted(folder) + ": " + ErrorReason(error) + ".";
+    return "Could not read the backup folder " + QuotedName(folder) + ": " + ErrorReason(error) +
+           ".";
 }
 
 std::string HiddenEntriesText(const HiddenEntries& hidden, const std::string& title)
@@ -425,8 +431,8 @@ std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& h
 
 std::string BackupFailedText(const std::string& path, const std::string& folder, int error)
 {
-    return "Could not keep a backup of " + Quoted(path) + " in the backup folder " +
-           Quoted(folder) + ": " + WriteReason(error) + ".";
+    return "Could not keep a backup of " + QuotedName(path) + " in the backup folder " +
+           QuotedName(folder) + ": " + WriteReason(error) + ".";
 }
 
 std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error)
@@ -449,7 +455,7 @@ template <class... F> Each(F...) -> Each<F...>;
 
 std::string OverwriteQuestion(const std::string& path)
 {
-    return "File " + Quoted(path) + " already exists, do you wish to overwrite?";
+    return "File " + QuotedName(path) + " already exists, do you wish to overwrite?";
 }
 
 std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, TitleForm title)
@@ -471,13 +477,13 @@ std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, Titl
             },
             [&](const ask::ChangedOnDisk&)
             {
-                return Quoted(q.path) +
+                return QuotedName(q.path) +
                        " has changed on disk since it was loaded. Saving replaces those changes; "
                        "the version on disk is kept as a backup.";
             },
             [&](const ask::NotAnImage& a)
             {
-                return Quoted(q.path) + " is not a Marlix save image: " +
+                return QuotedName(q.path) + " is not a Marlix save image: " +
                        (a.empty ? "it is empty." : "it does not begin with D7 31 A7 57.");
             },
             [&](const ask::DropsBlocks& a)
@@ -492,17 +498,17 @@ std::string SaveQuestionText(const SaveQuestion& q, const PaneSlots& slots, Titl
                     onlyBlocks = onlyBlocks && (finding.kind == FindingKind::AfterChainEnd ||
                                                 finding.kind == FindingKind::PastForty);
                 }
-                return Quoted(q.path) + (onlyBlocks ? " holds blocks" : " holds bytes") +
+                return QuotedName(q.path) + (onlyBlocks ? " holds blocks" : " holds bytes") +
                        " that were not loaded: " + JoinedWithAnd(parts) +
                        ". Saving over it loses them.";
             },
             [&](const ask::Overwrite&) { return OverwriteQuestion(q.path); },
             [&](const ask::ReplacesOther& a)
-            { return Quoted(q.path) + " holds " + EntriesText(a.there) + "."; },
+            { return QuotedName(q.path) + " holds " + EntriesText(a.there) + "."; },
             [&](const ask::OverAnImage& a)
             {
-                return Quoted(q.path) + " is a Marlix save image: a block file written over it " +
-                       "loses " +
+                return QuotedName(q.path) +
+                       " is a Marlix save image: a block file written over it " + "loses " +
                        (a.entries == 0 ? std::string("it")
                         : a.entries == 1
                             ? std::string("the 1 entry it holds")
@@ -616,7 +622,7 @@ std::string RestoreOutcomeMessage(const std::string& path, const RestoreResult& 
     {
     case RestoreStatus::UnsureImage:
         return "Could not restore backup " + std::to_string(result.restored.number) + " of " +
-               Quoted(path) +
+               QuotedName(path) +
                ": it was made by an older Tarnwick, whose names another image of the same name "
                "shares, so it cannot be told which image it belongs to. Nothing was written.";
     case RestoreStatus::CannotReadImage:
@@ -661,13 +667,13 @@ std::string SettingsFailedMessage(const std::string& settingsFile, const Setting
         reason = WriteReason(result.file.error);
         break;
     }
-    return "Could not remember the choice in the settings file " + Quoted(settingsFile) + ": " +
+    return "Could not remember the choice in the settings file " + QuotedName(settingsFile) + ": " +
            reason + ".";
 }
 
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others)
 {
-    return "A pane holds one image at a time, so only " + Quoted(taken) + " was taken. " +
+    return "A pane holds one image at a time, so only " + QuotedName(taken) + " was taken. " +
            QuotedList(others) + (others.size() == 1 ? " was" : " were") + " not opened.";
 }
 
@@ -681,7 +687,7 @@ std::string UnsavedEditsQuestion(const std::string& path)
 {
     return path.empty()
                ? std::string("The Destination holds changes that are not saved. Save them first?")
-               : "The Destination holds changes that are not saved to " + Quoted(path) +
+               : "The Destination holds changes that are not saved to " + QuotedName(path) +
                      ". Save them first?";
 }
 
@@ -691,14 +697,15 @@ std::string OutsideChangeNotice(OutsideChange change, const std::string& name,
     switch (change)
     {
     case OutsideChange::Reloaded:
-        return Quoted(name) + " changed on disk and was read again.";
+        return QuotedName(name) + " changed on disk and was read again.";
     case OutsideChange::KeptEdits:
-        return Quoted(name) +
+        return QuotedName(name) +
                " changed on disk. Your edits are kept; Save asks before it replaces the file.";
     case OutsideChange::Gone:
-        return Quoted(name) + " is no longer on disk. The list shows what was read.";
+        return QuotedName(name) + " is no longer on disk. The list shows what was read.";
     case OutsideChange::Unreadable:
-        return Quoted(name) + " cannot be read now: " + reason + ". The list shows what was read.";
+        return QuotedName(name) + " cannot be read now: " + reason +
+               ". The list shows what was read.";
     case OutsideChange::None:
         break;
     }
@@ -851,7 +858,7 @@ std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, 
 
 std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title)
 {
-    std::string text = "Merged the Destination's edits with " + Quoted(path) + " as it is now.";
+    std::string text = "Merged the Destination's edits with " + QuotedName(path) + " as it is now.";
     if (!r.added.empty())
         text += " Added " + TitlesOf(r.added, title) + ".";
     if (!r.removed.empty())
@@ -892,7 +899,7 @@ std::string MergeRefusedMessage(const std::string& path, const MergeResult& r)
         why = ErrorReason(r.error);
         break;
     }
-    return "Could not merge with " + Quoted(path) + ": " + why + ". Nothing was changed.";
+    return "Could not merge with " + QuotedName(path) + ": " + why + ". Nothing was changed.";
 }
 
 std::string ChangesText(const EntryChanges& c, const PaneSlots& older, const PaneSlots& newer,

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick
@@ -26,6 +27,11 @@ inline constexpr const char* kCfgMessage = "Don't port over the CFG.";
 
 // A name between double quotes, as every message shows file names and titles.
 std::string Quoted(const std::string& text);
+// A file name as every message names it: quoted, and shown as ShownName
+// shows it. The messages below take file and folder names as the system
+// gives them and name them through this alone, so a name that is not UTF-8
+// reads the same, escaped, wherever it appears.
+std::string QuotedName(std::string_view bytes);
 // "a", "a and b", "a, b and c".
 std::string JoinedWithAnd(const std::vector<std::string>& items);
 

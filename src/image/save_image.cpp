@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -262,6 +263,35 @@ std::int64_t CountAfterEnd(Source& source, std::int64_t entryAt, Unshown& unshow
     return endAt;
 }
 
+struct NotZero
+{
+    std::int64_t first = -1; // where the first is
+    std::int64_t count = 0;
+};
+
+// The bytes that are not zero. A filler is nearly all of a small image, so
+// runs of zeros are passed a block at a time by memcmp, which is wide.
+NotZero CountNotZero(std::span<const std::uint8_t> bytes)
+{
+    static constexpr std::array<std::uint8_t, 4096> kZeros{};
+    NotZero found;
+    for (std::size_t at = 0; at < bytes.size(); at += kZeros.size())
+    {
+        const std::size_t n = std::min(kZeros.size(), bytes.size() - at);
+        if (std::memcmp(bytes.data() + at, kZeros.data(), n) == 0)
+            continue;
+        for (std::size_t i = at; i < at + n; ++i)
+        {
+            if (bytes[i] == 0)
+                continue;
+            if (found.first < 0)
+                found.first = static_cast<std::int64_t>(i);
+            ++found.count;
+        }
+    }
+    return found;
+}
+
 // What a save would not write of the bytes from the chain's end on: those
 // that are not zero up to the image's length, and all past it.
 template <class Source> void CheckTail(Source& source, std::int64_t endAt, Unshown& unshown)
@@ -273,14 +303,13 @@ template <class Source> void CheckTail(Source& source, std::int64_t endAt, Unsho
         if (const Bytes tail = source.View(endAt, to - endAt))
         {
             // An end filler's mark, its size 8 and its count, is written anew.
-            const bool mark = FillerZerosAt(*tail, 0).has_value();
-            for (std::size_t i = mark ? 4 : 0; i < tail->size(); ++i)
+            const std::size_t from = FillerZerosAt(*tail, 0) ? 4 : 0;
+            const auto rest = tail->subspan(std::min(from, tail->size()));
+            const NotZero found = CountNotZero(rest);
+            if (found.count > 0)
             {
-                if ((*tail)[i] == 0)
-                    continue;
-                if (unshown.fillerAt < 0)
-                    unshown.fillerAt = endAt + static_cast<std::int64_t>(i);
-                ++unshown.fillerBytes;
+                unshown.fillerAt = endAt + static_cast<std::int64_t>(from) + found.first;
+                unshown.fillerBytes = found.count;
             }
         }
     }

@@ -246,15 +246,14 @@ int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& nam
     return error == ERROR_NO_MORE_FILES ? 0 : ErrnoOf(error);
 }
 
+// The check after a rename by a second name is not taken here: whether a
+// save written in place through the second name shows in its identity is not
+// known for every Windows file system, so the last look stays the guard.
 int FileSystem::HardLink(const std::string& from, const std::string& to)
 {
-    if (CreateHardLinkW(Wide(to).c_str(), Wide(from).c_str(), nullptr))
-        return 0;
-    const DWORD error = GetLastError();
-    // FAT and other volumes without hard links.
-    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED)
-        return ENOSYS;
-    return ErrnoOf(error);
+    (void)from;
+    (void)to;
+    return ENOSYS;
 }
 
 FileSystem& RealFileSystem()

@@ -101,7 +101,7 @@ std::string BackupListingHeading(const BackupListing& listing)
     if (listing.rows.empty())
         return NoBackupsMessage(listing.image, listing.folder) +
                " Each save keeps the file it replaces there.";
-    return "Backups of " + Quoted(listing.image) + ", newest first:";
+    return "Backups of " + QuotedName(listing.image) + ", newest first:";
 }
 
 bool LoadBackupAsSource(FileControls& c, const BackupRow& row)

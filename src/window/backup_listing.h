@@ -5,6 +5,7 @@
 
 #include "image/backups.h"
 #include "image/compare.h"
+#include "image/safe_save.h"
 #include "image/save_image.h"
 #include "image/slot_table.h"
 #include "window/file_commands.h"
@@ -20,7 +21,8 @@ namespace tarnwick
 // One backup as read for the dialog.
 struct BackupRow
 {
-    bool loadable() const { return error == 0 && whole == Wholeness::Whole; }
+    // Only a whole backup goes back, by the same rule as a restore.
+    bool loadable() const { return error == 0 && MayRestore(whole, false); }
 
     Backup backup;
     int error = 0;                      // errno of reading it; 0 when read

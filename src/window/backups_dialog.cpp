@@ -4,6 +4,8 @@
 #include "display/listing.h"
 #include "window/widget_adapters.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,8 +105,13 @@ BackupsDialog::BackupsDialog(FileControls& files, QWidget* parent)
     // Wide enough for the longest backup line; the entry list as high as
     // the Destination list's 40 lines would need is not wanted, so a
     // scroll bar takes the rest.
+    // A backup's changes can name every entry: such a line wraps rather
+    // than widen the dialog past the screen.
     const int lineWidth = backups_->sizeHintForColumn(0) + 2 * backups_->frameWidth() + 24;
-    backups_->setMinimumWidth(std::max(lineWidth, 280));
+    const int widest = backups_->fontMetrics().averageCharWidth() * 100;
+    backups_->setWordWrap(true);
+    backups_->setResizeMode(QListView::Adjust);
+    backups_->setMinimumWidth(std::clamp(lineWidth, 280, std::max(280, widest)));
     entries_->setMinimumWidth(entries_->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 18);
     backups_->setMinimumHeight(backups_->fontMetrics().height() * 12);
 

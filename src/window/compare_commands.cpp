@@ -43,7 +43,7 @@ bool MergeDestinationWithFile(FileControls& c)
                           now.bytes);
     if (r.status != MergeStatus::Merged)
     {
-        c.messages.Show(MergeRefusedMessage(ShownName(path), r), Buttons::Ok);
+        c.messages.Show(MergeRefusedMessage(path, r), Buttons::Ok);
         return false;
     }
     // From now on the file as it is now is what the Destination came from:
@@ -56,7 +56,7 @@ bool MergeDestinationWithFile(FileControls& c)
     else
         c.unsaved.Edited();
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
-    c.messages.Show(MergedMessage(ShownName(path), r, &WindowTitle), Buttons::Ok);
+    c.messages.Show(MergedMessage(path, r, &WindowTitle), Buttons::Ok);
     return true;
 }
 

@@ -54,7 +54,7 @@ void ImportReads(FileControls& c, const std::vector<ReadFile>& files)
     {
         if (!file.read.ok())
         {
-            c.messages.Show(BlockFileMessage(ShownName(file.path), file.read), Buttons::Ok);
+            c.messages.Show(BlockFileMessage(file.path, file.read), Buttons::Ok);
             return;
         }
     }
@@ -64,7 +64,7 @@ void ImportReads(FileControls& c, const std::vector<ReadFile>& files)
         if (const CopyRefusal refusal = AppendCopy(dest, file.read.block);
             refusal != CopyRefusal::None)
         {
-            c.messages.Show(ImportRefusedMessage(ShownName(file.path), CopyRefusalMessage(refusal)),
+            c.messages.Show(ImportRefusedMessage(file.path, CopyRefusalMessage(refusal)),
                             Buttons::Ok);
             return;
         }
@@ -163,8 +163,7 @@ bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::st
     for (const LoadedFile& loaded : c.loaded)
         request.openImages.push_back(loaded.path);
     const ExportOutcome outcome = RunExport(request, answers);
-    if (const std::string message =
-            ExportOutcomeMessage(EntryWhat(entry), ShownName(path), outcome);
+    if (const std::string message = ExportOutcomeMessage(EntryWhat(entry), path, outcome);
         !message.empty())
     {
         c.messages.Show(message, Buttons::Ok);
@@ -286,7 +285,7 @@ void DropOnDestination(FileControls& c, const std::vector<std::string>& files,
     ImportReads(c, blocks);
     others.insert(others.end(), notLocal.begin(), notLocal.end());
     if (!images.empty() || !others.empty())
-        c.messages.Show(NotImportedMessage(ShownNames(images), ShownNames(others)), Buttons::Ok);
+        c.messages.Show(NotImportedMessage(images, others), Buttons::Ok);
 }
 
 } // namespace tarnwick

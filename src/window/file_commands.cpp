@@ -49,7 +49,7 @@ SettingResult StoreSetting(FileControls& c, std::string_view section, std::strin
 {
     const std::string folder = FolderOf(c.settingsFile);
     if (!folder.empty())
-        MakeFolders(folder, FolderAccess::Shared);
+        c.fs.MakeFolders(folder, FolderAccess::Shared);
     return WriteSetting(c.settingsFile, section, key, value, c.fs);
 }
 
@@ -150,7 +150,7 @@ PaneRead ReadPane(FileControls& c, Pane pane, const std::string& path)
     PaneRead read{ReadSRAM(c.table, path, pane), {}};
     if (read.result.status != ReadStatus::Ok)
     {
-        read.message = LoadFailedMessage(ShownName(path), read.result);
+        read.message = LoadFailedMessage(path, read.result);
         return read;
     }
     LoadedOf(c, pane) = {path, std::move(disk),
@@ -159,8 +159,7 @@ PaneRead ReadPane(FileControls& c, Pane pane, const std::string& path)
         c.unsaved.Matched();
     refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
     if (read.result.unshown.any())
-        read.message =
-            UnshownMessage(ShownName(path), c.table.pane(pane), read.result.unshown, &WindowTitle);
+        read.message = UnshownMessage(path, c.table.pane(pane), read.result.unshown, &WindowTitle);
     if (c.onRead)
         c.onRead(pane);
     return read;
@@ -217,7 +216,7 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path)
     if (!FileExists(path))
     {
         const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path), {}};
-        c.messages.Show(LoadFailedMessage(ShownName(path), absent), Buttons::Ok);
+        c.messages.Show(LoadFailedMessage(path, absent), Buttons::Ok);
         return;
     }
     // Asked before the path box takes the new name, so that Save writes the
@@ -234,9 +233,8 @@ void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files
     if (!files.empty())
         OpenFile(c, pane, files.front());
     if (files.size() > 1)
-        c.messages.Show(
-            OneImageMessage(ShownName(files.front()), ShownNames({files.begin() + 1, files.end()})),
-            Buttons::Ok);
+        c.messages.Show(OneImageMessage(files.front(), {files.begin() + 1, files.end()}),
+                        Buttons::Ok);
     if (!notLocal.empty())
         c.messages.Show(NotLocalMessage(notLocal), Buttons::Ok);
 }
@@ -281,7 +279,7 @@ bool Save(FileControls& c)
         MergeDestinationWithFile(c);
         return false;
     }
-    if (const std::string message = SaveOutcomeMessage(ShownName(path), outcome); !message.empty())
+    if (const std::string message = SaveOutcomeMessage(path, outcome); !message.empty())
         c.messages.Show(message, Buttons::Ok);
     return false;
 }
@@ -290,8 +288,8 @@ bool MayDiscardEdits(FileControls& c)
 {
     if (!c.unsaved.Any())
         return true;
-    switch (c.messages.Show(UnsavedEditsQuestion(ShownName(c.tDest.Text())),
-                            Buttons::SaveDiscardCancel, Answer::Cancel))
+    switch (c.messages.Show(UnsavedEditsQuestion(c.tDest.Text()), Buttons::SaveDiscardCancel,
+                            Answer::Cancel))
     {
     case Answer::Save:
         return Save(c);
@@ -318,7 +316,7 @@ OutsideChangeResult ReloadChanged(FileControls& c, Pane pane, ListBox& details)
         return {};
     const OnDisk now = ReadOnDisk(path, c.fs);
     const OnDisk& read = LoadedOf(c, pane).disk;
-    const std::string name = ShownName(std::string_view(path).substr(FolderOf(path).size()));
+    const std::string name(std::string_view(path).substr(FolderOf(path).size()));
     if (now.error != 0)
         return {OutsideChange::Unreadable,
                 OutsideChangeNotice(OutsideChange::Unreadable, name, ErrorReason(now.error))};

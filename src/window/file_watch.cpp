@@ -17,19 +17,14 @@ namespace tarnwick
 namespace
 {
 
-QString PathText(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-// A folder as the watcher names it: without its last separator, but for
-// the root's.
-QString FolderText(const std::string& path)
+// A file's folder as the watcher names it: without its last separator, but
+// for the root's.
+std::string FolderPath(const std::string& path)
 {
     std::string folder = FolderOf(path);
     if (folder.size() > 1 && (folder.back() == '/' || folder.back() == kPathSeparator))
         folder.pop_back();
-    return PathText(folder.empty() ? "." : folder);
+    return folder.empty() ? "." : folder;
 }
 
 // A command is still running in a dialog, a menu is open or a drag under way.
@@ -60,7 +55,7 @@ FileWatch::FileWatch(std::function<void(Pane)> onChange, QObject* parent)
 void FileWatch::Watch(Pane pane, const std::string& path)
 {
     Watched& watched = watched_[static_cast<std::size_t>(pane)];
-    watched = path.empty() ? Watched{} : Watched{PathText(path), FolderText(path)};
+    watched = path.empty() ? Watched{} : Watched{path, FolderPath(path), {}, {}};
     Rewatch();
 }
 
@@ -69,7 +64,7 @@ void FileWatch::Changed(const QString& path)
     for (std::size_t p = 0; p < watched_.size(); ++p)
     {
         const Watched& watched = watched_[p];
-        if (watched.file.isEmpty() || (path != watched.file && path != watched.folder))
+        if (watched.file.empty() || (path != watched.fileName && path != watched.folderName))
             continue;
         // Not started again by each change: a file written without a pause
         // is still read once in every interval.
@@ -96,10 +91,14 @@ void FileWatch::Rewatch()
     const QStringList old = watcher_.files() + watcher_.directories();
     if (!old.isEmpty())
         watcher_.removePaths(old);
+    // Held again each time: a file replaced by a rename is another file.
+    held_.clear();
     QStringList paths;
-    for (const Watched& watched : watched_)
+    for (Watched& watched : watched_)
     {
-        for (const QString& path : {watched.file, watched.folder})
+        watched.fileName = WatchedName(watched.file);
+        watched.folderName = WatchedName(watched.folder);
+        for (const QString& path : {watched.fileName, watched.folderName})
         {
             if (!path.isEmpty() && !paths.contains(path) && QFileInfo::exists(path))
                 paths.append(path);
@@ -107,6 +106,23 @@ void FileWatch::Rewatch()
     }
     if (!paths.isEmpty())
         watcher_.addPaths(paths);
+}
+
+QString FileWatch::WatchedName(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    QString text = QFile::decodeName(bytes);
+    // Decoded with replacement characters, the name would be another file's.
+    if (QFile::encodeName(text) == bytes)
+        return text;
+    auto it = held_.find(path);
+    if (it == held_.end())
+        it = held_.emplace(path, HeldPath(path)).first;
+    if (it->second.name().empty())
+        return text; // not there now: its folder's watch tells when it is
+    return QString::fromStdString(it->second.name());
 }
 
 PaneNotice::PaneNotice(EntryList* list)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/slot_table.h"
+#include "io/held_path.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 
 class QLabel;
@@ -41,15 +43,21 @@ class FileWatch : public QObject
   private:
     struct Watched
     {
-        QString file;
-        QString folder;
+        std::string file; // as the system names it; "" for none
+        std::string folder;
+        QString fileName; // as the watcher was given it
+        QString folderName;
     };
     void Changed(const QString& path);
     void Settled(Pane pane);
     void Rewatch();
+    QString WatchedName(const std::string& path);
 
     QFileSystemWatcher watcher_;
     std::array<Watched, 2> watched_{};
+    // The watcher takes names as text: a name that is not UTF-8 is watched
+    // through a hold on its file.
+    std::map<std::string, HeldPath> held_;
     std::array<QTimer*, 2> timers_{};
     std::function<void(Pane)> onChange_;
 };

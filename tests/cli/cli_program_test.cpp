@@ -680,7 +680,7 @@ const CheckCase kChecks[] = {
      {"The file is 65537 bytes long, not 65536.",
       "The end filler at offset 64 gives 65468 zero bytes, but 65469 bytes follow it.",
       "The file holds 1 byte past offset 65536, where an image ends; a save does not keep "
-      "them."}},
+      "it."}},
     {"FiveThousandBytesLonger",
      []
      {

@@ -72,15 +72,21 @@ class ReplaceSteps : public testing::TestWithParam<StepCase>
         return RunSave(request, yes).end;
     }
 
-    void SaveAsTheEmulator(const Bytes& theirs)
+    // False when the system refused it: Windows renames nothing over a file
+    // that another program has open.
+    bool SaveAsTheEmulator(const Bytes& theirs)
     {
         if (GetParam().emulator == Emulator::InPlace)
         {
             test::WriteAll(image, theirs);
-            return;
+            return true;
         }
         test::WriteAll(dir.file("emulator.new"), theirs);
-        fs::rename(dir.file("emulator.new"), image);
+        std::error_code ec;
+        fs::rename(dir.file("emulator.new"), image, ec);
+        if (ec)
+            fs::remove(dir.file("emulator.new"));
+        return !ec;
     }
 
     std::vector<Bytes> Kept() const
@@ -106,11 +112,20 @@ TEST_P(ReplaceSteps, TheEmulatorsLastSaveIsNeverLost)
         GTEST_SKIP() << test::kNoSwap;
     // How many calls one save makes here.
     int steps = 0;
+    int lastLook = 0; // the step of the last look at the image before the replace
     {
         test::StepFileSystem count;
         count.noExchange = c.noExchange;
         ASSERT_EQ(Save(count), SaveEnd::Saved);
         steps = count.calls;
+        for (int i = 0; i < steps; ++i)
+        {
+            const std::string& call = count.steps[static_cast<std::size_t>(i)];
+            if (call == "Exchange " + image)
+                break;
+            if (call == "Identify " + image)
+                lastLook = i;
+        }
         fs::remove_all(folder);
         test::WriteAll(image, original);
     }
@@ -125,10 +140,11 @@ TEST_P(ReplaceSteps, TheEmulatorsLastSaveIsNeverLost)
         seam.noExchange = c.noExchange;
         seam.at = at;
         std::string step;
+        bool saved = true;
         seam.act = [&](const std::string& call, const std::string& path)
         {
             step = call + " " + path;
-            SaveAsTheEmulator(theirs);
+            saved = SaveAsTheEmulator(theirs);
 #ifndef _WIN32
             if (c.killed)
                 std::_Exit(0);
@@ -159,10 +175,13 @@ TEST_P(ReplaceSteps, TheEmulatorsLastSaveIsNeverLost)
         const bool inBackup = std::find(kept.begin(), kept.end(), theirs) != kept.end();
         // Without the swap, a rename by the emulator between the last look
         // at the file and the writer's own rename over it cannot be seen:
-        // that one moment is the plain rename's.
+        // that one moment is the plain rename's. On Windows, which takes no
+        // second name, the last look is the only guard.
         const bool unguarded =
-            c.noExchange && c.emulator == Emulator::ByRename && step == "Rename " + image;
-        if (!unguarded)
+            c.noExchange &&
+            (test::kWindows ? at >= lastLook
+                            : (c.emulator == Emulator::ByRename && step == "Rename " + image));
+        if (!unguarded && saved)
         {
             EXPECT_TRUE(now == theirs || inBackup)
                 << "the emulator's save at step " << at << " (" << step << ") is lost";

@@ -184,6 +184,10 @@ const RefusedCase kRefused[] = {
     {"EmptyNow", {kA10, kN}, {}, "the file is no longer an image"},
     {"MoreThan40", Many("W", 40), BuildImage(PaneOf({kA10, kM})),
      "the result would hold 41 entries, more than 40"},
+    {"DoesNotFit",
+     {kA10, MakeBlock("Mine", 1, 30000)},
+     BuildImage(PaneOf({kA10, MakeBlock("Theirs", 1, 30000), MakeBlock("More", 1, 30000)})),
+     "the result would take 90292 bytes, more than an image holds (65528)"},
 };
 
 class MergeRefusedTest : public CompareCommandsTest,

@@ -82,6 +82,8 @@ struct ReloadCase
     const char* name;
     Change how;
     bool source;
+    const char* file = nullptr;  // the watched file's name, when not the fixture's
+    const char* shown = nullptr; // and as the notice names it
 };
 
 const ReloadCase kReloads[] = {
@@ -89,10 +91,20 @@ const ReloadCase kReloads[] = {
     {"DestinationReplacedByRename", Change::ByRename, false},
     {"SourceRewrittenInPlace", Change::InPlace, true},
     {"SourceReplacedByRename", Change::ByRename, true},
+    // A name that is not UTF-8 is watched by its bytes.
+    {"NotUtf8NameRewrittenInPlace", Change::InPlace, false, "Caf\xe9.sav", "Caf\\xE9.sav"},
+    {"NotUtf8NameReplacedByRename", Change::ByRename, true, "Caf\xe9.sav", "Caf\\xE9.sav"},
 };
 
 class ReloadTest : public WatchTest, public ::testing::WithParamInterface<ReloadCase>
 {
+  protected:
+    void SetUp() override
+    {
+        if (const ReloadCase& c = GetParam(); c.file != nullptr)
+            (c.source ? src : dst) = dir.file(c.file);
+        WatchTest::SetUp();
+    }
 };
 
 TEST_P(ReloadTest, PaneWithoutEditsIsReadAgainEachTimeAndSaysSo)
@@ -114,8 +126,9 @@ TEST_P(ReloadTest, PaneWithoutEditsIsReadAgainEachTimeAndSaysSo)
         const std::string mark = "ROUND" + std::to_string(round);
         ASSERT_TRUE(Within1s([&] { return Line(list, 3) == mark; })) << Line(list, 3);
         EXPECT_EQ(Lines(list).size(), now.size());
-        EXPECT_EQ(Notice(list), "\"" + std::filesystem::path(path).filename().string() +
-                                    "\" changed on disk and was read again.");
+        const std::string name =
+            c.shown != nullptr ? c.shown : std::filesystem::path(path).filename().string();
+        EXPECT_EQ(Notice(list), "\"" + name + "\" changed on disk and was read again.");
     }
     // The selected entry is still there, one line further down.
     const int at = c.source ? 5 : 2;
@@ -201,6 +214,37 @@ TEST_F(WatchTest, DeletedDestinationKeepsItsListUntilTheFileIsBack)
     Rewrite(dst, kDestNow, Change::ByRename);
     ASSERT_TRUE(Within1s([&] { return Lines("slist2").size() == 3; }));
     EXPECT_EQ(Lines("slist2"), (Texts{"NEW", "ONE", "TWO"}));
+}
+
+// A file and folder whose names are not UTF-8, which the watcher reaches only
+// through a hold on each.
+class NotUtf8WatchTest : public WatchTest
+{
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(dir.file("Sp\xe9l"));
+        dst = dir.file("Sp\xe9l/Caf\xe9.sav");
+        WatchTest::SetUp();
+    }
+};
+
+TEST_F(NotUtf8WatchTest, FileIsFollowedThroughDeletionAndBackInItsFolder)
+{
+    Rewrite(dst, kDestNow, Change::InPlace);
+    ASSERT_TRUE(Within1s([&] { return Lines("slist2").size() == 3; }));
+
+    std::filesystem::remove(dst);
+    ASSERT_TRUE(Within1s([&] { return Notice("slist2").find("no longer") != std::string::npos; }))
+        << Notice("slist2");
+    EXPECT_EQ(Notice("slist2"),
+              "\"Caf\\xE9.sav\" is no longer on disk. The list shows what was read.");
+
+    Rewrite(dst, kDest, Change::ByRename);
+    ASSERT_TRUE(Within1s([&] { return Lines("slist2").size() == 2; }));
+    Rewrite(dst, kDestNow, Change::InPlace);
+    ASSERT_TRUE(Within1s([&] { return Lines("slist2").size() == 3; }));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(WatchTest, DestinationReplacedByAFolderIsSaidAndKept)

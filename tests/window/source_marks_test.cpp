@@ -228,5 +228,39 @@ TEST_F(SourceMarksTest, BackupLoadedAsSourceGivesItsEntriesToCopyBack)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(SourceMarksTest, BackupsOfManyChangesWrapRatherThanWidenTheDialog)
+{
+    std::vector<SlotRecord> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(MakeBlock("A long title of a save " + std::to_string(i), 1, 20));
+    WriteImage(dest, many);
+    Click("Command6");
+    for (int i = 0; i < 40; ++i)
+    {
+        ClickLine("slist2", 0);
+        Click("Command8");
+    }
+    messages.answers = {Answer::Yes};
+    Click("Command7");
+    ASSERT_EQ(BackupNames().size(), 1u);
+
+    int width = 0;
+    std::string row;
+    WhenModal(
+        [&](QDialog& box)
+        {
+            width = box.width();
+            row = box.findChild<QListWidget*>(QStringLiteral("backupList"))
+                      ->item(0)
+                      ->text()
+                      .toStdString();
+        });
+    QTest::keyClick(Find<QListWidget>("slist2"), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_NE(row.find("\nSince: removed \"A long title of a save 0\", "), std::string::npos)
+        << row;
+    EXPECT_NE(row.find(" and \"A long title of a save 39\""), std::string::npos) << row;
+    EXPECT_LT(width, 1200);
+}
+
 } // namespace
 } // namespace tarnwick::test
