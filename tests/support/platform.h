@@ -27,6 +27,8 @@ inline constexpr std::string_view kNoUnreadableFiles =
     "a Windows file cannot be made unreadable to its owner without access lists";
 inline constexpr std::string_view kNoRawArguments =
     "a Windows command line is UTF-16 text and carries no bytes that are not UTF-8";
+inline constexpr std::string_view kNoRawNames =
+    "Windows file names are UTF-16 text: none holds bytes that are not UTF-8";
 inline constexpr std::string_view kNoFork =
     "Windows has no fork: the saving child would have to be a program of its own";
 inline constexpr std::string_view kNoLimits =
