@@ -157,7 +157,21 @@ MergeResult MergeWithFile(const PaneSlots& loaded, const PaneSlots& edited,
         r.status = MergeStatus::NotAnImage;
         return r;
     }
-    return MergeEdits(loaded, edited, ParseImage(now).slots);
+    const ParsedImage file = ParseImage(now);
+    MergeResult r = MergeEdits(loaded, edited, file.slots);
+    if (!file.unshown.moreThan40())
+        return r;
+    // The blocks past the 40th are the file's too, never seen by the window:
+    // the result would hold each of them besides.
+    for (const ChainLink& link : WalkChain(now).links)
+    {
+        if (link.link != Link::End)
+            ++r.entries;
+    }
+    r.entries -= kMaxEntries;
+    r.status = MergeStatus::TooMany;
+    r.slots = {};
+    return r;
 }
 
 } // namespace tarnwick

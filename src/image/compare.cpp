@@ -85,7 +85,9 @@ std::vector<int> MatchEntries(const PaneSlots& here, const PaneSlots& there, Mat
 
 std::vector<EntryStanding> CompareEntries(const PaneSlots& here, const PaneSlots& there)
 {
-    const std::vector<int> partner = MatchEntries(here, there);
+    // Copies with the same bytes first: two copies of a save that only stand
+    // in another order are the same, not one newer and one older.
+    const std::vector<int> partner = MatchEntries(here, there, Matching::IdenticalFirst);
     std::vector<bool> matched(static_cast<std::size_t>(CountSlots(there)), false);
     std::vector<EntryStanding> result;
     for (int h = 0; h < static_cast<int>(partner.size()); ++h)

@@ -38,8 +38,9 @@ struct EntryStanding
 
 // Every entry of both lists: here's in their order, each with its
 // counterpart there, then there's entries that none here matched, in their
-// order. A save that appears several times is matched in order: the first
-// here with the first there, and so on.
+// order. A save that appears several times is matched copy for copy where
+// the bytes are the same, and the rest in order: the first here with the
+// first there, and so on.
 std::vector<EntryStanding> CompareEntries(const PaneSlots& here, const PaneSlots& there);
 
 enum class Matching

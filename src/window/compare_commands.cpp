@@ -56,6 +56,9 @@ bool MergeDestinationWithFile(FileControls& c)
     else
         c.unsaved.Edited();
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    // A note of the change just merged is past, as after a read.
+    if (c.onRead)
+        c.onRead(Pane::Destination);
     c.messages.Show(MergedMessage(path, r, &WindowTitle), Buttons::Ok);
     return true;
 }

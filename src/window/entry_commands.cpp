@@ -84,7 +84,8 @@ class MessageBoxExportAnswers : public SaveAnswers
     }
     bool Ask(const SaveQuestion& question) override
     {
-        std::string text = kOverwriteQuestion;
+        // Named, since an export of several lines may ask of several files.
+        std::string text = OverwriteQuestion(path_);
         if (const auto* noBackup = question.as<ask::NoBackup>())
             text = BackupFailedQuestion(path_, folder_, noBackup->error);
         else if (question.as<ask::OverAnImage>() != nullptr)

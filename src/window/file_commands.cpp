@@ -144,10 +144,18 @@ struct PaneRead
 // Load's read of path into the pane, what it has to say given back.
 PaneRead ReadPane(FileControls& c, Pane pane, const std::string& path)
 {
-    // Taken before the read: a file that changes in between is then one that
-    // changed since it was loaded, and Save asks about it.
+    // Shown as read here: the file is later compared with these bytes, so a
+    // file saved over between two reads and then saved back is not taken for
+    // what the pane shows. The stream read says why a file cannot be loaded,
+    // and stands for one too large to hold.
     OnDisk disk = ReadOnDisk(path, c.fs);
     PaneRead read{ReadSRAM(c.table, path, pane), {}};
+    if (read.result.status == ReadStatus::Ok && disk.error == 0 && disk.id.exists)
+    {
+        ParsedImage image = ParseImage(disk.bytes);
+        c.table.pane(pane) = image.slots;
+        read.result.unshown = image.unshown;
+    }
     if (read.result.status != ReadStatus::Ok)
     {
         read.message = LoadFailedMessage(path, read.result);

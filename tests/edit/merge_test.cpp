@@ -182,5 +182,22 @@ TEST(Merge, AFileThatIsNoLongerAnImageIsRefused)
     EXPECT_EQ(Names(r.slots), Names(Saves{A2, M, N}));
 }
 
+TEST(Merge, BlocksOfTheFilePastTheFortiethCountInTheResult)
+{
+    // The emulator wrote 42 entries; the reader takes 40 of them.
+    std::vector<std::uint8_t> now(kMagic.begin(), kMagic.end());
+    for (const S& s : Numbered("F", 42))
+    {
+        const std::vector<std::uint8_t> block = BlockBytes(s.Make());
+        now.insert(now.end(), block.begin(), block.end());
+    }
+    now.resize(kImageSize, 0);
+    const PaneSlots loaded = test::PaneOf(Numbered("F", 3));
+    const MergeResult r = MergeWithFile(loaded, loaded, now);
+    EXPECT_EQ(r.status, MergeStatus::TooMany);
+    EXPECT_EQ(r.entries, 42);
+    EXPECT_EQ(CountSlots(r.slots), 0);
+}
+
 } // namespace
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 #include "support/doubles.h"
 #include "support/env_guard.h"
 #include "support/failing_file_system.h"
+#include "support/step_file_system.h"
 #include "support/temp_dir.h"
 #include "window/backup_listing.h"
 #include "window/entry_commands.h"
@@ -19,8 +20,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tarnwick::test
 {
@@ -912,6 +915,46 @@ TEST_P(FolderOfTest, KeepsTheTextUpToTheLastSlash)
 
 INSTANTIATE_TEST_SUITE_P(Paths, FolderOfTest, ::testing::ValuesIn(kFolders),
                          tarnwick::test::CaseName());
+
+// The emulator saving just after a read of the image, before the read is done
+// with: once, right after the next ReadFile.
+class SavesAfterRead : public StepFileSystem
+{
+  public:
+    std::function<void()> save;
+
+    FileBytes ReadFile(const std::string& path, std::size_t limit, bool whole) override
+    {
+        FileBytes bytes = StepFileSystem::ReadFile(path, limit, whole);
+        if (std::function<void()> now = std::exchange(save, nullptr))
+            now();
+        return bytes;
+    }
+};
+
+// A pane shows the bytes it compares the file with, so that a file saved
+// over while it was read, then saved back, is not taken for what the pane
+// shows: the list would keep the passing state, and Save would write it
+// over the file without a word about the change.
+TEST_F(FileCommandsTest, PaneShowsWhatItComparesTheFileWithWhenTheFileChangesDuringTheRead)
+{
+    const std::string dest = dir.file("dest.sav");
+    const std::vector<SlotRecord> first = {MakeBlock("ONE", 1, 100), MakeBlock("TWO", 0, 50)};
+    const std::vector<SlotRecord> passing = {MakeBlock("PASSING", 1, 80)};
+    WriteImage(dest, first);
+    tDest.text = dest;
+    SavesAfterRead fs;
+    fs.save = [&] { WriteImage(dest, passing); };
+    FileControls c = Controls(fs);
+
+    Load(c, Pane::Destination);
+    WriteImage(dest, first);
+    FakeListBox details;
+    const OutsideChangeResult again = ReloadChanged(c, Pane::Destination, details);
+
+    EXPECT_EQ(slist2.lines, Titles(first)) << again.notice;
+    EXPECT_TRUE(EntriesIn(table.pane(Pane::Destination)) == first);
+}
 
 struct SettingsPathCase
 {

@@ -188,6 +188,23 @@ TEST_F(WatchTest, DestinationWithUnsavedEditsIsKeptAndSaveAsksAboutTheFile)
                                 }()));
 }
 
+TEST_F(WatchTest, MergeTakesTheFileAsItIsAndItsNoteIsPast)
+{
+    ClickLine("slist1", 0);
+    Click("Command3");
+    Rewrite(dst, kDestNow, Change::ByRename);
+    ASSERT_TRUE(Within1s([&] { return !Notice("slist2").empty(); }));
+
+    messages.answers = {Answer::Merge, Answer::Ok};
+    Click("Command7");
+    EXPECT_EQ(Lines("slist2"), (Texts{"NEW", "ONE", "TWO", "ALPHA"}));
+    EXPECT_EQ(Notice("slist2"), "") << "Save no longer asks about that change";
+
+    // The file changes once more: said again.
+    Rewrite(dst, kDest, Change::ByRename);
+    EXPECT_TRUE(Within1s([&] { return !Notice("slist2").empty(); }));
+}
+
 TEST_F(WatchTest, OwnSaveIsNoOutsideChangeAndTheWatchGoesOnAfterIt)
 {
     ClickLine("slist1", 0);

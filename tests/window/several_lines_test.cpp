@@ -263,7 +263,7 @@ TEST_F(SeveralLinesTest, ExportOfSeveralGivesEachEntryAFileOfItsOwnName)
     EXPECT_EQ(ReadAll(out + "/same (2).blk"), BlockBytes(MakeBlock("same", 1, 30)));
     EXPECT_EQ(ReadAll(out + "/Other.blk"), (std::vector<std::uint8_t>{1, 2, 3}));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, kOverwriteQuestion);
+    EXPECT_EQ(messages.shown[0].text, OverwriteQuestion(out + "/Other.blk"));
 }
 
 TEST_F(SeveralLinesTest, CancelledFolderExportsNothing)
