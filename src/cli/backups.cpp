@@ -26,6 +26,7 @@ struct RestoreOptions
     std::string image;
     int number = 0;
     CLI::Option* numberGiven = nullptr;
+    std::string named;  // the backup's file name, in NUMBER's place
     WriteOptions write; // --dry-run, --force and --no-backup
 };
 
@@ -109,6 +110,11 @@ Run SetupRestore(CLI::App& sub)
     o->numberGiven = sub.add_option("NUMBER", o->number,
                                     "Which backup, as backups numbers them (1, the "
                                     "newest, when none is given)");
+    CLI::Option* named =
+        sub.add_option("--named", o->named,
+                       "The backup by its file name (or path), as backups lists it, in NUMBER's "
+                       "place: one removed since it was listed is refused, never another put back")
+            ->option_text("BACKUP");
     AddWriteOptions(sub, o->write);
     sub.add_flag("--no-backup", o->write.noBackup,
                  "Restore even when the file replaced cannot be kept as a backup");
@@ -116,11 +122,14 @@ Run SetupRestore(CLI::App& sub)
                  "Restore even a backup that is not a whole image, or over an image that holds "
                  "what its entries do not show (blocks after the chain's end or its 40th, bytes "
                  "after the chain that are not zero, bytes past 65,536)");
-    return [o](Context& ctx) -> int
+    return [o, named](Context& ctx) -> int
     {
+        if (named->count() > 0 && o->numberGiven->count() > 0)
+            return ctx.Fail(kUsage, RestoreWhichText());
         // The core takes 0 as the newest; a 0 the user gives names none.
         const int number = o->numberGiven->count() == 0 ? 0 : (o->number < 1 ? -1 : o->number);
         RestoreRequest request(o->image, number, BackupsOf(ctx));
+        request.name = o->named;
         request.policy = o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required;
         request.force = o->write.force;
         request.dryRun = o->write.dryRun;
@@ -136,7 +145,9 @@ Run SetupRestore(CLI::App& sub)
         case RestoreStatus::NoSuchBackup:
             if (r.available.backups.empty())
                 return ctx.Fail(kUsage, NoBackupsText(o->image, folder));
-            return ctx.Fail(kUsage, NoSuchBackupText(o->image, std::to_string(o->number),
+            return ctx.Fail(kUsage, NoSuchBackupText(o->image,
+                                                     o->named.empty() ? std::to_string(o->number)
+                                                                      : QuotedName(o->named),
                                                      AvailableText(r.available)));
         case RestoreStatus::CannotList:
             return ctx.Fail(kFileError, BackupFolderUnreadableText(folder, r.error));
@@ -158,6 +169,7 @@ Run SetupRestore(CLI::App& sub)
                 BackupRefusedText(BackupFailedText(o->image, folder, r.backup.error), "restore"));
         case RestoreStatus::Changed:
         case RestoreStatus::UnsureImage:
+        case RestoreStatus::Gone:
             return ctx.Fail(kRefused, RestoreOutcomeMessage(o->image, r));
         default:
             return ctx.Fail(kFileError, RestoreOutcomeMessage(o->image, r));

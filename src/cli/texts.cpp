@@ -151,6 +151,11 @@ std::string MoveHowText()
     return "move needs one of --up, --down or --to LINE. " + HelpText("move");
 }
 
+std::string RestoreWhichText()
+{
+    return "restore takes NUMBER or --named BACKUP, not both. " + HelpText("restore");
+}
+
 std::string NoMoveText(const std::string& what, const std::string& where)
 {
     return Capitalised(what) + " is already " + where + "; nothing was changed.";

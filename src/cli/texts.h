@@ -57,6 +57,7 @@ std::string HelpText(const std::string& command);
 std::string DryRunText();
 std::string SavedText(const std::string& path, int entries);
 std::string MoveHowText();
+std::string RestoreWhichText();
 // A merge with nothing to bring over; newer when older copies were looked at too.
 std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer);
 std::string NoMoveText(const std::string& what, const std::string& where);

@@ -625,6 +625,11 @@ std::string RestoreOutcomeMessage(const std::string& path, const RestoreResult& 
                QuotedName(path) +
                ": it was made by an older Tarnwick, whose names another image of the same name "
                "shares, so it cannot be told which image it belongs to. Nothing was written.";
+    case RestoreStatus::Gone:
+        return "Could not restore " + QuotedName(result.restored.path) + " to " + QuotedName(path) +
+               ": that backup is no longer there. It was removed after it was listed, perhaps "
+               "by a save, which keeps only the " +
+               std::to_string(kBackupsKept) + " newest. Nothing was written.";
     case RestoreStatus::CannotReadImage:
     case RestoreStatus::CannotLock:
         return SaveFailedMessage(path, {FileStep::Inspect, result.error});

@@ -1,5 +1,10 @@
 #include "image/safe_save.h"
 
+#include "io/paths.h"
+
+#include <cerrno>
+#include <filesystem>
+
 namespace tarnwick
 {
 SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, const OnDisk& expected,
@@ -111,7 +116,7 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
     {
         ImageBackup item;
         item.backup = backup;
-        const FileBytes file = ReadWholeImage(backup.path);
+        const FileBytes file = ReadWholeImage(backup.path, place.fs);
         if (file.error == 0)
         {
             ParsedImage parsed = ParseImage(file.bytes);
@@ -125,7 +130,30 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
     return out;
 }
 
-RestoreResult ChooseBackup(const std::string& imagePath, int number, const BackupPlace& place)
+namespace
+{
+
+// The file a path names, from wherever it is given and through links.
+std::filesystem::path Resolved(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal() : resolved;
+}
+
+// Whether name, a file name or a path, names the backup at path.
+bool Names(const std::string& name, const std::string& path)
+{
+    const std::filesystem::path named = PathOf(name);
+    if (named.has_parent_path())
+        return Resolved(named) == Resolved(PathOf(path));
+    return named == PathOf(path).filename();
+}
+
+} // namespace
+
+RestoreResult ChooseBackup(const std::string& imagePath, int number, const BackupPlace& place,
+                           const std::string& name)
 {
     RestoreResult result;
     result.available = ListBackups(imagePath, place);
@@ -133,6 +161,22 @@ RestoreResult ChooseBackup(const std::string& imagePath, int number, const Backu
     {
         result.status = RestoreStatus::CannotList;
         result.error = result.available.error;
+        return result;
+    }
+    if (!name.empty())
+    {
+        for (const Backup& backup : result.available.backups)
+        {
+            if (Names(name, backup.path))
+            {
+                result.restored = backup;
+                return result;
+            }
+        }
+        // A name a backup has: that backup went since it was listed.
+        const bool backupName = ParseBackupName(TextOf(PathOf(name).filename())).has_value();
+        result.status = backupName ? RestoreStatus::Gone : RestoreStatus::NoSuchBackup;
+        result.restored.path = name;
         return result;
     }
     const int wanted = number == 0 ? 1 : number;
@@ -152,7 +196,8 @@ bool MayRestore(Wholeness whole, bool force)
 
 RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers)
 {
-    RestoreResult result = ChooseBackup(request.imagePath, request.number, request.place);
+    RestoreResult result =
+        ChooseBackup(request.imagePath, request.number, request.place, request.name);
     if (result.status != RestoreStatus::Ok)
         return result;
 
@@ -166,7 +211,8 @@ RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers)
     const FileBytes chosen = ReadWholeImage(result.restored.path, request.place.fs);
     if (chosen.error != 0)
     {
-        result.status = RestoreStatus::CannotRead;
+        // A save beside this one may prune it between the list and the read.
+        result.status = chosen.error == ENOENT ? RestoreStatus::Gone : RestoreStatus::CannotRead;
         result.error = chosen.error;
         return result;
     }

@@ -69,6 +69,7 @@ enum class RestoreStatus
     Ok,
     WouldRestore,    // a dry run that would have restored
     NoSuchBackup,    // number names no backup; available lists those there are
+    Gone,            // the backup named is no longer there, or went before it was read
     CannotList,      // the backup folder could not be read
     CannotRead,      // the chosen backup could not be read
     NotWhole,        // the chosen backup is no whole image, and force was not given
@@ -95,10 +96,11 @@ struct RestoreResult
     SaveQuestion declined;              // for Declined
 };
 
-// Which backup a restore of imagePath would put back (number as below):
-// status Ok with restored set, NoSuchBackup or CannotList. Nothing is read
-// or written.
-RestoreResult ChooseBackup(const std::string& imagePath, int number, const BackupPlace& place);
+// Which backup a restore of imagePath would put back (number and name as
+// below): status Ok with restored set, NoSuchBackup, Gone (restored.path the
+// one named) or CannotList. Nothing is read or written.
+RestoreResult ChooseBackup(const std::string& imagePath, int number, const BackupPlace& place,
+                           const std::string& name = {});
 
 // Whether a backup of that wholeness may go back into its image: only a
 // whole one, unless the user forces it.
@@ -113,6 +115,11 @@ struct RestoreRequest
 
     std::string imagePath;
     int number = 0; // 1 the newest; 0 also the newest
+    // In number's place: the backup's file name, or its path, as a listing
+    // showed it. A number moves on when a save adds a backup or prunes one;
+    // a name stays with its backup, so a backup removed since it was listed
+    // is refused as gone rather than another put back in its place.
+    std::string name;
     BackupPlace place;
     BackupPolicy policy = BackupPolicy::Required;
     // A backup that is not a whole image goes back as well, and over an image

@@ -27,7 +27,7 @@ BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& pl
     {
         BackupRow row;
         row.backup = backup;
-        const FileBytes file = ReadWholeImage(backup.path);
+        const FileBytes file = ReadWholeImage(backup.path, place.fs);
         row.error = file.error;
         row.length = file.length;
         row.whole = CheckWhole(file.bytes);
@@ -39,7 +39,8 @@ BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& pl
         }
         listing.rows.push_back(std::move(row));
     }
-    if (const FileBytes file = ReadWholeImage(imagePath); file.error == 0 && HasMagic(file.bytes))
+    if (const FileBytes file = ReadWholeImage(imagePath, place.fs);
+        file.error == 0 && HasMagic(file.bytes))
         listing.now = ParseImage(file.bytes).slots;
     std::vector<const PaneSlots*> lists;
     for (const BackupRow& row : listing.rows)

@@ -229,6 +229,31 @@ TEST_F(BackupsTest, RestorePutsABackBackAndKeepsTheFileItReplaces)
     EXPECT_EQ(Kept().size(), 4u);
 }
 
+TEST_F(BackupsTest, RestoreOfANamedBackupPutsThatOneBackOrSaysItIsGone)
+{
+    const std::string dest = Image("d.sav", {kA, kB});
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0); // backup: A B
+    const std::string listed = BackupNames().at(0);
+    ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0); // a new backup 1: B
+
+    const CliRun named = Run({"restore", "@d.sav", "--named", listed});
+    EXPECT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(ReadAll(dest), ImageOf({kA, kB}));
+
+    std::filesystem::remove(BackupFolder() + listed);
+    const std::vector<std::uint8_t> before = ReadAll(dest);
+    const std::size_t kept = Kept().size();
+    const CliRun gone = Run({"restore", "@d.sav", "--named", BackupFolder() + listed});
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_EQ(gone.err, "tarnwick-cli: Could not restore \"" + BackupFolder() + listed +
+                            "\" to \"" + dest +
+                            "\": that backup is no longer there. It was removed after it was "
+                            "listed, perhaps by a save, which keeps only the 20 newest. Nothing "
+                            "was written.\n");
+    EXPECT_EQ(ReadAll(dest), before);
+    EXPECT_EQ(Kept().size(), kept);
+}
+
 TEST_F(BackupsTest, RestoreDryRunNamesTheBackupAndWritesNothing)
 {
     const std::string dest = Image("d.sav", {kA});

@@ -184,6 +184,108 @@ TEST_F(SafeSaveTest, RestoreOfANumberThatIsNotThereSaysWhatIs)
               RestoreStatus::NoSuchBackup);
 }
 
+// What happens to the backup the user chose between the list that showed it
+// and the restore.
+enum class Meanwhile
+{
+    Nothing,
+    NewBackup, // a save keeps one more, so the numbers move on
+    Removed,   // pruned, or removed by hand
+    RemovedAsRead,
+};
+
+enum class ChosenBy
+{
+    Number,
+    FileName,
+    Path,
+    OtherName, // a name that is no backup's
+};
+
+struct ListedCase
+{
+    const char* name;
+    Meanwhile meanwhile;
+    ChosenBy by;
+    RestoreStatus status;
+};
+
+const ListedCase kListedCases[] = {
+    {"NameRestoresIt", Meanwhile::Nothing, ChosenBy::FileName, RestoreStatus::Ok},
+    {"NameStillRestoresItAfterANewBackup", Meanwhile::NewBackup, ChosenBy::FileName,
+     RestoreStatus::Ok},
+    {"PathStillRestoresItAfterANewBackup", Meanwhile::NewBackup, ChosenBy::Path, RestoreStatus::Ok},
+    {"NameOfARemovedOneIsGone", Meanwhile::Removed, ChosenBy::FileName, RestoreStatus::Gone},
+    {"NameOfOneRemovedAsItIsReadIsGone", Meanwhile::RemovedAsRead, ChosenBy::FileName,
+     RestoreStatus::Gone},
+    {"NumberOfOneRemovedAsItIsReadIsGone", Meanwhile::RemovedAsRead, ChosenBy::Number,
+     RestoreStatus::Gone},
+    {"NameOfNoBackupIsNone", Meanwhile::Nothing, ChosenBy::OtherName, RestoreStatus::NoSuchBackup},
+};
+
+// Removes one file just before it is read.
+class RemovingOnRead : public test::FailingFileSystem
+{
+  public:
+    std::string path;
+    FileBytes ReadFile(const std::string& file, std::size_t limit, bool whole) override
+    {
+        if (!path.empty() && file == path)
+            fs::remove(file);
+        return FailingFileSystem::ReadFile(file, limit, whole);
+    }
+};
+
+class ListedBackup : public SafeSaveTest, public testing::WithParamInterface<ListedCase>
+{
+};
+
+TEST_P(ListedBackup, GoesBackAsListedOrNotAtAll)
+{
+    const ListedCase& c = GetParam();
+    test::WriteAll(image, Image({kA}));
+    Save(PaneOf({kB}), BackupPolicy::Required, place);
+    Save(PaneOf({kA, kB}), BackupPolicy::Required, place);
+    // The user picks backup 2, which holds A.
+    const Backup chosen = ListBackups(image, place).backups.at(1);
+    ASSERT_EQ(test::ReadAll(chosen.path), Image({kA}));
+
+    RemovingOnRead seam;
+    const BackupPlace where{folder, seam, nullptr};
+    if (c.meanwhile == Meanwhile::NewBackup)
+        Save(PaneOf({kB, kA}), BackupPolicy::Required, place);
+    else if (c.meanwhile == Meanwhile::Removed)
+        fs::remove(chosen.path);
+    else if (c.meanwhile == Meanwhile::RemovedAsRead)
+        seam.path = chosen.path;
+    const std::vector<std::uint8_t> before = test::ReadAll(image);
+    const std::size_t kept = Kept().size();
+
+    RestoreRequest request(image, 2, where);
+    if (c.by == ChosenBy::FileName)
+        request.name = fs::path(chosen.path).filename().string();
+    else if (c.by == ChosenBy::Path)
+        request.name = chosen.path;
+    else if (c.by == ChosenBy::OtherName)
+        request.name = "notes.txt";
+    AnswerNo answers;
+    const RestoreResult result = RunRestore(request, answers);
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == RestoreStatus::Ok)
+    {
+        EXPECT_EQ(test::ReadAll(image), Image({kA}));
+        EXPECT_EQ(Kept().front(), before) << "the file replaced is kept";
+    }
+    else
+    {
+        EXPECT_EQ(test::ReadAll(image), before);
+        const std::size_t removed = c.meanwhile == Meanwhile::RemovedAsRead ? 1 : 0;
+        EXPECT_EQ(Kept().size(), kept - removed) << "no backup is made for a refused restore";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListedBackup, testing::ValuesIn(kListedCases), test::CaseName());
+
 TEST_F(SafeSaveTest, RestoreOfADeletedImageMakesItAgain)
 {
     test::WriteAll(image, Image({kA}));

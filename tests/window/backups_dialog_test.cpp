@@ -214,6 +214,44 @@ TEST_P(ChangedImageTest, SaveComparesTheImageWithWhatItWasWhenTheBackupWasLoaded
     EXPECT_EQ(ReadAll(image), newer) << "No writes nothing";
 }
 
+struct GoneCase
+{
+    const char* name;
+    bool rewritten; // another file under the backup's name, else none
+};
+
+class BackupGoneTest : public BackupsDialogTest, public ::testing::WithParamInterface<GoneCase>
+{
+};
+
+// The dialog holds what it listed, so a backup pruned or changed while it is
+// open still goes back as the user saw it.
+TEST_P(BackupGoneTest, WhatTheDialogShowedIsWhatGoesBack)
+{
+    MakeTwoBackups();
+    const Backup older = Listed()[1];
+    const std::vector<std::uint8_t> shown = ReadAll(older.path);
+    InDialog(
+        [&](QDialog& box)
+        {
+            if (GetParam().rewritten)
+                WriteImage(older.path, {MakeBlock("OTHER", 1, 64)});
+            else
+                std::filesystem::remove(older.path);
+            Child(box, "backupList").setCurrentRow(1);
+            QTest::mouseClick(box.findChild<QPushButton*>(QStringLiteral("loadAsDestination")),
+                              Qt::LeftButton);
+        });
+    EXPECT_EQ(Lines("slist2"), (Texts{"A", "B"}));
+    messages.answers.push_back(Answer::Yes);
+    Click("Command7");
+    EXPECT_EQ(ReadAll(image), shown);
+}
+
+const GoneCase kGone[] = {{"Removed", false}, {"Rewritten", true}};
+
+INSTANTIATE_TEST_SUITE_P(Backups, BackupGoneTest, ::testing::ValuesIn(kGone), CaseName());
+
 TEST_F(BackupsDialogTest, LoadingOverUnsavedEditsAsksFirst)
 {
     MakeTwoBackups();
