@@ -147,6 +147,13 @@ Run SetupMerge(CLI::App& sub)
         for (const NewerRefused& x : r.refused)
             ctx.Warn("Not copied: " + from(x.entry.source) + ": " + NewerRefusalText(x.refusal) +
                      ".");
+        // Neither copy is known to be newer: the user decides, as in the window.
+        if (o->newer)
+        {
+            for (const NewerCopy& d : r.differing)
+                ctx.Warn("Left alone: " + from(d.source) + ": " +
+                         StandingWords({Standing::Differs}, {}, {}) + ".");
+        }
         const int refused = r.refused.empty() ? kDone : kRefused;
         if (!r.changed())
         {

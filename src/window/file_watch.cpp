@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tarnwick
 {
 
@@ -56,7 +58,7 @@ void FileWatch::Watch(Pane pane, const std::string& path)
 {
     Watched& watched = watched_[static_cast<std::size_t>(pane)];
     watched = path.empty() ? Watched{} : Watched{path, FolderPath(path), {}, {}};
-    Rewatch();
+    Rewatch(pane);
 }
 
 void FileWatch::Changed(const QString& path)
@@ -80,32 +82,55 @@ void FileWatch::Settled(Pane pane)
         timers_[static_cast<std::size_t>(pane)]->start();
         return;
     }
-    // A file replaced by a rename is another file under the same name: the
-    // watch follows the name.
-    Rewatch();
+    Rewatch(pane);
     onChange_(pane);
 }
 
-void FileWatch::Rewatch()
+void FileWatch::Rewatch(Pane renewed)
 {
-    const QStringList old = watcher_.files() + watcher_.directories();
-    if (!old.isEmpty())
-        watcher_.removePaths(old);
-    // Held again each time: a file replaced by a rename is another file.
-    held_.clear();
-    QStringList paths;
+    // A file replaced by a rename is another file under the same name: the
+    // watch on the renewed pane's file follows the name. Every other watch
+    // stays, since one removed and added again loses what it was about to
+    // tell, such as the rename of a save over a file another pane shows.
+    const std::string& renewedFile = watched_[static_cast<std::size_t>(renewed)].file;
+    std::erase_if(held_,
+                  [&](const auto& held)
+                  {
+                      return held.first == renewedFile ||
+                             std::none_of(watched_.begin(), watched_.end(),
+                                          [&](const Watched& w) {
+                                              return held.first == w.file || held.first == w.folder;
+                                          });
+                  });
+    QStringList wanted;
     for (Watched& watched : watched_)
     {
         watched.fileName = WatchedName(watched.file);
         watched.folderName = WatchedName(watched.folder);
         for (const QString& path : {watched.fileName, watched.folderName})
         {
-            if (!path.isEmpty() && !paths.contains(path) && QFileInfo::exists(path))
-                paths.append(path);
+            if (!path.isEmpty() && !wanted.contains(path) && QFileInfo::exists(path))
+                wanted.append(path);
         }
     }
-    if (!paths.isEmpty())
-        watcher_.addPaths(paths);
+    const QString renewedName = watched_[static_cast<std::size_t>(renewed)].fileName;
+    QStringList old;
+    for (const QString& path : watcher_.files() + watcher_.directories())
+    {
+        if (!wanted.contains(path) || path == renewedName)
+            old.append(path);
+    }
+    if (!old.isEmpty())
+        watcher_.removePaths(old);
+    const QStringList kept = watcher_.files() + watcher_.directories();
+    QStringList added;
+    for (const QString& path : wanted)
+    {
+        if (!kept.contains(path))
+            added.append(path);
+    }
+    if (!added.isEmpty())
+        watcher_.addPaths(added);
 }
 
 QString FileWatch::WatchedName(const std::string& path)

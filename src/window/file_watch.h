@@ -50,7 +50,7 @@ class FileWatch : public QObject
     };
     void Changed(const QString& path);
     void Settled(Pane pane);
-    void Rewatch();
+    void Rewatch(Pane renewed);
     QString WatchedName(const std::string& path);
 
     QFileSystemWatcher watcher_;

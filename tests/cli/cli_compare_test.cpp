@@ -182,6 +182,17 @@ TEST_F(CompareTest, MergeSaysWhatItDoesAndADryRunWritesNothing)
     EXPECT_EQ(ReadAll(dest), before);
 }
 
+TEST_F(CompareTest, MergeNewerNamesASaveThatDiffersAtTheSamePlayTime)
+{
+    Image("src.sav", {Save("A", 50, 1), Save("N", 1)});
+    const std::string dest = Image("d.sav", {Save("A", 50, 2)});
+    const CliRun run = Run({"merge", "@src.sav", "--into", "@d.sav", "--newer"});
+    EXPECT_EQ(run.code, 0) << "nothing was refused";
+    EXPECT_EQ(run.err, "tarnwick-cli: Left alone: line 1 \"A\" of " + Quoted("src.sav") +
+                           ": the same play time in both, but other bytes.\n");
+    EXPECT_EQ(ReadAll(dest), ImageOf({Save("A", 50, 2), Save("N", 1)}));
+}
+
 TEST_F(CompareTest, MergeIntoAFileThatIsNoImageIsRefusedAsEverySaveIs)
 {
     Image("src.sav", {Save("A", 1)});

@@ -220,6 +220,24 @@ TEST_F(WatchTest, OwnSaveIsNoOutsideChangeAndTheWatchGoesOnAfterIt)
     EXPECT_TRUE(Within1s([&] { return Lines("slist2") == Texts{"NEW", "ONE", "TWO"}; }));
 }
 
+// The Source shows the file a save replaces: the save is an outside change to
+// it, and the watch renewed after the save must not swallow it.
+TEST_F(WatchTest, SourceOfTheFileSavedIsReadAgain)
+{
+    dialog.choices = {dst};
+    Click("Command2");
+    Click("Command1");
+    ASSERT_EQ(Lines("slist1"), (Texts{"ONE", "TWO"}));
+    ClickLine("slist2", 0);
+    Click("Command8");
+    messages.answers = {Answer::Yes};
+    Click("Command7");
+    ASSERT_FALSE(window->isWindowModified());
+    EXPECT_TRUE(Within1s([&] { return Lines("slist1") == Texts{"TWO"}; }))
+        << Lines("slist1").size();
+    EXPECT_EQ(Notice("slist2"), "");
+}
+
 TEST_F(WatchTest, DeletedDestinationKeepsItsListUntilTheFileIsBack)
 {
     std::filesystem::remove(dst);
