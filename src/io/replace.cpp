@@ -98,45 +98,77 @@ int LinkAside(FileSystem& fs, const ReplaceTarget& target, std::string& aside)
 }
 
 // Where the file system cannot swap two names: the old file is given a
-// second name first, the new one renamed over it, and the old one looked at
-// afterwards. A save written into it in place meanwhile is put back, or,
-// where the name holds another file by then, left under its second name for
-// the sweep to keep as a backup.
-FileResult PlaceByRename(FileSystem& fs, const std::string& temp, const ReplaceTarget& target,
+// second name first, so that it is looked at afterwards. Then what is at the
+// path is moved aside to a name of our own, seen to be the file read, and
+// the new file put in by a rename that never replaces a file: a save that
+// another program renamed over the image in any moment in between stays, and
+// the write is refused as changed. In the moment between the two renames no
+// file is at the path. A save written into the old file in place meanwhile
+// is put back. Where the file system has no second names (and Windows) the
+// new file is renamed over the old one with no look afterwards.
+FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
                          const OnDisk& expected, const FileIdentity& ours)
 {
     std::string aside;
     const int linked = LinkAside(fs, target, aside);
     if (linked == ENOSYS)
     {
-        // No second names either: the rename goes unchecked.
         const int error = fs.Rename(temp, target.path);
+        if (error == 0)
+            temp.clear();
         return {error != 0 ? FileStep::Rename : FileStep::None, error};
     }
     if (linked != 0)
         return {FileStep::Rename, linked};
-    // Looked at once more right before the rename, which nothing checks:
-    // what comes between this look and the rename is the one moment a
-    // rename by another program goes unseen.
+    // Until the old file is moved aside, aside is only a second name of it.
     if (!Names(fs, aside, expected.id) || !Names(fs, target.path, expected.id))
     {
-        fs.Remove(aside); // a second name of a file that stays where it is
+        fs.Remove(aside);
         return {FileStep::Changed, 0};
     }
-    if (int error = fs.Rename(temp, target.path))
+    std::string moved;
+    if (int error =
+            ToSwapName(target, moved,
+                       [&](const std::string& name) { return fs.RenameNew(target.path, name); }))
     {
         fs.Remove(aside);
         return {FileStep::Rename, error};
     }
-    if (Names(fs, aside, expected.id))
+    if (!Names(fs, moved, expected.id))
     {
+        // Another program's save, renamed over the image since the last
+        // look: it goes back, over no file; should one have come meanwhile,
+        // it stays under its swap name, kept as a backup by the sweep.
+        fs.RenameNew(moved, target.path);
         fs.Remove(aside);
+        return {FileStep::Changed, 0};
+    }
+    if (int error = fs.RenameNew(temp, target.path))
+    {
+        // EEXIST: a save that came while no file was there; it stays. The
+        // old file goes back otherwise.
+        if (error != EEXIST)
+            fs.RenameNew(moved, target.path);
+        // Written in place since it was moved aside, the old file is a save
+        // too, and stays under its swap name for the sweep to keep.
+        else if (Names(fs, moved, expected.id))
+            fs.Remove(moved);
+        fs.Remove(aside);
+        return error == EEXIST ? FileResult{FileStep::Changed, 0}
+                               : FileResult{FileStep::Rename, error};
+    }
+    temp.clear();
+    const bool untouched = Names(fs, aside, expected.id);
+    fs.Remove(aside); // moved still names the old file
+    if (untouched)
+    {
+        fs.Remove(moved);
         return {};
     }
     // Written in place after the last look: that save goes back, and the
     // new file goes with the rename.
     if (Names(fs, target.path, ours))
-        fs.Rename(aside, target.path);
+        fs.Rename(moved, target.path);
     return {FileStep::Changed, 0};
 }
 
@@ -161,10 +193,7 @@ FileResult PlaceChecked(FileSystem& fs, std::string& temp, const ReplaceTarget& 
     const int swapped = fs.Exchange(temp, target.path);
     if (swapped == ENOSYS || swapped == EOPNOTSUPP)
     {
-        const FileResult placed = PlaceByRename(fs, temp, target, expected, ours);
-        if (placed.ok() || placed.failed == FileStep::Changed)
-            temp.clear(); // renamed in place, or gone with the save put back
-        return placed;
+        return PlaceByRename(fs, temp, target, expected, ours);
     }
     if (swapped != 0)
         return {FileStep::Rename, swapped};

@@ -173,14 +173,9 @@ TEST_P(ReplaceSteps, TheEmulatorsLastSaveIsNeverLost)
         const Bytes now = test::ReadAll(image);
         const std::vector<Bytes> kept = Kept();
         const bool inBackup = std::find(kept.begin(), kept.end(), theirs) != kept.end();
-        // Without the swap, a rename by the emulator between the last look
-        // at the file and the writer's own rename over it cannot be seen:
-        // that one moment is the plain rename's. On Windows, which takes no
-        // second name, the last look is the only guard.
-        const bool unguarded =
-            c.noExchange &&
-            (test::kWindows ? at >= lastLook
-                            : (c.emulator == Emulator::ByRename && step == "Rename " + image));
+        // On Windows, which takes no second name, the file is renamed over
+        // without the swap, and the last look is the only guard.
+        const bool unguarded = c.noExchange && test::kWindows && at >= lastLook;
         if (!unguarded && saved)
         {
             EXPECT_TRUE(now == theirs || inBackup)

@@ -1,3 +1,4 @@
+#include "display/messages.h"
 #include "io/file_system.h"
 #include "io/paths.h"
 #include "io/read_file.h"
@@ -200,6 +201,23 @@ TEST_P(SettingFault, NoFileAppearsWhenThereWasNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SettingFault, testing::ValuesIn(kFaultCases), test::CaseName());
+
+// A lock refused (a folder this user may not read and no file yet, a share
+// without locks): the write is refused, naming why, and nothing changes.
+TEST_F(SettingFile, ALockNotTakenLeavesTheFileAndSaysWhy)
+{
+    WriteText(ini, kShared);
+    test::FailingFileSystem seam;
+    seam.lockError = ENOLCK;
+    const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\new.sav", seam);
+    EXPECT_EQ(result.status, SettingStatus::CannotLock);
+    EXPECT_EQ(result.file.error, ENOLCK);
+    EXPECT_EQ(ReadText(ini), kShared);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
+    const std::string message = SettingsFailedMessage(ini, result);
+    EXPECT_NE(message.find("could not be locked against other writers"), std::string::npos)
+        << message;
+}
 
 struct SizeCase
 {

@@ -84,6 +84,15 @@ class FailingFileSystem : public FileSystem
         return real_.RenameNew(from, to);
     }
 
+    // The error the lock fails with; 0 takes it.
+    int lockError = 0;
+    int Lock(const std::string& path, WriteLock& lock, ReplaceTarget& target) override
+    {
+        if (lockError != 0)
+            return lockError;
+        return FileSystem::Lock(path, lock, target);
+    }
+
     int Remove(const std::string& path) override { return real_.Remove(path); }
     void SyncDir(const std::string& dir) override { real_.SyncDir(dir); }
     int ListFolder(const std::string& dir, std::vector<std::string>& names) override
