@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 PREFIX ?= $(HOME)/.local
 CMAKE_FLAGS ?=
 
-.PHONY: deps build test test-asan run fuzz bench install uninstall clean package windows
+.PHONY: deps build test test-asan run fuzz bench install uninstall clean package windows windows-zip
 
 deps:
 	bash scripts/install-deps.sh
@@ -45,14 +45,19 @@ package: deps
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
-# The core, tarnwick-cli.exe and their tests cross-built for 64-bit Windows
-# with MinGW-w64, the tests run under Wine (no window: that needs Qt 6 for
-# Windows).
+# The core, tarnwick-cli.exe, tarnwick.exe and their tests cross-built for
+# 64-bit Windows with MinGW-w64, the tests run under Wine, the window's start
+# checked under Wine, and the portable zip. Qt for Windows is built from
+# Debian's source the first time and kept in ~/.cache/tarnwick.
 WINDOWS_BUILD ?= build-windows
 
 windows:
 	bash scripts/install-deps.sh --windows
 	bash scripts/build-windows.sh $(WINDOWS_BUILD) $(JOBS)
+
+# The zip again from the last make windows.
+windows-zip:
+	bash scripts/windows-zip.sh $(WINDOWS_BUILD) "$$(bash scripts/build-qt-windows.sh $(JOBS) | tail -n 1)"
 
 # Removes what the last install put down, as listed in its manifest.
 uninstall:

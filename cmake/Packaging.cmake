@@ -76,6 +76,7 @@ for scripts and terminals.")
 
 include(CPack)
 
-if(TARNWICK_TESTS AND NOT TARNWICK_SANITIZE)
+# The Debian package is Linux's; Windows gets the zip of make windows.
+if(TARNWICK_TESTS AND NOT TARNWICK_SANITIZE AND NOT WIN32)
     add_subdirectory(${PROJECT_SOURCE_DIR}/tests/package ${CMAKE_BINARY_DIR}/tests/package)
 endif()

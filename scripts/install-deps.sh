@@ -13,12 +13,17 @@ packages=(
     shared-mime-info libglib2.0-bin jq
     dpkg-dev file lintian
 )
+# The Windows build: MinGW-w64 and Wine; what building Qt from Debian's
+# source takes; Xvfb and xwininfo for the window's start under Wine; zip.
+windows=(g++-mingw-w64-x86-64-posix wine wine64
+         ninja-build perl python3 xz-utils
+         xvfb xauth x11-utils zip)
 case "${1:-}" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev time xvfb xauth libxcb1-dev) ;;
-    --windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+    --windows) packages+=("${windows[@]}") ;;
     --all) packages+=(clang libclang-rt-14-dev libbenchmark-dev time xvfb xauth libxcb1-dev
-                      g++-mingw-w64-x86-64-posix wine wine64) ;;
+                      "${windows[@]}") ;;
 esac
 
 missing=()

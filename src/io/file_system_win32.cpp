@@ -231,8 +231,9 @@ int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& nam
     const HANDLE search =
         FindFirstFileExW(Wide(detail::InFolder(dir, "*")).c_str(), FindExInfoBasic, &found,
                          FindExSearchNameMatch, nullptr, 0);
+    // A file under the folder's name is ENOTDIR, as on POSIX, not "no such folder".
     if (search == INVALID_HANDLE_VALUE)
-        return LastErrno();
+        return MissingReason(detail::InFolder(dir, "*"), GetLastError());
     names.clear();
     do
     {

@@ -85,7 +85,8 @@ int LastErrno()
 
 int MissingReason(const std::string& path, DWORD error)
 {
-    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY)
+    // Wine says "invalid name" where Windows says the path is not found.
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME)
     {
         const DWORD above = GetFileAttributesW(Wide(detail::ParentDir(path)).c_str());
         if (above != INVALID_FILE_ATTRIBUTES && (above & FILE_ATTRIBUTE_DIRECTORY) == 0)

@@ -56,7 +56,11 @@ std::string LocalTimeText(std::int64_t time)
 {
     const auto seconds = static_cast<std::time_t>(time);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds); // MinGW has no localtime_r
+#else
     localtime_r(&seconds, &local);
+#endif
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;

@@ -71,7 +71,9 @@ struct Parser
 
 std::string AbsolutePath(const QString& name)
 {
-    return ArgumentBytes(QDir::cleanPath(QFileInfo(name).absoluteFilePath()));
+    // Qt writes '/' on Windows too, where a user's paths have backslashes.
+    return ArgumentBytes(
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(name).absoluteFilePath())));
 }
 
 // A byte that is no part of valid UTF-8 travels as a lone low surrogate,

@@ -6,6 +6,8 @@
 #include "edit/copy_newer.h"
 #include "edit/merge.h"
 
+#include <cerrno>
+
 namespace tarnwick
 {
 
@@ -33,10 +35,11 @@ bool MergeDestinationWithFile(FileControls& c)
     LoadedFile& loaded = c.loaded[static_cast<std::size_t>(Pane::Destination)];
     OnDisk now = ReadOnDisk(path, c.fs);
     MergeResult r;
-    if (now.error != 0)
+    if (now.error != 0 || !now.id.exists)
     {
+        // Gone since Save looked at it: nothing to merge with.
         r.status = MergeStatus::CannotRead;
-        r.error = now.error;
+        r.error = now.error != 0 ? now.error : ENOENT;
     }
     else
         r = MergeWithFile(ParseImage(loaded.disk.bytes).slots, c.table.pane(Pane::Destination),

@@ -1,6 +1,8 @@
 #include "window/drag_drop.h"
 
 #include "image/block_file.h"
+#include "io/paths.h"
+#include "window/local_path.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,7 +42,7 @@ std::string LocalPath(const QUrl& url)
         return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
             .toStdString();
 #endif
-    return QFile::encodeName(url.toLocalFile()).toStdString();
+    return ProgramPath(url.toLocalFile());
 }
 
 } // namespace
@@ -68,7 +70,7 @@ QMimeData* EntryDragData(const QListWidget& from, const std::vector<int>& rows,
     for (const std::string& file : blockFiles)
     {
         if (!file.empty())
-            urls.append(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(file))));
+            urls.append(QUrl::fromLocalFile(QtPath(file)));
     }
     if (!urls.isEmpty())
         data->setUrls(urls);
@@ -139,7 +141,7 @@ std::vector<std::string> DragFolder::Write(const std::vector<Entry>& entries)
         return files;
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
-        const std::string path = QFile::encodeName(sub).toStdString() + '/' + entries[i].name;
+        const std::string path = ProgramPath(sub) + kPathSeparator + entries[i].name;
         if (WriteBlockFile(path, *entries[i].entry).ok())
             files[i] = path;
     }

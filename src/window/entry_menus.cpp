@@ -1,6 +1,7 @@
 #include "window/entry_menus.h"
 
 #include "window/dialog_filter.h"
+#include "window/local_path.h"
 
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -113,7 +114,7 @@ std::string QtEntryFileDialog::SaveFile(const FileDialogRequest& request)
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst().toStdString();
+    return ProgramPath(dialog.selectedFiles().constFirst());
 }
 
 std::vector<std::string> QtEntryFileDialog::OpenFiles(const FileDialogRequest& request)
@@ -126,7 +127,7 @@ std::vector<std::string> QtEntryFileDialog::OpenFiles(const FileDialogRequest& r
     if (dialog.exec() == QDialog::Accepted)
     {
         for (const QString& path : dialog.selectedFiles())
-            paths.push_back(path.toStdString());
+            paths.push_back(ProgramPath(path));
     }
     return paths;
 }

@@ -1,6 +1,7 @@
 #include "window/qt_prompts.h"
 
 #include "window/dialog_filter.h"
+#include "window/local_path.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -77,7 +78,7 @@ std::string QtFileDialog::Show(const FileDialogRequest& request)
     dialog.selectFile(FromUtf8(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst().toStdString();
+    return ProgramPath(dialog.selectedFiles().constFirst());
 }
 
 } // namespace tarnwick

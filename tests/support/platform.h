@@ -27,8 +27,13 @@ inline constexpr std::string_view kNoUnreadableFiles =
     "a Windows file cannot be made unreadable to its owner without access lists";
 inline constexpr std::string_view kNoRawArguments =
     "a Windows command line is UTF-16 text and carries no bytes that are not UTF-8";
+inline constexpr std::string_view kNoRawNames =
+    "Windows file names are UTF-16 text: none holds bytes that are not UTF-8";
 inline constexpr std::string_view kNoFork =
     "Windows has no fork: the saving child would have to be a program of its own";
+inline constexpr std::string_view kNoLimits =
+    "Windows has no resource limits to make opening or writing a file fail";
+inline constexpr std::string_view kNoProc = "Windows has no /proc with unreadable files in it";
 inline constexpr std::string_view kNoSwap =
     "Windows cannot swap two files in one step, so only the last look guards the replace";
 

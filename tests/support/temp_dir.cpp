@@ -36,7 +36,8 @@ TempDir::TempDir()
 
 std::string TempDir::file(const std::string& name) const
 {
-    return TextOf(path_ / PathOf(name));
+    // make_preferred: "saves/a.sav" is written with this system's separator.
+    return TextOf((path_ / PathOf(name)).make_preferred());
 }
 
 TempDir::~TempDir()

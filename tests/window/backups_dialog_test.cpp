@@ -3,6 +3,7 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/backups.h"
+#include "support/env_guard.h"
 #include "support/table_cases.h"
 #include "window/backup_listing.h"
 #include "window/sample_images.h"
@@ -129,15 +130,11 @@ TEST_F(BackupsDialogTest, ListsTheBackupsNewestFirstWithTimeEntriesAndFreeSpace)
 
 TEST_F(BackupsDialogTest, LocalTimeFollowsTheTimeZone)
 {
-    const char* before = std::getenv("TZ");
-    const std::string saved = before != nullptr ? before : "";
-    setenv("TZ", "UTC-2", 1);
-    tzset();
-    EXPECT_EQ(LocalTimeText(0), "1970-01-01 02:00:00");
-    if (before != nullptr)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
+    {
+        const EnvGuard zone("TZ", "UTC-2");
+        tzset();
+        EXPECT_EQ(LocalTimeText(0), "1970-01-01 02:00:00");
+    }
     tzset();
 }
 
@@ -333,8 +330,7 @@ TEST_P(NoBackupsTest, TheDialogSaysWhyItListsNone)
     const EmptyCase& c = GetParam();
     if (c.folderIsAFile)
     {
-        std::filesystem::create_directories(state.file("tarnwick"));
-        WriteText(state.file("tarnwick/backups"), "not a folder");
+        BlockBackups("not a folder");
     }
     WriteImage(image, kFirst);
     PresetPaths("", image);

@@ -1,5 +1,6 @@
 #include "window/command_line.h"
 
+#include "io/paths.h"
 #include "support/platform.h"
 #include "support/table_cases.h"
 #include "version.h"
@@ -28,7 +29,16 @@ QStringList Args(std::initializer_list<const char*> args)
 
 std::string InCwd(const char* name)
 {
-    return QDir::currentPath().toStdString() + "/" + name;
+    return QDir::toNativeSeparators(QDir::currentPath()).toStdString() + kPathSeparator + name;
+}
+
+// An absolute path of the rows below as this system writes it: on Windows
+// on the current folder's drive, with backslashes.
+std::string OnThisSystem(const std::string& path)
+{
+    if (!kWindows || !path.starts_with('/'))
+        return path;
+    return QDir::currentPath().left(2).toStdString() + Native(path);
 }
 
 struct ParseCase
@@ -109,8 +119,11 @@ TEST_P(ParseCommandLineTest, GivesTheImagesOrTheAnswer)
     const ParseCase& c = GetParam();
     const CommandLine line = ParseCommandLine(Args(c.args));
     EXPECT_EQ(line.exitCode, c.exitCode);
-    EXPECT_EQ(line.source, c.source);
-    EXPECT_EQ(line.dest, c.dest);
+    EXPECT_EQ(line.source, OnThisSystem(c.source));
+    std::vector<std::string> dest;
+    for (const std::string& d : c.dest)
+        dest.push_back(OnThisSystem(d));
+    EXPECT_EQ(line.dest, dest);
     if (c.outputStarts)
         EXPECT_TRUE(line.output.starts_with(c.output)) << line.output;
     else
@@ -237,13 +250,13 @@ class CommandLineWindowTest : public WindowTest
 
 TEST_F(CommandLineWindowTest, ImageLoadsAsTheDestinationAndIsRemembered)
 {
-    const std::string dest = saves + "/b.sav";
+    const std::string dest = dir.file("saves/b.sav");
     OpenWith({dest.c_str()});
     EXPECT_EQ(BoxText("tDest"), dest);
     EXPECT_EQ(Lines("slist2"), Texts{"ONE"});
     EXPECT_FALSE(Stats().isEmpty());
     EXPECT_EQ(Setting("sram8", "dest"), dest);
-    EXPECT_EQ(Setting("initdirs", "sram8.2"), saves + "/");
+    EXPECT_EQ(Setting("initdirs", "sram8.2"), saves + kPathSeparator);
     EXPECT_EQ(BoxText("tSource"), "");
     EXPECT_EQ(Setting("sram8", "src"), "");
     EXPECT_TRUE(dialog.requests.empty());
@@ -252,15 +265,15 @@ TEST_F(CommandLineWindowTest, ImageLoadsAsTheDestinationAndIsRemembered)
 
 TEST_F(CommandLineWindowTest, SourceAndDestinationLoadIntoTheirPanes)
 {
-    const std::string src = saves + "/a.sav";
-    const std::string dest = saves + "/b.sav";
+    const std::string src = dir.file("saves/a.sav");
+    const std::string dest = dir.file("saves/b.sav");
     OpenWith({"--source", src.c_str(), "--dest", dest.c_str()});
     EXPECT_EQ(Lines("slist1"), (Texts{"ALPHA", "BETA"}));
     EXPECT_EQ(Lines("slist2"), Texts{"ONE"});
     EXPECT_EQ(BoxText("tSource"), src);
     EXPECT_EQ(BoxText("tDest"), dest);
     EXPECT_EQ(Setting("sram8", "src"), src);
-    EXPECT_EQ(Setting("initdirs", "sram8.1"), saves + "/");
+    EXPECT_EQ(Setting("initdirs", "sram8.1"), saves + kPathSeparator);
     EXPECT_EQ(Setting("sram8", "dest"), dest);
     EXPECT_TRUE(dialog.requests.empty());
     EXPECT_TRUE(messages.shown.empty());
@@ -268,9 +281,9 @@ TEST_F(CommandLineWindowTest, SourceAndDestinationLoadIntoTheirPanes)
 
 TEST_F(CommandLineWindowTest, MissingFileIsNamedAndTheRememberedOneStays)
 {
-    const std::string kept = saves + "/b.sav";
-    PresetPaths(saves + "/a.sav", kept);
-    const std::string missing = saves + "/gone.sav";
+    const std::string kept = dir.file("saves/b.sav");
+    PresetPaths(dir.file("saves/a.sav"), kept);
+    const std::string missing = dir.file("saves/gone.sav");
     OpenWith({missing.c_str()});
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
@@ -292,8 +305,8 @@ TEST_F(CommandLineWindowTest, FolderIsNamedAsNoImage)
 
 TEST_F(CommandLineWindowTest, SeveralImagesTakeTheFirstAndNameTheOthers)
 {
-    const std::string first = saves + "/b.sav";
-    const std::string second = saves + "/a.sav";
+    const std::string first = dir.file("saves/b.sav");
+    const std::string second = dir.file("saves/a.sav");
     OpenWith({first.c_str(), second.c_str(), "other.sav"});
     EXPECT_EQ(Lines("slist2"), Texts{"ONE"});
     EXPECT_TRUE(Lines("slist1").empty());

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tarnwick::test
 {
 namespace
@@ -208,6 +210,17 @@ TEST_P(MergeRefusedTest, ChangesNothing)
     EXPECT_EQ(table.pane(Pane::Destination), before);
     EXPECT_EQ(ReadAll(dest), r.now);
     EXPECT_TRUE(c.unsaved.Any());
+}
+
+TEST_F(CompareCommandsTest, MergeWithAFileGoneSinceTheQuestionSaysSo)
+{
+    EditedWhileTheFileChanged({kA10}, {kA10, kN}, BuildImage(PaneOf({kA30})));
+    const PaneSlots before = table.pane(Pane::Destination);
+    std::filesystem::remove(dest); // after Save looked, before the merge reads
+    EXPECT_FALSE(MergeDestinationWithFile(c));
+    EXPECT_EQ(Shown(), (Lines{"Could not merge with \"" + dest +
+                              "\": the file does not exist. Nothing was changed."}));
+    EXPECT_EQ(table.pane(Pane::Destination), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Merge, MergeRefusedTest, ::testing::ValuesIn(kRefused),

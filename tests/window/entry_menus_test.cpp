@@ -2,6 +2,7 @@
 
 #include "display/messages.h"
 #include "image/save_image.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "window/entry_commands.h"
 #include "window/sample_images.h"
@@ -15,8 +16,6 @@
 
 #include <filesystem>
 #include <map>
-#include <spawn.h>
-#include <sys/wait.h>
 
 namespace tarnwick::test
 {
@@ -32,19 +31,12 @@ const std::vector<SlotRecord> kDest = {MakeBlock("ONE", 1, 100), MakeBlock("TWO"
                                        MakeBlock("THREE", 1, 40)};
 
 // Runs the command line, as a user would, on the same files.
-int RunCli(std::vector<std::string> args)
+int RunCli(const std::vector<std::string>& args)
 {
-    std::string program = TARNWICK_CLI_PROGRAM;
-    std::vector<char*> argv{program.data()};
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const TempDir out;
+    const ProgramRun run =
+        RunWithOutput(TARNWICK_CLI_PROGRAM, args, out.file("stdout"), out.file("stderr"));
+    return run.started ? run.code : -1;
 }
 
 enum class How
@@ -445,8 +437,7 @@ TEST_P(ExportWithoutBackupTest, AFileThatCannotBeKeptIsReplacedOnlyWhenTheUserSa
 {
     const ExistingCase& c = GetParam();
     // No backup folder can be made where a file stands.
-    std::filesystem::create_directories(state.file("tarnwick"));
-    WriteText(state.file("tarnwick/backups"), "in the way");
+    BlockBackups("in the way");
     OpenLoaded(dest);
     const std::string out = dir.file("there.blk");
     WriteText(out, "keep me");

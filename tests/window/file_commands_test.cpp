@@ -7,6 +7,7 @@
 #include "support/doubles.h"
 #include "support/env_guard.h"
 #include "support/failing_file_system.h"
+#include "support/platform.h"
 #include "support/step_file_system.h"
 #include "support/temp_dir.h"
 #include "window/backup_listing.h"
@@ -84,7 +85,7 @@ TEST_F(FileCommandsTest, FirstLoadBrowsesStoresTheChoiceAndLoadsOnTheNextClick)
     EXPECT_EQ(dialog.requests[0].initialDir, "") << "the dialog's own start folder";
     EXPECT_EQ(dialog.requests[0].fileName, "");
     EXPECT_EQ(tSource.text, src);
-    EXPECT_EQ(Setting("initdirs", "sram8.1"), dir.file("games") + "/");
+    EXPECT_EQ(Setting("initdirs", "sram8.1"), dir.file("games/"));
     EXPECT_EQ(Setting("sram8", "src"), src);
     EXPECT_TRUE(slist1.lines.empty()) << "nothing is loaded in the browsing click";
 
@@ -94,7 +95,7 @@ TEST_F(FileCommandsTest, FirstLoadBrowsesStoresTheChoiceAndLoadsOnTheNextClick)
     EXPECT_TRUE(messages.shown.empty());
 
     Browse(c, Pane::Source);
-    EXPECT_EQ(dialog.requests[1].initialDir, dir.file("games") + "/")
+    EXPECT_EQ(dialog.requests[1].initialDir, dir.file("games/"))
         << "the next browse opens where the last choice was";
 }
 
@@ -135,7 +136,7 @@ TEST_F(FileCommandsTest, SourceBrowseRefusesAMissingFileTheDestinationTakesIt)
     Browse(c, Pane::Destination);
     EXPECT_EQ(tDest.text, missing);
     EXPECT_EQ(Setting("sram8", "dest"), missing);
-    EXPECT_EQ(Setting("initdirs", "sram8.2"), dir.path().string() + "/");
+    EXPECT_EQ(Setting("initdirs", "sram8.2"), TextOf(dir.path()) + kPathSeparator);
     EXPECT_EQ(Setting("sram8", "src"), "") << "the other pane's keys stay untouched";
     EXPECT_EQ(Setting("initdirs", "sram8.1"), "");
 
@@ -870,13 +871,15 @@ class FileExistsTest : public ::testing::TestWithParam<ExistsCase>
 
 TEST_P(FileExistsTest, CountsOnlyRegularFiles)
 {
+    if (kWindows)
+        GTEST_SKIP() << kNoSymlinks;
     TempDir dir;
     WriteText(dir.file("image.sav"), "x");
     WriteText(dir.file(".hidden.sav"), "x");
     std::filesystem::create_symlink(dir.file("image.sav"), dir.file("link.sav"));
     std::filesystem::create_symlink(dir.file("nowhere"), dir.file("dangling.sav"));
     std::filesystem::create_directory(dir.file("folder"));
-    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(MakeFifo(dir.file("pipe")), 0);
     const std::string path = *GetParam().path ? dir.file(GetParam().path) : "";
     EXPECT_EQ(FileExists(path), GetParam().present);
 }
@@ -900,7 +903,8 @@ const FolderCase kFolders[] = {
     {"File", "/home/me/saves/a.sav", "/home/me/saves/"},
     {"AtRoot", "/a.sav", "/"},
     {"NoSlash", "a.sav", ""},
-    {"Backslash", "C:\\saves\\a.sav", ""},
+    // Only Windows separates with backslashes.
+    {"Backslash", "C:\\saves\\a.sav", kWindows ? "C:\\saves\\" : ""},
     {"TrailingSlash", "/home/me/", "/home/me/"},
 };
 
@@ -959,10 +963,18 @@ TEST_F(FileCommandsTest, PaneShowsWhatItComparesTheFileWithWhenTheFileChangesDur
 struct SettingsPathCase
 {
     const char* name;
-    const char* xdg; // nullptr: not set
+    const char* config; // the configuration folder's variable; nullptr: not set
     const char* expected;
 };
 
+#ifdef _WIN32
+// Without an absolute %APPDATA% the profile's own folder is asked for, which
+// a test cannot choose.
+const SettingsPathCase kSettingsPaths[] = {
+    {"Set", "C:\\cfg", "C:\\cfg\\MRLXTOOL.ini"},
+    {"WithSlash", "C:\\cfg\\", "C:\\cfg\\MRLXTOOL.ini"},
+};
+#else
 const SettingsPathCase kSettingsPaths[] = {
     {"XdgSet", "/cfg", "/cfg/MRLXTOOL.ini"},
     {"XdgWithSlash", "/cfg/", "/cfg/MRLXTOOL.ini"},
@@ -970,6 +982,7 @@ const SettingsPathCase kSettingsPaths[] = {
     {"XdgEmpty", "", "/home/user/.config/MRLXTOOL.ini"},
     {"XdgRelative", "cfg", "/home/user/.config/MRLXTOOL.ini"},
 };
+#endif
 
 class SettingsPathTest : public ::testing::TestWithParam<SettingsPathCase>
 {
@@ -978,7 +991,7 @@ class SettingsPathTest : public ::testing::TestWithParam<SettingsPathCase>
 TEST_P(SettingsPathTest, LivesInTheUsersConfigurationFolder)
 {
     EnvGuard home("HOME", "/home/user");
-    EnvGuard xdg("XDG_CONFIG_HOME", GetParam().xdg);
+    EnvGuard config(kConfigHomeVariable, GetParam().config);
     EXPECT_EQ(SettingsFilePath(), GetParam().expected);
 }
 

@@ -102,7 +102,11 @@ class ReloadTest : public WatchTest, public ::testing::WithParamInterface<Reload
     void SetUp() override
     {
         if (const ReloadCase& c = GetParam(); c.file != nullptr)
+        {
+            if (kWindows)
+                GTEST_SKIP() << kNoRawNames;
             (c.source ? src : dst) = dir.file(c.file);
+        }
         WatchTest::SetUp();
     }
 };
@@ -258,6 +262,8 @@ class NotUtf8WatchTest : public WatchTest
   protected:
     void SetUp() override
     {
+        if (kWindows)
+            GTEST_SKIP() << kNoRawNames;
         std::filesystem::create_directory(dir.file("Sp\xe9l"));
         dst = dir.file("Sp\xe9l/Caf\xe9.sav");
         WatchTest::SetUp();

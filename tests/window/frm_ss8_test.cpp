@@ -4,6 +4,7 @@
 #include "edit/edits.h"
 #include "image/save_image.h"
 #include "io/paths.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 #include "window/about_config.h"
 #include "window/sample_images.h"
@@ -20,9 +21,11 @@
 #include <QTimer>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 namespace tarnwick::test
 {
@@ -416,7 +419,7 @@ TEST_F(WindowTest, TypicalRoadFromLoadToSave)
     EXPECT_EQ(Stats(), QStringLiteral("Free Space=56944bytes\nUsed Space=396 (14%)\n"
                                       "Free Slots=38/40"));
     EXPECT_EQ(Setting("sram8", "src"), src);
-    EXPECT_EQ(Setting("initdirs", "sram8.2"), dir.path().string() + "/");
+    EXPECT_EQ(Setting("initdirs", "sram8.2"), TextOf(dir.path()) + kPathSeparator);
 
     ClickLine("slist1", 2);
     const Texts betaDetails = Lines("List2");
@@ -840,6 +843,8 @@ class LoadFailureTest : public WindowTest
 
 TEST_F(LoadFailureTest, FileThatCannotBeReadLeavesThePaneAsItWas)
 {
+    if (kWindows)
+        GTEST_SKIP() << kNoProc;
     // Every page of the program's own memory below its first mapping is unreadable.
     LoadThenBrowseSource("/proc/self/mem");
     Click("Command1");
@@ -856,6 +861,9 @@ TEST_F(LoadFailureTest, FileThatCannotBeOpenedLeavesThePaneAsItWas)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
 #endif
+#ifdef _WIN32
+    GTEST_SKIP() << kNoLimits;
+#else
     const std::string path = dir.file("c.sav");
     WriteImage(path, kDestEntries);
     LoadThenBrowseSource(path);
@@ -876,6 +884,7 @@ TEST_F(LoadFailureTest, FileThatCannotBeOpenedLeavesThePaneAsItWas)
               "Could not open \"" + path + "\": too many files are open. Nothing was loaded.");
     EXPECT_EQ(View(), before);
     EXPECT_TRUE(window->table().panes == table.panes);
+#endif
 }
 
 TEST_F(WindowTest, ImageOfMoreThan40BlocksLoadsTheFirst40AndSaysSo)
@@ -947,8 +956,13 @@ class SaveFailureTest : public WindowTest, public ::testing::WithParamInterface<
 TEST_P(SaveFailureTest, SaysWhatWentWrongAndChangesNoFile)
 {
     WriteText(dir.file("plain.txt"), "keep");
+    if (kWindows && std::string_view(GetParam().target) == "apipe")
+        GTEST_SKIP() << kNoFifos;
     std::filesystem::create_directory(dir.file("afolder"));
-    ASSERT_EQ(::mkfifo(dir.file("apipe").c_str(), 0644), 0);
+    if (!kWindows)
+    {
+        ASSERT_EQ(MakeFifo(dir.file("apipe")), 0);
+    }
     const std::string target = dir.file(GetParam().target);
     PresetPaths("", target);
     const std::vector<std::string> entries = dir.entries();
@@ -967,6 +981,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, SaveFailureTest, ::testing::ValuesIn(kSaveFail
 
 TEST_F(WindowTest, SaveThatCannotWriteTheWholeImageKeepsTheOldFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoLimits;
+#else
     const std::string dest = dir.file("dest.sav");
     WriteImage(dest, kDestEntries);
     const std::vector<std::uint8_t> before = ReadAll(dest);
@@ -993,6 +1010,7 @@ TEST_F(WindowTest, SaveThatCannotWriteTheWholeImageKeepsTheOldFile)
     EXPECT_EQ(ReadAll(dest), before);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"config", "dest.sav"}));
     EXPECT_EQ(BackupNames(), std::vector<std::string>{});
+#endif
 }
 
 TEST_F(WindowTest, SaveWithACancelledBrowseEndsQuietly)

@@ -253,17 +253,17 @@ TEST_F(SeveralLinesTest, ExportOfSeveralGivesEachEntryAFileOfItsOwnName)
     OpenWith({MakeBlock("Same", 1, 10), MakeBlock("Other", 0, 20), MakeBlock("same", 1, 30)}, {});
     const std::string out = dir.file("out");
     std::filesystem::create_directories(out);
-    WriteAll(out + "/Other.blk", {1, 2, 3});
+    WriteAll(dir.file("out/Other.blk"), {1, 2, 3});
     messages.answers = {Answer::No}; // keep the file that is there
     entryDialog.folderChoices = {out};
     Key("slist1", Qt::Key_A, Qt::ControlModifier);
     Key("slist1", Qt::Key_E, Qt::ControlModifier);
 
-    EXPECT_EQ(ReadAll(out + "/Same.blk"), BlockBytes(MakeBlock("Same", 1, 10)));
-    EXPECT_EQ(ReadAll(out + "/same (2).blk"), BlockBytes(MakeBlock("same", 1, 30)));
-    EXPECT_EQ(ReadAll(out + "/Other.blk"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadAll(dir.file("out/Same.blk")), BlockBytes(MakeBlock("Same", 1, 10)));
+    EXPECT_EQ(ReadAll(dir.file("out/same (2).blk")), BlockBytes(MakeBlock("same", 1, 30)));
+    EXPECT_EQ(ReadAll(dir.file("out/Other.blk")), (std::vector<std::uint8_t>{1, 2, 3}));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, OverwriteQuestion(out + "/Other.blk"));
+    EXPECT_EQ(messages.shown[0].text, OverwriteQuestion(dir.file("out/Other.blk")));
 }
 
 TEST_F(SeveralLinesTest, CancelledFolderExportsNothing)

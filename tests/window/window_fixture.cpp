@@ -1,6 +1,8 @@
 #include "window/window_fixture.h"
 
+#include "io/paths.h"
 #include "settings/settings.h"
+#include "support/platform.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -50,15 +52,15 @@ std::string ScriptedEntryDialog::Folder(const FileDialogRequest& request)
 void WindowTest::SetUp()
 {
     // The window finds its settings through the environment, as it does for a user.
-    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-    setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    SetEnv(kConfigHomeVariable, dir.file("config").c_str());
+    SetEnv(kStateHomeVariable, TextOf(state.path()).c_str());
 }
 
 void WindowTest::TearDown()
 {
     window.reset();
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("XDG_STATE_HOME");
+    SetEnv(kConfigHomeVariable, nullptr);
+    SetEnv(kStateHomeVariable, nullptr);
 }
 
 FrmSS8& WindowTest::Show(FrmSS8Setup setup)
@@ -152,7 +154,7 @@ void WindowTest::WhenModal(std::function<void(QDialog&)> act)
 
 std::string WindowTest::SettingsFile() const
 {
-    return dir.file("config") + "/" + kSettingsFileName;
+    return dir.file("config") + kPathSeparator + kSettingsFileName;
 }
 
 std::string WindowTest::Setting(const char* section, const char* key) const
@@ -168,7 +170,15 @@ void WindowTest::PresetPaths(const std::string& src, const std::string& dest)
 
 std::string WindowTest::Backups() const
 {
-    return state.file("tarnwick/backups/");
+    return state.file(kWindows ? "Tarnwick/backups/" : "tarnwick/backups/");
+}
+
+void WindowTest::BlockBackups(const std::string& text) const
+{
+    std::string folder = Backups();
+    folder.pop_back();
+    std::filesystem::create_directories(PathOf(FolderOf(folder)));
+    WriteText(folder, text);
 }
 
 std::vector<std::string> WindowTest::BackupNames() const

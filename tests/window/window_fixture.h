@@ -72,6 +72,8 @@ class WindowTest : public ::testing::Test
     void PresetPaths(const std::string& src, const std::string& dest);
     // The backup folder the window uses, and the names in it.
     std::string Backups() const;
+    // A file with text where the backup folder would be, so it cannot be made or read.
+    void BlockBackups(const std::string& text) const;
     std::vector<std::string> BackupNames() const;
 
     TempDir dir;

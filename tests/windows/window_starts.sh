@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The real window under Wine, on the windows platform under Xvfb, against the
+# Linux window on the same screen: each starts with two images named on its
+# command line, and once with none. The Windows window must come up, be the
+# Linux one's size, and show the images' entries where the Linux one does
+# (screen_layout.py). The loaded windows are kept as pictures in OUT.
+#
+#   window_starts.sh <linux tarnwick> <tarnwick.exe> <folder of images> <OUT>
+#
+# Needs WINEPREFIX.
+set -euo pipefail
+
+linux=$(realpath "$1")
+windows=$(realpath "$2")
+images=$(realpath "$3")
+out=$4
+here=$(cd "$(dirname "$0")" && pwd)
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+title="Save State/SRAM Manager for Marlix 8."
+source_image=forty-entries
+dest_image=mixed
+
+rm -rf "$out"
+mkdir -p "$out/screen" "$out/home"
+out=$(cd "$out" && pwd)
+cp "$images/$source_image" "$out/source.sav"
+cp "$images/$dest_image" "$out/dest.sav"
+
+exec 3> "$out/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$out/screen" -nolisten tcp \
+    > "$out/xvfb.log" 2>&1 &
+xvfb=$!
+exec 3>&-
+program=
+cleanup() {
+    [ -n "$program" ] && kill "$program" 2> /dev/null || true
+    kill "$xvfb" 2> /dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do
+    [ -s "$out/display" ] && break
+    sleep 0.1
+done
+DISPLAY=:$(cat "$out/display")
+export DISPLAY
+
+# place <window id>: its x,y,width,height on the screen.
+place() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x "," y "," w "," h }'
+}
+
+# shot <name> <command...>: starts the program, waits until its window is
+# up and drawn, keeps the frame buffer and the window's place in it.
+shot() {
+    local name=$1 geometry="" id
+    shift
+    "$@" > "$out/$name.log" 2>&1 &
+    program=$!
+    for _ in $(seq 300); do
+        if id=$(xwininfo -root -tree 2> /dev/null | grep -F "\"$title\"" | awk 'NR == 1 { print $1 }') &&
+            [ -n "$id" ] && xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+            # Wine may still move the window after mapping it: it is taken
+            # once it has kept its place for a second, and had time to draw.
+            local last="" same=0 now
+            for _ in $(seq 40); do
+                now=$(place "$id")
+                if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+                last=$now
+                [ "$same" -ge 4 ] && break
+                sleep 0.25
+            done
+            geometry=$last
+            break
+        fi
+        if ! kill -0 "$program" 2> /dev/null; then
+            cat "$out/$name.log"
+            echo "$name: the program ended before its window came up"
+            return 1
+        fi
+        sleep 0.1
+    done
+    if [ -z "$geometry" ]; then
+        echo "$name: no window \"$title\" within 30 s"
+        return 1
+    fi
+    cp "$out/screen/Xvfb_screen0" "$out/$name.xwd"
+    echo "$out/$name.xwd:$geometry" > "$out/$name.where"
+    kill "$program"
+    wait "$program" 2> /dev/null || true
+    program=
+    # The next window must not be taken for this one.
+    for _ in $(seq 100); do
+        xwininfo -root -tree | grep -qF "\"$title\"" || return 0
+        sleep 0.1
+    done
+    echo "$name: the window stayed after its program was ended"
+    return 1
+}
+
+# Each runs in the background as the program itself (exec), so that kill
+# ends the program.
+run_linux() {
+    exec env XDG_CONFIG_HOME="$out/home/config" XDG_STATE_HOME="$out/home/state" QT_QPA_PLATFORM=xcb \
+        "$linux" "$@"
+}
+# Wine's DirectWrite draws no text in a line edit, so the path boxes would
+# stay blank: Qt's own FreeType engine draws the text instead.
+run_windows() {
+    exec "$wine" "$windows" -platform windows:fontengine=freetype "$@"
+}
+
+shot linux-empty run_linux
+shot linux-loaded run_linux --source "$out/source.sav" --dest "$out/dest.sav"
+shot windows-empty run_windows
+# The Windows program is given its images as a Windows user names them.
+shot windows-loaded run_windows --source "Z:${out//\//\\}\\source.sav" --dest "Z:${out//\//\\}\\dest.sav"
+
+python3 "$here/screen_layout.py" "$out" "$(cat "$out/linux-empty.where")" \
+    "$(cat "$out/linux-loaded.where")" "$(cat "$out/windows-empty.where")" \
+    "$(cat "$out/windows-loaded.where")"
+rm -f "$out"/*.xwd
+echo "the window starts under Wine and shows its two images as on Linux"
