@@ -1,6 +1,7 @@
 // Load, save and scale of the core, each against a floor measured in the
 // same run: what the operating system alone takes for the same work.
 #include "display/listing.h"
+#include "edit/copy_newer.h"
 #include "edit/edits.h"
 #include "edit/merge.h"
 #include "image/compare.h"
@@ -316,6 +317,20 @@ void BM_Merge(benchmark::State& state)
         benchmark::DoNotOptimize(MergeEdits(p.there, p.here, p.there));
 }
 
+// Copy Newer into a fresh copy of the older pane: every entry is newer in
+// the source and replaces its copy where it stands. The copy is the floor.
+void BM_CopyNewer(benchmark::State& state)
+{
+    const ComparePanes p;
+    for (auto _ : state)
+    {
+        PaneSlots dest = p.there;
+        const CopyNewerResult r = CopyNewer(p.here, dest);
+        Check(r.replaced.size() == kMaxEntries, "CopyNewer");
+        benchmark::DoNotOptimize(dest);
+    }
+}
+
 // The floor: one copy of a full pane, the bytes a comparison reads.
 void BM_CopyPane(benchmark::State& state)
 {
@@ -341,6 +356,7 @@ BENCHMARK(BM_EditTracked)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_EditAlone)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_Compare)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_Merge)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_CopyNewer)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_CopyPane)->UseRealTime()->MinWarmUpTime(0.2);
 
 // Peak resident memory that one ReadSRAM of path adds, in KiB; measured in a
@@ -427,6 +443,7 @@ int main(int argc, char** argv)
     PrintRatio(reporter, "Edit", "BM_EditTracked", "BM_EditAlone", 1.1);
     PrintRatio(reporter, "Diff", "BM_Compare", "BM_CopyPane", 2.0);
     PrintRatio(reporter, "Merge", "BM_Merge", "BM_CopyPane", 10.0);
+    PrintRatio(reporter, "Newer", "BM_CopyNewer", "BM_CopyPane", 10.0);
     const long small = PeakGrowthKiB(files().image);
     const long sparse = PeakGrowthKiB(files().sparse);
     std::printf("Memory peak RSS growth of one ReadSRAM: 64 KiB file %ld KiB, 4 GiB file %ld KiB\n",

@@ -62,6 +62,9 @@ TEST(MessagesTest, EveryMessageNamesFilesEscapedTheOneWay)
     tooLarge.end = SaveEnd::TooLarge;
     RestoreResult unsure;
     unsure.status = RestoreStatus::UnsureImage;
+    RestoreResult gone;
+    gone.status = RestoreStatus::Gone;
+    gone.restored.path = kFolder; // the backup's name, as the user gave it
     MergeResult tooMany;
     tooMany.status = MergeStatus::TooMany;
     BlockFileRead absent;
@@ -112,6 +115,7 @@ TEST(MessagesTest, EveryMessageNamesFilesEscapedTheOneWay)
         {"export outcome", [&] { return ExportOutcomeMessage("entry 1", kFile, overItsImage); }},
         {"export over an open image", [] { return ExportOverAnOpenImageMessage(kFile); }},
         {"restore", [&] { return RestoreOutcomeMessage(kFile, unsure); }},
+        {"restore of a backup gone", [&] { return RestoreOutcomeMessage(kFile, gone); }, true},
         {"settings failed",
          [] {
              return SettingsFailedMessage(kFile,

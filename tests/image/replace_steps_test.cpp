@@ -1,6 +1,8 @@
 // The emulator saves at every step of a replace, between any two calls the
-// writer makes: afterwards its last save is in the image or a backup, and a
-// writer that said "changed" left nothing of its own in the image.
+// writer makes, alone or with a second Tarnwick writer of the same image:
+// afterwards its last save is in the image or a backup, no writer's save
+// that it said was written is gone, and a writer that said "changed" left
+// nothing of its own in the image.
 #include "image/save_conversation.h"
 
 #include "image/image_bytes.h"
@@ -14,7 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,10 +70,10 @@ class ReplaceSteps : public testing::TestWithParam<StepCase>
   protected:
     void SetUp() override { test::WriteAll(image, original); }
 
-    // One save of mine through seam; what it came to.
-    SaveEnd Save(FileSystem& seam)
+    // One save of slots through seam; what it came to.
+    SaveEnd Save(FileSystem& seam, const PaneSlots* slots = nullptr)
     {
-        SaveRequest request(mine, image, BackupPlace{folder, seam, nullptr});
+        SaveRequest request(slots ? *slots : mine, image, BackupPlace{folder, seam, nullptr});
         YesToAll yes;
         return RunSave(request, yes).end;
     }
@@ -87,6 +93,100 @@ class ReplaceSteps : public testing::TestWithParam<StepCase>
         if (ec)
             fs::remove(dir.file("emulator.new"));
         return !ec;
+    }
+
+    // A save of the emulator's own for every step, told apart by its title.
+    static Bytes EmulatorsSave(int at)
+    {
+        return BuildImage(PaneOf({BlockEntry(60, 0, ("EMU" + std::to_string(at)).c_str())}));
+    }
+
+    // A file system of this case that acts before call number at.
+    void AtStep(test::StepFileSystem& seam, int at) const
+    {
+        seam.noExchange = GetParam().noExchange;
+        seam.at = at;
+    }
+
+    // One save of mine without interference, call by call.
+    struct Calls
+    {
+        int steps = 0;
+        int lastLook = 0; // the step of the last look at the image before the replace
+        int lock = -1;    // the step that takes the image's lock
+        int placed = -1;  // the step that puts the new image in its place
+    };
+    Calls Count()
+    {
+        Calls calls;
+        test::StepFileSystem count;
+        AtStep(count, -1);
+        EXPECT_EQ(Save(count), SaveEnd::Saved);
+        calls.steps = count.calls;
+        for (int i = 0; i < calls.steps; ++i)
+        {
+            const std::string& call = count.steps[static_cast<std::size_t>(i)];
+            if (call == "Lock " + image && calls.lock < 0)
+                calls.lock = i;
+            if (call == "Exchange " + image)
+                break;
+            if (call == "Identify " + image)
+                calls.lastLook = i;
+        }
+        // Without the swap, the old image is moved aside first.
+        for (int i = calls.lastLook + 1; i < calls.steps && calls.placed < 0; ++i)
+        {
+            const std::string& call = count.steps[static_cast<std::size_t>(i)];
+            if (call == "Exchange " + image && !GetParam().noExchange)
+                calls.placed = i;
+            if (call == "RenameNew " + image || call == "Rename " + image)
+                calls.placed = i;
+        }
+        fs::remove_all(folder);
+        test::WriteAll(image, original);
+        return calls;
+    }
+
+    // What every step must leave: the emulator's save (when the system took
+    // it) in the image or a backup, and no temporary file behind.
+    void ExpectTheEmulatorsSaveKept(const Bytes& theirs, bool saved, int at, const Calls& calls,
+                                    const std::string& step)
+    {
+        const std::vector<Bytes> kept = Kept();
+        const bool inBackup = std::find(kept.begin(), kept.end(), theirs) != kept.end();
+        // On Windows, which takes no second name, the file is renamed over
+        // without the swap, and the last look is the only guard.
+        const bool unguarded = GetParam().noExchange && test::kWindows && at >= calls.lastLook;
+        if (!unguarded && saved)
+        {
+            EXPECT_TRUE(test::ReadAll(image) == theirs || inBackup)
+                << "the emulator's save at step " << at << " (" << step << ") is lost";
+        }
+        for (const std::string& name : dir.entries())
+            EXPECT_FALSE(TempFileStem(name))
+                << name << " left at step " << at << " (" << step << ")";
+    }
+
+    // A writer's save that said it was written is in the image or, replaced
+    // by a later writer that read it, in a backup, unless the emulator saved
+    // over it once it was in place; one that said "changed" left nothing of
+    // its own in the image.
+    void ExpectTheWritersOutcome(const PaneSlots& slots, SaveEnd end, bool savedOverLater,
+                                 const char* who, int at, const std::string& step)
+    {
+        const Bytes bytes = BuildImage(slots);
+        const Bytes now = test::ReadAll(image);
+        if (end == SaveEnd::Saved && !savedOverLater)
+        {
+            const std::vector<Bytes> kept = Kept();
+            EXPECT_TRUE(now == bytes || std::find(kept.begin(), kept.end(), bytes) != kept.end())
+                << "the " << who << " writer's save at step " << at << " (" << step << ") is lost";
+        }
+        if (end == SaveEnd::Changed)
+        {
+            EXPECT_NE(now, bytes) << "the " << who << " writer refused as changed at step " << at
+                                  << " (" << step << "), yet written";
+        }
     }
 
     std::vector<Bytes> Kept() const
@@ -111,34 +211,15 @@ TEST_P(ReplaceSteps, TheEmulatorsLastSaveIsNeverLost)
     if (test::kWindows && (c.killed || !c.noExchange))
         GTEST_SKIP() << test::kNoSwap;
     // How many calls one save makes here.
-    int steps = 0;
-    int lastLook = 0; // the step of the last look at the image before the replace
-    {
-        test::StepFileSystem count;
-        count.noExchange = c.noExchange;
-        ASSERT_EQ(Save(count), SaveEnd::Saved);
-        steps = count.calls;
-        for (int i = 0; i < steps; ++i)
-        {
-            const std::string& call = count.steps[static_cast<std::size_t>(i)];
-            if (call == "Exchange " + image)
-                break;
-            if (call == "Identify " + image)
-                lastLook = i;
-        }
-        fs::remove_all(folder);
-        test::WriteAll(image, original);
-    }
+    const Calls calls = Count();
+    const int steps = calls.steps;
     ASSERT_GT(steps, 10);
 
     for (int at = 0; at < steps; ++at)
     {
-        // A save of the emulator's own for every step, told apart by its title.
-        const Bytes theirs =
-            BuildImage(PaneOf({BlockEntry(60, 0, ("EMU" + std::to_string(at)).c_str())}));
+        const Bytes theirs = EmulatorsSave(at);
         test::StepFileSystem seam;
-        seam.noExchange = c.noExchange;
-        seam.at = at;
+        AtStep(seam, at);
         std::string step;
         bool saved = true;
         seam.act = [&](const std::string& call, const std::string& path)
@@ -170,25 +251,84 @@ TEST_P(ReplaceSteps, TheEmulatorsLastSaveIsNeverLost)
 #endif
             end = Save(seam);
 
-        const Bytes now = test::ReadAll(image);
-        const std::vector<Bytes> kept = Kept();
-        const bool inBackup = std::find(kept.begin(), kept.end(), theirs) != kept.end();
-        // On Windows, which takes no second name, the file is renamed over
-        // without the swap, and the last look is the only guard.
-        const bool unguarded = c.noExchange && test::kWindows && at >= lastLook;
-        if (!unguarded && saved)
+        ExpectTheEmulatorsSaveKept(theirs, saved, at, calls, step);
+        ExpectTheWritersOutcome(mine, end, saved && at > calls.placed, "first", at, step);
+
+        fs::remove_all(folder);
+        test::WriteAll(image, original);
+    }
+}
+
+TEST_P(ReplaceSteps, NoSaveIsLostWithASecondWriter)
+{
+    const StepCase& c = GetParam();
+    if (c.killed)
+        GTEST_SKIP() << "a writer killed lets go of its lock; the next one is the case alone";
+    if (test::kWindows && !c.noExchange)
+        GTEST_SKIP() << test::kNoSwap;
+    const Calls calls = Count();
+    ASSERT_GT(calls.lock, 0);
+    ASSERT_GT(calls.placed, calls.lock);
+    const PaneSlots second = PaneOf({BlockEntry(60, 0, "SECOND")});
+
+    for (int at = 0; at < calls.steps; ++at)
+    {
+        const Bytes theirs = EmulatorsSave(at);
+        test::StepFileSystem seam;
+        AtStep(seam, at);
+        std::string step;
+        bool saved = true;
+        // The second writer starts once the emulator has saved, and runs its
+        // whole save on its own thread: to the end while the first holds no
+        // lock, else up to the lock, where it waits for the first.
+        std::thread rival;
+        std::atomic<bool> atLock{false};
+        std::atomic<bool> done{false};
+        SaveEnd secondEnd = SaveEnd::Saved;
+        test::StepFileSystem other;
+        AtStep(other, calls.lock);
+        other.act = [&](const std::string&, const std::string&) { atLock = true; };
+        seam.act = [&](const std::string& call, const std::string& path)
         {
-            EXPECT_TRUE(now == theirs || inBackup)
-                << "the emulator's save at step " << at << " (" << step << ") is lost";
-        }
-        if (end == SaveEnd::Changed)
+            step = call + " " + path;
+            saved = SaveAsTheEmulator(theirs);
+            rival = std::thread(
+                [&]
+                {
+                    secondEnd = Save(other, &second);
+                    done = true;
+                });
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done && !atLock && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // At the lock: long enough to take it when it is free.
+            for (int i = 0; i < 30 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // From the look under the first writer's lock until its new image is in place.
+            if (at > calls.lock + 1 && at <= calls.placed)
+            {
+                EXPECT_FALSE(done)
+                    << "the second writer did not wait at step " << at << " (" << step << ")";
+            }
+        };
+        const SaveEnd first = Save(seam);
+        ASSERT_TRUE(rival.joinable()) << "no call at step " << at;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!done)
         {
-            EXPECT_NE(now, BuildImage(mine))
-                << "refused as changed at step " << at << " (" << step << "), yet written";
+            ADD_FAILURE() << "the second writer still waits after the first is done, step " << at
+                          << " (" << step << ")";
+            std::abort();
         }
-        for (const std::string& name : dir.entries())
-            EXPECT_FALSE(TempFileStem(name))
-                << name << " left at step " << at << " (" << step << ")";
+        rival.join();
+
+        EXPECT_EQ(secondEnd, SaveEnd::Saved) << "at step " << at << " (" << step << ")";
+        ExpectTheEmulatorsSaveKept(theirs, saved, at, calls, step);
+        ExpectTheWritersOutcome(mine, first, saved && at > calls.placed, "first", at, step);
+        // The second writer starts after the emulator's save.
+        ExpectTheWritersOutcome(second, secondEnd, false, "second", at, step);
 
         fs::remove_all(folder);
         test::WriteAll(image, original);
