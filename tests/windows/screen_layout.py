@@ -32,12 +32,12 @@ def read_xwd(path):
     return width, height, bytes_per_line, little, data[start:]
 
 
-def window(spec):
-    path, box = spec.rsplit(":", 1)
+def window(where):
+    path, box = where.rsplit(":", 1)
     x, y, w, h = (int(v) for v in box.split(","))
     width, height, stride, little, pixels = read_xwd(path)
     if x < 0 or y < 0 or x + w > width or y + h > height:
-        raise ValueError(f"{spec}: the window lies outside the screen")
+        raise ValueError(f"{where}: the window lies outside the screen")
     rows = []
     for row in range(y, y + h):
         line = pixels[row * stride + 4 * x : row * stride + 4 * (x + w)]
