@@ -427,6 +427,11 @@ const BadCase kBad[] = {
      {"--json", "copy", "@s.sav", "1", "--to", "@d.sav"},
      2,
      "copy has no option \"--json\"."},
+    // "--" taken as --to's value leaves the word after it to be the command.
+    {"DashesAsAValueBeforeTheCommand",
+     {"--to", "--", "frobnicate"},
+     2,
+     "there is no command \"frobnicate\""},
     {"DashedEntry",
      {"show", "@s.sav", "-Dash-"},
      2,
