@@ -96,14 +96,41 @@ int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& er
     app.formatter(std::make_shared<UsageFormatter>());
 
     std::vector<std::pair<CLI::App*, Run>> runs;
-    for (const Command& c : kCommands)
+    const auto add = [&](const Command& c)
     {
         CLI::App* sub = app.add_subcommand(c.name, c.summary);
         runs.emplace_back(sub, c.setup(*sub));
-    }
+    };
+    const auto addAll = [&]
+    {
+        for (const Command& c : kCommands)
+            add(c);
+    };
 
+    // Building every command's options is most of the start, so only the
+    // command named is built when that is sure without them: the line begins
+    // with its name, or holds only options. An option that takes a value may
+    // take "--" as it, and so show a name after it.
     std::optional<std::string> named;
-    std::vector<std::string> line = CommandFirst(args, ValueOptions(app), named);
+    std::vector<std::string> line = CommandFirst(args, {}, named);
+    if (named && *named == args.front())
+    {
+        if (const Command* c = FindCommand(*named))
+            add(*c);
+    }
+    else if (!named && std::find(args.begin(), args.end(), "--") == args.end())
+    {
+        // The help lists every command.
+        if (AsksForHelp(args))
+            addAll();
+    }
+    else
+    {
+        // Which options take a value decides where the name is.
+        addAll();
+        named.reset();
+        line = CommandFirst(args, ValueOptions(app), named);
+    }
     const std::string word = named.value_or("");
     if (named && !FindCommand(word))
         return UsageFailure("there is no command " + QuotedName(word) + "; the commands are " +

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 namespace tarnwick::cli
 {
@@ -86,36 +87,68 @@ struct ListOptions
 {
     std::vector<std::string> images;
     bool json = false;
+    bool jsonLines = false;
 };
 
-// One object for each image, in the order given, named by "image"; one that
-// could not be read holds its message as "error".
+// The object of one image, named by "image"; one that could not be read
+// holds its message as "error". Its messages are shown as it is read.
+Json ImageJson(const Context& ctx, const std::string& path, int& worst)
+{
+    std::ostringstream message;
+    const Context quiet{ctx.out, message, ctx.fs};
+    int code = kDone;
+    const std::optional<LoadedImage> image = LoadImage(quiet, path, code);
+    ctx.err << message.str();
+    worst = std::max(worst, code);
+    Json one;
+    one["image"] = ShownName(path);
+    if (image)
+        one.update(ListingJson(image->slots, image->unshown));
+    else
+    {
+        // The message's first line, without the program's name.
+        const std::string text = message.str();
+        const std::size_t from = text.find(": ") + 2;
+        one["error"] = text.substr(from, text.find('\n') - from);
+    }
+    return one;
+}
+
+// Each line of text with two more spaces before it, as an element of an
+// array that DumpJson writes.
+void WriteIndented(std::ostream& out, const std::string& text)
+{
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from))
+    {
+        out << "  " << std::string_view(text).substr(from, at + 1 - from);
+        from = at + 1;
+    }
+    out << "  " << std::string_view(text).substr(from);
+}
+
+// An array of one object for each image, in the order given, each written
+// as soon as its image is read: nothing is kept from one image to the next.
 int PrintJsonListings(const Context& ctx, const std::vector<std::string>& images)
 {
     int worst = kDone;
-    Json all = Json::array();
-    for (const std::string& path : images)
+    ctx.out << "[\n";
+    for (std::size_t i = 0; i < images.size(); ++i)
     {
-        std::ostringstream message;
-        const Context quiet{ctx.out, message, ctx.fs};
-        int code = kDone;
-        const std::optional<LoadedImage> image = LoadImage(quiet, path, code);
-        ctx.err << message.str();
-        worst = std::max(worst, code);
-        Json one;
-        one["image"] = ShownName(path);
-        if (image)
-            one.update(ListingJson(image->slots, image->unshown));
-        else
-        {
-            // The message's first line, without the program's name.
-            const std::string text = message.str();
-            const std::size_t from = text.find(": ") + 2;
-            one["error"] = text.substr(from, text.find('\n') - from);
-        }
-        all.push_back(std::move(one));
+        if (i > 0)
+            ctx.out << ",\n";
+        WriteIndented(ctx.out, DumpJson(ImageJson(ctx, images[i], worst)));
     }
-    ctx.out << DumpJson(all) << '\n';
+    ctx.out << "\n]\n";
+    return worst;
+}
+
+// The same objects, one to a line, whatever the number of images.
+int PrintJsonLines(const Context& ctx, const std::vector<std::string>& images)
+{
+    int worst = kDone;
+    for (const std::string& path : images)
+        ctx.out << DumpJsonLine(ImageJson(ctx, path, worst)) << '\n';
     return worst;
 }
 
@@ -131,10 +164,17 @@ Run SetupList(CLI::App& sub)
 {
     auto o = std::make_shared<ListOptions>();
     sub.add_option("IMAGE", o->images, "The images to list")->required();
-    sub.add_flag("--json", o->json,
-                 "Print one JSON object; for several images, an array of one object each");
+    CLI::Option* json =
+        sub.add_flag("--json", o->json,
+                     "Print one JSON object; for several images, an array of one object each");
+    sub.add_flag("--json-lines", o->jsonLines,
+                 "Print one JSON object on one line for each image, named by its \"image\", "
+                 "whatever the number of images")
+        ->excludes(json);
     return [o](Context& ctx) -> int
     {
+        if (o->jsonLines)
+            return PrintJsonLines(ctx, o->images);
         if (o->json && o->images.size() > 1)
             return PrintJsonListings(ctx, o->images);
         return ForEachImage(ctx, o->images,

@@ -108,4 +108,9 @@ std::string DumpJson(const Json& json)
     return json.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string DumpJsonLine(const Json& json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 } // namespace tarnwick::cli

@@ -20,4 +20,7 @@ Json ListingJson(const PaneSlots& slots, const Unshown& unshown = {});
 // Text that holds only valid UTF-8 whatever the bytes: paths may hold any.
 std::string DumpJson(const Json& json);
 
+// The same on one line, for a stream of one value per line.
+std::string DumpJsonLine(const Json& json);
+
 } // namespace tarnwick::cli

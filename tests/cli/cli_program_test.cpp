@@ -427,6 +427,11 @@ const BadCase kBad[] = {
      {"--json", "copy", "@s.sav", "1", "--to", "@d.sav"},
      2,
      "copy has no option \"--json\"."},
+    // "--" taken as --to's value leaves the word after it to be the command.
+    {"DashesAsAValueBeforeTheCommand",
+     {"--to", "--", "frobnicate"},
+     2,
+     "there is no command \"frobnicate\""},
     {"DashedEntry",
      {"show", "@s.sav", "-Dash-"},
      2,
@@ -453,6 +458,10 @@ const BadCase kBad[] = {
      "--to is given twice; give it once."},
     {"RepeatedFlag", {"list", "--json", "@s.sav", "--json"}, 2, "--json is given twice"},
     {"ValueOfAFlag", {"list", "--json=yes", "@s.sav"}, 2, "--json takes no value"},
+    {"TwoJsonForms",
+     {"list", "--json", "@s.sav", "--json-lines"},
+     2,
+     "list takes only one of --json and --json-lines."},
     {"LineNotANumber",
      {"move", "@s.sav", "1", "--to", "abc"},
      2,
@@ -812,6 +821,42 @@ TEST_F(ProgramTest, SeveralImagesInOneCall)
     EXPECT_NE(all[1]["error"].get<std::string>().find("Could not open"), std::string::npos);
     EXPECT_FALSE(all[1].contains("entries"));
     EXPECT_EQ(all[2]["entries"].size(), 1u);
+}
+
+// --json-lines gives the objects of --json's array one to a line, the same
+// for one image as for several; the array, written as each image is read, is
+// the text a dump of the whole array gives.
+TEST_F(ProgramTest, ListJsonLinesIsOneObjectPerImageWhateverTheCount)
+{
+    using Json = nlohmann::ordered_json;
+    Image("a.sav", {Block(60, 0, "A"), Block(70, 1, "B")});
+    std::vector<std::uint8_t> cut = ImageOf({Block(60, 0, "C")});
+    cut.resize(100);
+    File("cut.sav", cut);
+
+    const CliRun array = Run({"list", "--json", "@a.sav", "@missing.sav", "@cut.sav"});
+    const Json all = Json::parse(array.out);
+    EXPECT_EQ(array.out, all.dump(2) + "\n");
+
+    const CliRun lines = Run({"list", "--json-lines", "@a.sav", "@missing.sav", "@cut.sav"});
+    EXPECT_EQ(lines.code, 3);
+    EXPECT_EQ(lines.err, array.err);
+    const Strings objects = Lines(lines.out);
+    ASSERT_EQ(objects.size(), all.size()) << lines.out;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(Json::parse(objects[i]), all[i]) << objects[i];
+
+    const CliRun single = Run({"list", "--json-lines", "@a.sav"});
+    EXPECT_EQ(single.code, 0);
+    ASSERT_EQ(Lines(single.out).size(), 1u) << single.out;
+    Json one = Json::parse(single.out);
+    EXPECT_EQ(one["image"], Path("a.sav"));
+    one.erase("image");
+    EXPECT_EQ(one, Json::parse(Run({"list", "--json", "@a.sav"}).out));
+
+    const CliRun missing = Run({"list", "--json-lines", "@missing.sav"});
+    EXPECT_EQ(missing.code, 3);
+    EXPECT_EQ(Json::parse(missing.out), all[1]);
 }
 
 TEST_F(ProgramTest, HelpAndVersion)
