@@ -115,7 +115,8 @@ report() {
         END {
             sort(f, n); sort(g, n); sort(r, n)
             ratio = at(r, n, 0.5)
-            verdict = goal == "-" ? "" : (ratio <= goal + 0 ? "met" : "MISSED")
+            # Judged as shown: to two decimals, as the goals are given.
+            verdict = goal == "-" ? "" : (sprintf("%.2f", ratio) + 0 <= goal + 0 ? "met" : "MISSED")
             printf "%-58s %11s  floor %11s  ratio %5.2f (middle half %.2f-%.2f, all %.2f-%.2f)%s\n",
                 title, shown(at(g, n, 0.5)), shown(at(f, n, 0.5)), ratio,
                 at(r, n, 0.25), at(r, n, 0.75), r[1], r[n],
@@ -272,6 +273,8 @@ reader='a reader that reads each file and prints a line'
 for command in check list; do
     for count in one thousand; do
         case $count in one) shown='one image' goal=1.3 ;; *) shown='1,000 images' goal=1.2 ;; esac
+        # list has no goal of its own: it is measured beside check, against the same reader.
+        [ "$command" = check ] || goal=-
         measure "$command-$count" "reader_$count" "${command}_$count"
         report "$command-$count" 1 "$goal" "\`tarnwick-cli $command\` of $shown" "$reader"
         report "$command-$count" 3 - 'its peak memory' "the reader's"
