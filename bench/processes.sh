@@ -255,19 +255,28 @@ fi
 one=("${images[0]}")
 thousand=("${images[@]:0:1000}")
 forty=("${images[@]:0:40}")
-json=--json
-if "$cli" list --help | grep -q -- --json-lines; then
-    json=--json-lines
-fi
 reader_one() { timed "$1" "$min_reader" "${one[@]}"; }
 reader_thousand() { timed "$1" "$min_reader" "${thousand[@]}"; }
-reader_all() { timed "$1" "$min_reader" "${images[@]}"; }
+# The JSON floor writes what the command writes for each image, made once
+# here from the first (all are copies of one), so that both write the same bytes.
+line=$("$cli" list --json-lines "${one[@]}")
+[[ $line == *"\"${one[0]}\""* ]] || {
+    echo "processes.sh: list --json-lines does not name the image as given: $line" >&2
+    exit 1
+}
+printf '%s\n' "${line/"\"${one[0]}\""/\"@IMAGE@\"}" >"$work/json-template"
+cmp -s <("$min_reader" --lines "$work/json-template" "${forty[@]}") \
+    <("$cli" list --json-lines "${forty[@]}") || {
+    echo "processes.sh: the JSON floor does not write what list --json-lines writes" >&2
+    exit 1
+}
+writer_all() { timed "$1" "$min_reader" --lines "$work/json-template" "${images[@]}"; }
 check_one() { timed "$1" "$cli" check "${one[@]}"; }
 check_thousand() { timed "$1" "$cli" check "${thousand[@]}"; }
 list_one() { timed "$1" "$cli" list "${one[@]}"; }
 list_thousand() { timed "$1" "$cli" list "${thousand[@]}"; }
-json_all() { timed "$1" "$cli" list "$json" "${images[@]}"; }
-json_forty() { timed "$1" "$cli" list "$json" "${forty[@]}"; }
+json_all() { timed "$1" "$cli" list --json-lines "${images[@]}"; }
+json_forty() { timed "$1" "$cli" list --json-lines "${forty[@]}"; }
 
 reader='a reader that reads each file and prints a line'
 for command in check list; do
@@ -280,8 +289,9 @@ for command in check list; do
         report "$command-$count" 3 - 'its peak memory' "the reader's"
     done
 done
-measure json reader_all json_all
-report json 1 1.5 "\`tarnwick-cli list $json\` of 4,000 images" "$reader (streaming)"
+measure json writer_all json_all
+report json 1 1.5 "\`tarnwick-cli list --json-lines\` of 4,000 images" \
+    "a reader that writes each image's JSON as it reads it (the same bytes, made beforehand)"
 measure json-forty json_forty json_all
 report json-forty 3 1.25 'its peak memory' "the same command on 40 images"
 
