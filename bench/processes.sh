@@ -43,8 +43,10 @@ export XDG_STATE_HOME=$work/state/plain
 mkdir -p "$XDG_CONFIG_HOME" "$work/state"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# The flushes are the saves' main cost: on a file system that keeps files in
+# memory they cost nothing, and the save figures say little.
 echo "Whole processes: $(nproc) cores, 1-minute load $(cut -d' ' -f1 /proc/loadavg) at the start;" \
-    "$runs runs of each floor and each subject, taking turns"
+    "$runs runs of each floor and each subject, taking turns; files on $(stat -f -c %T "$work")"
 
 # --- Measuring -------------------------------------------------------------
 
