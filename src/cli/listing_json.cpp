@@ -5,7 +5,6 @@
 #include "display/listing.h"
 #include "image/image_check.h"
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -107,21 +106,22 @@ void JsonWriter::Null()
 
 void JsonWriter::Quoted(std::string_view value)
 {
-    // Bytes past ASCII may not be UTF-8: those DumpJson writes, replacing
-    // what is not, as it does for the paths of the commands' other output.
-    if (std::any_of(value.begin(), value.end(),
-                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-    {
-        text_ += DumpJson(Json(std::string(value)));
-        return;
-    }
+    const std::size_t start = text_.size();
     text_ += '"';
     std::size_t from = 0; // of the bytes not yet written
     for (std::size_t at = 0; at < value.size(); ++at)
     {
-        const char c = value[at];
-        if (c >= 0x20 && c != '"' && c != '\\')
+        const auto c = static_cast<unsigned char>(value[at]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\')
             continue;
+        if (c >= 0x80)
+        {
+            // Bytes past ASCII may not be UTF-8: those DumpJson writes,
+            // replacing what is not, as it does for the commands' other output.
+            text_.resize(start);
+            text_ += DumpJson(Json(std::string(value)));
+            return;
+        }
         text_ += value.substr(from, at - from);
         from = at + 1;
         switch (c)
