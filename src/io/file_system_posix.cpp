@@ -199,6 +199,11 @@ void PosixFileSystem::SyncDir(const std::string& dir)
     ::close(fd);
 }
 
+bool PosixFileSystem::MayKeepByLink(const ReplaceTarget& target)
+{
+    return target.exists && target.owner == static_cast<std::uint32_t>(::geteuid());
+}
+
 } // namespace detail
 
 int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
@@ -271,6 +276,21 @@ int FileSystem::HardLink(const std::string& from, const std::string& to)
         return 0;
     // A file system without hard links.
     return errno == EPERM || errno == EOPNOTSUPP ? ENOSYS : errno;
+}
+
+int FileSystem::SealFile(const std::string& path, std::uint32_t mode)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 ? 0 : errno;
+    while (error == 0 && ::fsync(fd) != 0)
+    {
+        if (errno != EINTR)
+            error = errno;
+    }
+    ::close(fd);
+    return error;
 }
 
 bool FileSystem::InUse(const std::string& path)

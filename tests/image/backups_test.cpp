@@ -204,7 +204,8 @@ TEST_F(BackupsTest, EveryReplacingSaveKeepsTheFileItReplaces)
 
     const BackupResult made = Save("two");
     EXPECT_EQ(made.status, BackupStatus::Made);
-    EXPECT_EQ(fs::path(made.path).parent_path(), fs::path(folder).parent_path());
+    EXPECT_EQ(fs::path(made.path).parent_path(),
+              fs::path(ImageBackupFolder(image, place)).parent_path());
     EXPECT_EQ(Kept(), (std::vector<std::string>{"one"}));
     gNow += 60;
     Save("three");
@@ -353,13 +354,14 @@ TEST_F(BackupsTest, AFileUnderTheNextNameIsNeverReplaced)
     // Someone else's file, through a link that carries the next backup's name.
     const std::string victim = dir.file("victim.txt");
     test::WriteText(victim, "not a backup");
-    fs::create_symlink(victim, folder + FormatBackupName(next));
+    const std::string own = ImageBackupFolder(image, place);
+    fs::create_symlink(victim, own + FormatBackupName(next));
 
     const BackupResult result = Save("three");
     EXPECT_EQ(result.status, BackupStatus::Made);
     EXPECT_EQ(ParseBackupName(fs::path(result.path).filename().string())->sequence, 2);
     EXPECT_EQ(test::ReadText(victim), "not a backup");
-    EXPECT_TRUE(fs::is_symlink(folder + FormatBackupName(next)));
+    EXPECT_TRUE(fs::is_symlink(own + FormatBackupName(next)));
     EXPECT_EQ(Kept(), (std::vector<std::string>{"two", "one"}));
 }
 
@@ -421,12 +423,13 @@ TEST_F(BackupsTest, NextBackupClearsTheTemporaryFilesACrashLeftForThisImage)
     killed.sequence = 5;
     const std::string stale = TempFileName(FormatBackupName(killed), "abcd1234");
     const std::string otherImage = TempFileName(ours, "abcd1234");
-    test::WriteText(folder + stale, "cut short");
-    test::WriteText(folder + otherImage, "cut short");
+    const std::string own = ImageBackupFolder(image, place);
+    test::WriteText(own + stale, "cut short");
+    test::WriteText(own + otherImage, "cut short");
 
     Save("three");
-    EXPECT_FALSE(fs::exists(folder + stale));
-    EXPECT_TRUE(fs::exists(folder + otherImage)) << "another image's is left to it";
+    EXPECT_FALSE(fs::exists(own + stale));
+    EXPECT_TRUE(fs::exists(own + otherImage)) << "another image's is left to it";
 }
 
 TEST_F(BackupsTest, ABackupOfNothingNewStillClearsACrashedBackupsTemporaryFile)
@@ -434,8 +437,8 @@ TEST_F(BackupsTest, ABackupOfNothingNewStillClearsACrashedBackupsTemporaryFile)
     test::WriteText(image, "one");
     Save("two");
     const std::string newest = ListBackups(image, place).backups[0].path;
-    const std::string stale =
-        folder + TempFileName(fs::path(newest).filename().string(), "abcd1234");
+    const std::string stale = ImageBackupFolder(image, place) +
+                              TempFileName(fs::path(newest).filename().string(), "abcd1234");
     test::WriteText(stale, "cut short");
     test::WriteText(image, "one"); // the newest backup holds it already
 
@@ -495,7 +498,7 @@ TEST_P(BackupWriteFault, FailsWithNothingLeftInTheFolder)
     const BackupResult result = BackUp(image, ReadOnDisk(image), {folder, failing, &TestClock});
     EXPECT_EQ(result.status, BackupStatus::Failed);
     EXPECT_EQ(result.error, GetParam().error);
-    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(test::BackupFilesIn(folder), std::vector<std::string>{});
     EXPECT_EQ(test::ReadText(image), "one");
 }
 
@@ -535,7 +538,7 @@ TEST_P(CanBackUpTest, SaysWhatBackUpWouldWithoutMakingAnything)
     const std::vector<std::string> before = dir.entries();
     const std::vector<std::string> inFolder = test::NamesIn(folder);
 
-    EXPECT_EQ(CanBackUp(ReadOnDisk(image), place), GetParam().error);
+    EXPECT_EQ(CanBackUp(image, ReadOnDisk(image), place), GetParam().error);
     EXPECT_EQ(dir.entries(), before);
     EXPECT_EQ(test::NamesIn(folder), inFolder);
 }
@@ -604,7 +607,7 @@ TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
         ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
     }
 
-    EXPECT_EQ(CanBackUp(ReadOnDisk(image), place), c.error);
+    EXPECT_EQ(CanBackUp(image, ReadOnDisk(image), place), c.error);
     const BackupResult result = BackUp(image, ReadOnDisk(image), place);
     EXPECT_EQ(result.error, c.error);
     if (c.error != 0)

@@ -129,6 +129,13 @@ class StepFileSystem : public FileSystem
         Step("HardLink", to);
         return real_.HardLink(from, to);
     }
+    bool MayKeepByLink(const ReplaceTarget& target) override { return real_.MayKeepByLink(target); }
+    int SealFile(const std::string& path, std::uint32_t mode) override
+    {
+        Step("SealFile", path);
+        ++opens;
+        return real_.SealFile(path, mode);
+    }
 
     // A folder as ListFolder names it, without its last separator.
     static std::string Folder(std::string dir)
