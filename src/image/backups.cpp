@@ -215,8 +215,9 @@ void RemoveStaleTemps(const ImageId& id, const std::string& folder,
 }
 
 // The image's backups made before each image had its folder move into its
-// folder, to be pruned there; those named with the old key stay, since they
-// may be another image's as well.
+// folder, to be pruned there, when the folder holds none: once, as it is
+// made, and then by no save that finds a backup in it. Those named with the
+// old key stay, since they may be another image's as well.
 void MoveFlatBackups(const ImageId& id, const BackupPlace& place, const std::string& own,
                      std::vector<Listed>& found)
 {
@@ -430,6 +431,9 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     const std::uint32_t mode = target.exists ? (target.mode & 0600) : 0600;
     const ImageId id = IdOf(imagePath, target);
     const std::string own = OwnFolder(id, place);
+    // Made now, the image's folder holds nothing to list; the image's
+    // backups from before each image had a folder move into it.
+    const bool fresh = place.fs.Status(own, Links::Keep).kind == FileKind::Missing;
     // Both must be the user's alone: the backup folder, or another user
     // could move the image's folder away and put one of theirs in its place.
     for (const std::string& folder : {place.folder, own})
@@ -439,12 +443,15 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     }
 
     std::vector<Listed> found;
-    std::vector<std::string> names;
-    if (int error = place.fs.ListFolder(own, names))
-        return {BackupStatus::Failed, error, {}, {}, mode, {}};
-    Collect(id, own, names, place.fs, found);
-    RemoveStaleTemps(id, own, names, place.fs);
-    // The folder holds none yet: the first backup since backups had folders.
+    if (!fresh)
+    {
+        std::vector<std::string> names;
+        if (int error = place.fs.ListFolder(own, names))
+            return {BackupStatus::Failed, error, {}, {}, mode, {}};
+        Collect(id, own, names, place.fs, found);
+        RemoveStaleTemps(id, own, names, place.fs);
+    }
+    // An image's folder emptied since it was made is looked at as a new one.
     if (found.empty())
         MoveFlatBackups(id, place, own, found);
     NewestFirst(found);

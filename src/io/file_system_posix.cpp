@@ -23,6 +23,17 @@ namespace
 // Same limit the kernel puts on links followed in one lookup.
 constexpr int kMaxLinkHops = 40;
 
+// The file's data on disk, without waiting for a change of its mode or
+// times alone where the system can tell the two apart.
+int SyncData(int fd)
+{
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+    return ::fdatasync(fd);
+#else
+    return ::fsync(fd);
+#endif
+}
+
 int ReadLink(const std::string& path, std::string& target)
 {
     std::vector<char> buffer(256);
@@ -284,7 +295,9 @@ int FileSystem::SealFile(const std::string& path, std::uint32_t mode)
     if (fd < 0)
         return errno;
     int error = ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 ? 0 : errno;
-    while (error == 0 && ::fsync(fd) != 0)
+    // Only what another program wrote and left unflushed: the file's new
+    // mode and name go to disk with the flush of its folder that follows.
+    while (error == 0 && SyncData(fd) != 0)
     {
         if (errno != EINTR)
             error = errno;
