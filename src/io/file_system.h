@@ -172,8 +172,9 @@ class FileSystem
     // taken, ENOSYS where the file system has no such links.
     virtual int HardLink(const std::string& from, const std::string& to);
     // Whether the file target names may be kept, once it is replaced, under
-    // a second name rather than as a copy: a file of this user's, where the
-    // system gives files second names. A file system that cannot say copies.
+    // a second name rather than as a copy: a file of this user's with no
+    // other name, where the system gives files second names. A file system
+    // that cannot say copies.
     virtual bool MayKeepByLink(const ReplaceTarget& target)
     {
         (void)target;

@@ -212,7 +212,14 @@ void PosixFileSystem::SyncDir(const std::string& dir)
 
 bool PosixFileSystem::MayKeepByLink(const ReplaceTarget& target)
 {
-    return target.exists && target.owner == static_cast<std::uint32_t>(::geteuid());
+    if (!target.exists || target.owner != static_cast<std::uint32_t>(::geteuid()))
+        return false;
+    // A file with a name elsewhere stays that file: kept as the backup, it
+    // would take the backup's mode there, and writes there would change it.
+    struct stat st
+    {
+    };
+    return ::lstat(target.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 } // namespace detail

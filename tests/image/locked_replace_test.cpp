@@ -493,13 +493,15 @@ struct KeepCase
     const char* name;
     bool backupsElsewhere; // the backup folder on another disk: no second name there
     bool othersImage;      // the image belongs to another user (run as root)
+    bool secondName;       // the image has a name elsewhere as well
     bool linked;           // the replaced file itself becomes the backup
 };
 
 const KeepCase kKeepCases[] = {
-    {"TheUsersOwnImage", false, false, true},
-    {"BackupsOnAnotherDisk", true, false, false},
-    {"AnotherUsersImage", false, true, false},
+    {"TheUsersOwnImage", false, false, false, true},
+    {"BackupsOnAnotherDisk", true, false, false, false},
+    {"AnotherUsersImage", false, true, false, false},
+    {"AnImageNamedElsewhereToo", false, false, true, false},
 };
 
 class KeepTest : public WritersTest, public testing::WithParamInterface<KeepCase>
@@ -523,6 +525,9 @@ TEST_P(KeepTest, TheReplacedFileIsTheBackupWhereItCanBe)
             GTEST_SKIP() << "only root can give the image to another user";
         ASSERT_EQ(::chown(target.c_str(), 4321, 4321), 0);
     }
+    const std::string elsewhere = dir.file("elsewhere.sav");
+    if (c.secondName)
+        fs::create_hard_link(target, elsewhere);
     struct stat old
     {
     };
@@ -540,6 +545,11 @@ TEST_P(KeepTest, TheReplacedFileIsTheBackupWhereItCanBe)
     ASSERT_EQ(::stat(list.backups[0].path.c_str(), &kept), 0);
     EXPECT_EQ(kept.st_ino == old.st_ino, c.linked);
     EXPECT_EQ(kept.st_nlink, 1u) << "the old file is still named beside the image";
+    if (c.secondName)
+    {
+        EXPECT_EQ(fs::status(elsewhere).permissions(), fs::perms(0644));
+        EXPECT_EQ(test::ReadAll(elsewhere), original);
+    }
     EXPECT_EQ(kept.st_mode & 07777, 0600u);
     EXPECT_EQ(test::ReadAll(list.backups[0].path), original);
     EXPECT_EQ(test::ReadAll(target), BuildImage(mineSlots));
