@@ -97,18 +97,19 @@ fuzz-ci:
 		if [ -n "$$inputs" ]; then $(FUZZ_BUILD)/fuzz/$${f}_fuzz $$inputs; fi; \
 	done
 
-# Benchmarks: the core against its floors, start-up against a minimal
-# Qt program, then checking many images in one call of the command line
-# against one call each. BENCH_ARGS go to core_bench, STARTUP_RUNS to the
-# start-up harness.
+# Benchmarks: the core in one process against its floors (core_bench), then
+# the command line and the window as whole processes against small floor
+# programs, taking turns run by run (bench/processes.sh), ending with the
+# goals table. BENCH_ARGS go to core_bench, BENCH_RUNS is the number of runs
+# of each floor and each subject.
 BENCH_BUILD ?= build-bench
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-STARTUP_RUNS ?= 21
+BENCH_RUNS ?= 21
+BENCH_TARGETS = core_bench bench_time save_floor min_reader evict label_window tarnwick tarnwick-cli
 
 bench:
 	bash scripts/install-deps.sh --bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target core_bench minimal_startup window_startup map_watch tarnwick tarnwick-cli
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target $(BENCH_TARGETS)
 	$(BENCH_BUILD)/bench/core_bench $(BENCH_ARGS)
-	bash bench/check_many.sh $(BENCH_BUILD)
-	bash bench/startup.sh $(BENCH_BUILD) $(STARTUP_RUNS)
+	bash bench/processes.sh $(BENCH_BUILD) $(BENCH_RUNS)

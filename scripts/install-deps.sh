@@ -20,9 +20,9 @@ windows=(g++-mingw-w64-x86-64-posix wine wine64
          xvfb xauth x11-utils zip)
 case "${1:-}" in
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    --bench) packages+=(libbenchmark-dev time xvfb xauth libxcb1-dev) ;;
+    --bench) packages+=(libbenchmark-dev xvfb xauth) ;;
     --windows) packages+=("${windows[@]}") ;;
-    --all) packages+=(clang libclang-rt-14-dev libbenchmark-dev time xvfb xauth libxcb1-dev
+    --all) packages+=(clang libclang-rt-14-dev libbenchmark-dev xvfb xauth
                       "${windows[@]}") ;;
 esac
 

@@ -12,7 +12,7 @@ id=$4
 read -r -a sizes <<<"$5"
 read -r -a programs <<<"$6"
 
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian readelf; do
     command -v "$tool" >/dev/null 2>&1 || {
         echo "$tool is not installed; skipping"
         exit 77
@@ -116,6 +116,12 @@ for program in "${programs[@]}"; do
         fail "$program --version printed '$output', not its name and $version"
     fi
 done
+# The command line carries the parts of the C++ runtime it uses: loading and
+# binding the shared one was most of its start.
+if [ -x "$root/usr/bin/tarnwick-cli" ]; then
+    readelf -d "$root/usr/bin/tarnwick-cli" | grep -E 'NEEDED.*\[lib(stdc\+\+|gcc_s)\.' &&
+        fail "/usr/bin/tarnwick-cli loads the shared C++ runtime"
+fi
 # The manual pages in the package read without warnings.
 for page in "$root"/usr/share/man/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)

@@ -16,6 +16,7 @@ images=$(realpath "$3")
 out=$4
 here=$(cd "$(dirname "$0")" && pwd)
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 title="Save State/SRAM Manager for Marlix 8."
 source_image=forty-entries
 dest_image=mixed
@@ -51,7 +52,8 @@ place() {
 }
 
 # shot <name> <command...>: starts the program, waits until its window is
-# up and drawn, keeps the frame buffer and the window's place in it.
+# up and drawn, keeps the frame buffer and the window's place in it. Status 2
+# when the program ended before any window came up, 1 for any other failure.
 shot() {
     local name=$1 geometry="" id
     shift
@@ -74,9 +76,12 @@ shot() {
             break
         fi
         if ! kill -0 "$program" 2> /dev/null; then
+            local status=0
+            wait "$program" || status=$?
+            program=
             cat "$out/$name.log"
-            echo "$name: the program ended before its window came up"
-            return 1
+            echo "$name: the program ended before its window came up (exit status $status)"
+            return 2
         fi
         sleep 0.1
     done
@@ -98,6 +103,24 @@ shot() {
     return 1
 }
 
+# Under load a Wine process now and then ends at its start, in no time and
+# without a word (the tests under Wine meet it too): a Windows window that
+# ended before it came up is started again, three tries in all, each said.
+# Any other failure, or three such ends, fails the check.
+shot_windows() {
+    local name=$1 try status
+    for try in 1 2 3; do
+        status=0
+        shot "$@" || status=$?
+        [ "$status" -eq 0 ] && return 0
+        [ "$status" -eq 2 ] || return "$status"
+        echo "$name: try $try of 3 ended before its window came up"
+        # Let a Wine server that was on its way out end before the next try.
+        timeout 30 "$wineserver" -w 2> /dev/null || true
+    done
+    return 1
+}
+
 # Each runs in the background as the program itself (exec), so that kill
 # ends the program.
 run_linux() {
@@ -112,9 +135,9 @@ run_windows() {
 
 shot linux-empty run_linux
 shot linux-loaded run_linux --source "$out/source.sav" --dest "$out/dest.sav"
-shot windows-empty run_windows
+shot_windows windows-empty run_windows
 # The Windows program is given its images as a Windows user names them.
-shot windows-loaded run_windows --source "Z:${out//\//\\}\\source.sav" --dest "Z:${out//\//\\}\\dest.sav"
+shot_windows windows-loaded run_windows --source "Z:${out//\//\\}\\source.sav" --dest "Z:${out//\//\\}\\dest.sav"
 
 python3 "$here/screen_layout.py" "$out" "$(cat "$out/linux-empty.where")" \
     "$(cat "$out/linux-loaded.where")" "$(cat "$out/windows-empty.where")" \
