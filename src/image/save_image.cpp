@@ -138,9 +138,9 @@ class SpanSource
 class FileSource
 {
   public:
-    explicit FileSource(const ReadableFile& file) : file_(file), length_(LengthOf(file)) {}
+    explicit FileSource(const ReadableFile& file) : file_(file), length_(file.id.size) {}
 
-    // -1 when it could not be learnt.
+    // As it was when the file was opened.
     std::int64_t Length() const { return length_; }
 
     Bytes View(std::int64_t offset, std::int64_t length)

@@ -23,9 +23,9 @@ int FileSystem::Identify(const std::string& path, FileIdentity& id)
     ReadableFile file = OpenRegularFile(path);
     if (file.fd < 0)
         return !file.opened && file.error == ENOENT ? 0 : file.error;
-    const int error = detail::IdentityOf(file, id);
+    id = file.id;
     CloseFile(file);
-    return error;
+    return 0;
 }
 
 FileStatus FileSystem::Status(const std::string& path, Links links)

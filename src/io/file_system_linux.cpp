@@ -47,12 +47,12 @@ class UnnamedFile : public detail::PosixFile
 class LinuxFileSystem : public detail::PosixFileSystem
 {
   public:
-    explicit LinuxFileSystem(bool unnamed) : unnamed_(unnamed && UnnamedFilesLinkable()) {}
+    explicit LinuxFileSystem(bool unnamed) : unnamed_(unnamed) {}
 
     int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
                    std::string& path, std::unique_ptr<WritableFile>& file) override
     {
-        if (unnamed_)
+        if (unnamed_ && UnnamedFilesLinkable())
         {
             const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                                   static_cast<mode_t>(mode & 0777));
@@ -88,7 +88,13 @@ class LinuxFileSystem : public detail::PosixFileSystem
     }
 
   private:
-    static bool UnnamedFilesLinkable() { return ::access("/proc/self/fd", X_OK) == 0; }
+    // Asked when the first new file is made, so a command that only reads
+    // never asks.
+    static bool UnnamedFilesLinkable()
+    {
+        static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+        return linkable;
+    }
 
     bool unnamed_;
 };

@@ -24,9 +24,6 @@ std::string InFolder(const std::string& dir, const std::string& name);
 // The last component of a path.
 std::string_view BaseName(std::string_view path);
 
-// Which file an open file is, its size and time; 0 or errno.
-int IdentityOf(const ReadableFile& file, FileIdentity& id);
-
 // Up to limit bytes from the start of the regular file at path; whole: a
 // file longer than limit is not read at all (EFBIG).
 FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole);
@@ -42,14 +39,15 @@ struct DiskSpace
 // The room on the disk that holds folder; none when the system does not say.
 std::optional<DiskSpace> SpaceOf(const std::string& folder);
 
-// The random part of temporary names.
+// The random part of temporary names, seeded when the first is asked for, so
+// that a command that only reads never seeds it.
 class TempTags
 {
   public:
     std::string Next();
 
   private:
-    std::mt19937 random_{std::random_device{}()};
+    std::optional<std::mt19937> random_;
 };
 
 } // namespace tarnwick::detail

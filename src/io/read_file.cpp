@@ -23,9 +23,9 @@ FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
         return result;
     }
     result.opened = true;
-    result.error = detail::IdentityOf(file, result.id);
+    result.id = file.id;
     result.length = result.id.size;
-    if (result.error == 0 && whole && static_cast<std::uint64_t>(result.length) > limit)
+    if (whole && static_cast<std::uint64_t>(result.length) > limit)
         result.error = EFBIG;
     if (result.error == 0)
     {
@@ -45,12 +45,6 @@ FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
 FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
 {
     return detail::ReadBytes(path, limit, false);
-}
-
-std::int64_t LengthOf(const ReadableFile& file)
-{
-    FileIdentity id;
-    return detail::IdentityOf(file, id) == 0 ? id.size : -1;
 }
 
 } // namespace tarnwick

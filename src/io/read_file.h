@@ -21,6 +21,7 @@ struct ReadableFile
     int fd = -1;
     int error = 0;       // errno; EISDIR or EINVAL when it is no regular file
     bool opened = false; // the name was opened, but is no regular file
+    FileIdentity id;     // of the file opened, as it was when it was opened
 };
 
 // Opens an existing regular file for reading. Non-blocking, so a pipe under
@@ -46,8 +47,6 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit);
 // done receives how many were read. 0 or errno.
 int ReadAt(const ReadableFile& file, std::int64_t offset, std::span<std::uint8_t> bytes,
            std::size_t& done);
-// The length of a file that OpenRegularFile opened; -1 when it cannot be learnt.
-std::int64_t LengthOf(const ReadableFile& file);
 // Closes a file that OpenRegularFile opened.
 void CloseFile(ReadableFile& file);
 

@@ -45,24 +45,9 @@ ReadableFile OpenRegularFile(const std::string& path)
         return file;
     }
     file.fd = fd;
+    file.id = StatIdentity(st);
     return file;
 }
-
-namespace detail
-{
-
-int IdentityOf(const ReadableFile& file, FileIdentity& id)
-{
-    struct stat st
-    {
-    };
-    if (::fstat(file.fd, &st) != 0)
-        return errno;
-    id = StatIdentity(st);
-    return 0;
-}
-
-} // namespace detail
 
 int ReadAt(const ReadableFile& file, std::int64_t offset, std::span<std::uint8_t> bytes,
            std::size_t& done)

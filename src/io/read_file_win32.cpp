@@ -18,6 +18,29 @@ namespace tarnwick
 
 using namespace detail;
 
+namespace
+{
+
+// Which file an open handle is, its size and time; 0 or errno.
+int IdentityOf(HANDLE h, FileIdentity& id)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info) == 0)
+        return LastErrno();
+    const auto wide = [](DWORD high, DWORD low)
+    { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    // FILETIME counts 100 ns from 1601; the identity counts ns from 1970.
+    constexpr std::int64_t k1601To1970 = 116444736000000000;
+    const auto written = static_cast<std::int64_t>(
+        wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+    id = {true, info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+          static_cast<std::int64_t>(wide(info.nFileSizeHigh, info.nFileSizeLow)),
+          (written - k1601To1970) * 100};
+    return 0;
+}
+
+} // namespace
+
 ReadableFile OpenRegularFile(const std::string& path)
 {
     ReadableFile file;
@@ -43,6 +66,12 @@ ReadableFile OpenRegularFile(const std::string& path)
         file.error = EINVAL;
         return file;
     }
+    if (const int error = IdentityOf(h.get(), file.id); error != 0)
+    {
+        file.opened = true;
+        file.error = error;
+        return file;
+    }
     const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h.get()), _O_RDONLY | _O_BINARY);
     if (fd < 0)
     {
@@ -53,29 +82,6 @@ ReadableFile OpenRegularFile(const std::string& path)
     file.fd = fd;
     return file;
 }
-
-namespace detail
-{
-
-int IdentityOf(const ReadableFile& file, FileIdentity& id)
-{
-    BY_HANDLE_FILE_INFORMATION info{};
-    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(file.fd));
-    if (GetFileInformationByHandle(h, &info) == 0)
-        return LastErrno();
-    const auto wide = [](DWORD high, DWORD low)
-    { return (static_cast<std::uint64_t>(high) << 32) | low; };
-    // FILETIME counts 100 ns from 1601; the identity counts ns from 1970.
-    constexpr std::int64_t k1601To1970 = 116444736000000000;
-    const auto written = static_cast<std::int64_t>(
-        wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
-    id = {true, info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
-          static_cast<std::int64_t>(wide(info.nFileSizeHigh, info.nFileSizeLow)),
-          (written - k1601To1970) * 100};
-    return 0;
-}
-
-} // namespace detail
 
 int ReadAt(const ReadableFile& file, std::int64_t offset, std::span<std::uint8_t> bytes,
            std::size_t& done)

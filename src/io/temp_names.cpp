@@ -37,10 +37,12 @@ namespace detail
 std::string TempTags::Next()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    if (!random_)
+        random_.emplace(std::random_device{}());
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     std::string tag;
     for (std::size_t i = 0; i < kTempTagSize; ++i)
-        tag += kLetters[pick(random_)];
+        tag += kLetters[pick(*random_)];
     return tag;
 }
 
