@@ -24,13 +24,23 @@ struct CheckOptions
 
 } // namespace
 
+namespace
+{
+
+std::vector<std::string> LinesOf(std::span<const std::uint8_t> bytes, std::int64_t length,
+                                 const ParsedImage& image)
+{
+    std::vector<std::string> lines;
+    for (const Finding& finding : CheckImage(bytes, length, image))
+        lines.push_back(FindingLine(finding, image.slots, &ShownTitle));
+    return lines;
+}
+
+} // namespace
+
 std::vector<std::string> CheckLines(std::span<const std::uint8_t> bytes, std::int64_t length)
 {
-    const PaneSlots slots = ParseImage(bytes, length).slots;
-    std::vector<std::string> lines;
-    for (const Finding& finding : CheckImage(bytes, length))
-        lines.push_back(FindingLine(finding, slots, &ShownTitle));
-    return lines;
+    return LinesOf(bytes, length, ParseImage(bytes, length));
 }
 
 namespace
@@ -43,12 +53,14 @@ int CheckOne(const Context& ctx, const std::string& image)
     const std::optional<FileBytes> file = ReadInputFile(ctx, image, kCheckedBytes, code);
     if (!file)
         return code;
-    const std::vector<std::string> found = CheckLines(file->bytes, file->length);
+    // One read of the chain serves the findings and the count.
+    const ParsedImage parsed = ParseImage(file->bytes, file->length);
+    const std::vector<std::string> found = LinesOf(file->bytes, file->length, parsed);
     for (const std::string& line : found)
         ctx.out << line << '\n';
     if (!found.empty())
         return kRefused;
-    const int entries = CountSlots(ParseImage(file->bytes).slots);
+    const int entries = CountSlots(parsed.slots);
     ctx.out << QuotedName(image) << " is a clean image with " << entries
             << (entries == 1 ? " entry." : " entries.") << '\n';
     return kDone;

@@ -100,7 +100,12 @@ std::vector<Finding> LoadFindings(const PaneSlots& slots, const Unshown& u)
 
 std::vector<Finding> CheckImage(std::span<const std::uint8_t> bytes, std::int64_t length)
 {
-    const ParsedImage image = ParseImage(bytes, length);
+    return CheckImage(bytes, length, ParseImage(bytes, length));
+}
+
+std::vector<Finding> CheckImage(std::span<const std::uint8_t> bytes, std::int64_t length,
+                                const ParsedImage& image)
+{
     const Unshown& u = image.unshown;
     std::vector<Finding> found;
     if (u.noMagic)

@@ -50,5 +50,9 @@ std::vector<Finding> LoadFindings(const PaneSlots& slots, const Unshown& unshown
 // Everything unusual about an image: bytes are the first of a file of
 // length bytes. None for a clean image.
 std::vector<Finding> CheckImage(std::span<const std::uint8_t> bytes, std::int64_t length);
+// The same for a caller that has read the image already: image is
+// ParseImage(bytes, length).
+std::vector<Finding> CheckImage(std::span<const std::uint8_t> bytes, std::int64_t length,
+                                const ParsedImage& image);
 
 } // namespace tarnwick
