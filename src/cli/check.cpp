@@ -47,15 +47,15 @@ namespace
 {
 
 // One image: what is unusual about it, or the line that says it is clean.
-int CheckOne(const Context& ctx, const std::string& image)
+// file holds what the last image's read left.
+int CheckOne(const Context& ctx, const std::string& image, FileBytes& file)
 {
     int code = kDone;
-    const std::optional<FileBytes> file = ReadInputFile(ctx, image, kCheckedBytes, code);
-    if (!file)
+    if (!ReadInputFile(ctx, image, kCheckedBytes, file, code))
         return code;
     // One read of the chain serves the findings and the count.
-    const ParsedImage parsed = ParseImage(file->bytes, file->length);
-    const std::vector<std::string> found = LinesOf(file->bytes, file->length, parsed);
+    const ParsedImage parsed = ParseImage(file.bytes, file.length);
+    const std::vector<std::string> found = LinesOf(file.bytes, file.length, parsed);
     for (const std::string& line : found)
         ctx.out << line << '\n';
     if (!found.empty())
@@ -74,8 +74,9 @@ Run SetupCheck(CLI::App& sub)
     sub.add_option("IMAGE", o->images, "The images to check")->required();
     return [o](Context& ctx) -> int
     {
+        FileBytes file;
         return ForEachImage(ctx, o->images,
-                            [&](const std::string& image) { return CheckOne(ctx, image); });
+                            [&](const std::string& image) { return CheckOne(ctx, image, file); });
     };
 }
 

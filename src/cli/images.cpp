@@ -103,19 +103,19 @@ std::vector<SlotRecord> ZeroFilledOf(const LoadedImage& image)
     return zeroFilled;
 }
 
-std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& path,
-                                       std::size_t limit, int& code)
+bool ReadInputFile(const Context& ctx, const std::string& path, std::size_t limit, FileBytes& into,
+                   int& code)
 {
-    FileBytes file = ReadFileBytes(path, limit);
-    if (!file.ok())
+    ReadFileBytes(path, limit, into);
+    if (!into.ok())
     {
         ReadResult failed;
-        failed.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
-        failed.error = file.error;
+        failed.status = into.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
+        failed.error = into.error;
         code = ctx.Fail(kFileError, LoadFailedMessage(path, failed));
-        return std::nullopt;
+        return false;
     }
-    return file;
+    return true;
 }
 
 std::optional<OnDisk> LockAndRead(const Context& ctx, const std::string& path, WriteLock& lock,

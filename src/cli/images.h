@@ -45,9 +45,11 @@ std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path
 // takes entries from it to ask about.
 std::vector<SlotRecord> ZeroFilledOf(const LoadedImage& image);
 
-// The first limit bytes of a file that is read whole, such as a block file.
-std::optional<FileBytes> ReadInputFile(const Context& ctx, const std::string& path,
-                                       std::size_t limit, int& code);
+// The first limit bytes of a file that is read whole, such as an image to
+// check, into what the last file's read left. False when it cannot be read:
+// the message is shown and code holds the exit code.
+bool ReadInputFile(const Context& ctx, const std::string& path, std::size_t limit, FileBytes& into,
+                   int& code);
 
 // Takes the write lock of path, then reads what is there: a write holds the
 // lock from before it reads what it will replace until the replace is done.

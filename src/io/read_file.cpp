@@ -12,15 +12,22 @@ namespace tarnwick
 namespace detail
 {
 
-FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
+namespace
 {
-    FileBytes result;
+
+void ReadInto(const std::string& path, std::size_t limit, bool whole, FileBytes& result)
+{
+    result.error = 0;
+    result.opened = false;
+    result.length = 0;
+    result.id = {};
     ReadableFile file = OpenRegularFile(path);
     if (file.fd < 0)
     {
+        result.bytes.clear();
         result.error = file.error;
         result.opened = file.opened;
-        return result;
+        return;
     }
     result.opened = true;
     result.id = file.id;
@@ -29,6 +36,7 @@ FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
         result.error = EFBIG;
     if (result.error == 0)
     {
+        // Only bytes the buffer did not hold yet are cleared before the read.
         result.bytes.resize(
             static_cast<std::size_t>(std::min<std::uint64_t>(limit, result.length)));
         std::size_t done = 0;
@@ -36,7 +44,17 @@ FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
         // A file that shrank while it was read holds only what was there.
         result.bytes.resize(done);
     }
+    else
+        result.bytes.clear();
     CloseFile(file);
+}
+
+} // namespace
+
+FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
+{
+    FileBytes result;
+    ReadInto(path, limit, whole, result);
     return result;
 }
 
@@ -45,6 +63,11 @@ FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
 FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
 {
     return detail::ReadBytes(path, limit, false);
+}
+
+void ReadFileBytes(const std::string& path, std::size_t limit, FileBytes& into)
+{
+    detail::ReadInto(path, limit, false, into);
 }
 
 } // namespace tarnwick

@@ -42,6 +42,9 @@ struct FileBytes
 
 // Reads up to limit bytes from the start of the regular file at path.
 FileBytes ReadFileBytes(const std::string& path, std::size_t limit);
+// The same into what an earlier read left: its bytes are filled in place, so
+// that reading many files of one length clears no buffer and allocates one.
+void ReadFileBytes(const std::string& path, std::size_t limit, FileBytes& into);
 
 // Reads into bytes from offset on until they are full or the file ends;
 // done receives how many were read. 0 or errno.

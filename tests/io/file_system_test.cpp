@@ -434,5 +434,28 @@ TEST(FileSystem, ReadFileBytesSaysWhetherTheNameOpened)
     EXPECT_TRUE(folder.opened);
 }
 
+// One result read into again and again, as check reads many images: each
+// read leaves exactly what a fresh read would, nothing of the one before.
+TEST(FileSystem, ReadFileBytesIntoAnEarlierResultKeepsNothingOfIt)
+{
+    test::TempDir dir;
+    test::WriteAll(dir.file("long"), std::vector<std::uint8_t>{1, 2, 3, 4, 5});
+    test::WriteAll(dir.file("short"), std::vector<std::uint8_t>{9, 8});
+    test::WriteAll(dir.file("other"), std::vector<std::uint8_t>{7, 7, 7, 7, 7});
+    fs::create_directory(dir.file("folder"));
+    FileBytes into;
+    for (const char* name : {"long", "short", "missing", "other", "folder", "short", "long"})
+    {
+        SCOPED_TRACE(name);
+        ReadFileBytes(dir.file(name), 4, into);
+        const FileBytes fresh = ReadFileBytes(dir.file(name), 4);
+        EXPECT_EQ(into.error, fresh.error);
+        EXPECT_EQ(into.opened, fresh.opened);
+        EXPECT_EQ(into.length, fresh.length);
+        EXPECT_EQ(into.id, fresh.id);
+        EXPECT_EQ(into.bytes, fresh.bytes);
+    }
+}
+
 } // namespace
 } // namespace tarnwick
