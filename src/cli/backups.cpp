@@ -6,8 +6,6 @@
 #include "image/compare.h"
 #include "image/safe_save.h"
 
-#include <CLI/CLI.hpp>
-
 #include <memory>
 
 namespace tarnwick::cli
@@ -25,7 +23,7 @@ struct RestoreOptions
 {
     std::string image;
     int number = 0;
-    CLI::Option* numberGiven = nullptr;
+    Arg numberGiven{nullptr};
     std::string named;  // the backup's file name, in NUMBER's place
     WriteOptions write; // --dry-run, --force and --no-backup
 };
@@ -58,10 +56,10 @@ std::optional<PaneSlots> SlotsNow(const std::string& path)
 
 } // namespace
 
-Run SetupBackups(CLI::App& sub)
+Run SetupBackups(Options& sub)
 {
     auto o = std::make_shared<BackupsOptions>();
-    sub.add_option("IMAGE", o->image, "The image whose backups to list")->required();
+    sub.Add("IMAGE", o->image, "The image whose backups to list").Required();
     return [o](Context& ctx) -> int
     {
         const BackupPlace place = BackupsOf(ctx);
@@ -103,31 +101,30 @@ Run SetupBackups(CLI::App& sub)
     };
 }
 
-Run SetupRestore(CLI::App& sub)
+Run SetupRestore(Options& sub)
 {
     auto o = std::make_shared<RestoreOptions>();
-    sub.add_option("IMAGE", o->image, "The image to put a backup back into")->required();
-    o->numberGiven = sub.add_option("NUMBER", o->number,
-                                    "Which backup, as backups numbers them (1, the "
-                                    "newest, when none is given)");
-    CLI::Option* named =
-        sub.add_option("--named", o->named,
-                       "The backup by its file name (or path), as backups lists it, in NUMBER's "
-                       "place: one removed since it was listed is refused, never another put back")
-            ->option_text("BACKUP");
+    sub.Add("IMAGE", o->image, "The image to put a backup back into").Required();
+    o->numberGiven = sub.Add("NUMBER", o->number,
+                             "Which backup, as backups numbers them (1, the "
+                             "newest, when none is given)");
+    Arg named = sub.Add("--named", o->named,
+                        "The backup by its file name (or path), as backups lists it, in NUMBER's "
+                        "place: one removed since it was listed is refused, never another put back")
+                    .OptionText("BACKUP");
     AddWriteOptions(sub, o->write);
-    sub.add_flag("--no-backup", o->write.noBackup,
-                 "Restore even when the file replaced cannot be kept as a backup");
-    sub.add_flag("--force", o->write.force,
-                 "Restore even a backup that is not a whole image, or over an image that holds "
-                 "what its entries do not show (blocks after the chain's end or its 40th, bytes "
-                 "after the chain that are not zero, bytes past 65,536)");
+    sub.Flag("--no-backup", o->write.noBackup,
+             "Restore even when the file replaced cannot be kept as a backup");
+    sub.Flag("--force", o->write.force,
+             "Restore even a backup that is not a whole image, or over an image that holds "
+             "what its entries do not show (blocks after the chain's end or its 40th, bytes "
+             "after the chain that are not zero, bytes past 65,536)");
     return [o, named](Context& ctx) -> int
     {
-        if (named->count() > 0 && o->numberGiven->count() > 0)
+        if (named.Count() > 0 && o->numberGiven.Count() > 0)
             return ctx.Fail(kUsage, RestoreWhichText());
         // The core takes 0 as the newest; a 0 the user gives names none.
-        const int number = o->numberGiven->count() == 0 ? 0 : (o->number < 1 ? -1 : o->number);
+        const int number = o->numberGiven.Count() == 0 ? 0 : (o->number < 1 ? -1 : o->number);
         RestoreRequest request(o->image, number, BackupsOf(ctx));
         request.name = o->named;
         request.policy = o->write.noBackup ? BackupPolicy::None : BackupPolicy::Required;

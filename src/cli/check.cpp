@@ -7,8 +7,6 @@
 #include "display/messages.h"
 #include "image/image_check.h"
 
-#include <CLI/CLI.hpp>
-
 #include <memory>
 
 namespace tarnwick::cli
@@ -68,10 +66,10 @@ int CheckOne(const Context& ctx, const std::string& image, FileBytes& file)
 
 } // namespace
 
-Run SetupCheck(CLI::App& sub)
+Run SetupCheck(Options& sub)
 {
     auto o = std::make_shared<CheckOptions>();
-    sub.add_option("IMAGE", o->images, "The images to check")->required();
+    sub.Add("IMAGE", o->images, "The images to check").Required();
     return [o](Context& ctx) -> int
     {
         FileBytes file;

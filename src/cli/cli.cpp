@@ -100,7 +100,8 @@ int Parse(std::vector<std::string> args, std::ostream& out, std::ostream& err, F
     const auto add = [&](const Command& c)
     {
         CLI::App* sub = app.add_subcommand(c.name, c.summary);
-        runs.emplace_back(sub, c.setup(*sub));
+        Options options(*sub);
+        runs.emplace_back(sub, c.setup(options));
     };
     const auto addAll = [&]
     {
@@ -178,6 +179,69 @@ int Parse(std::vector<std::string> args, std::ostream& out, std::ostream& err, F
 }
 
 } // namespace
+
+Arg Arg::Required()
+{
+    option_->required();
+    return *this;
+}
+
+Arg Arg::TypeName(const std::string& name)
+{
+    option_->type_name(name);
+    return *this;
+}
+
+Arg Arg::OptionText(const std::string& text)
+{
+    option_->option_text(text);
+    return *this;
+}
+
+Arg Arg::Excludes(Arg other)
+{
+    option_->excludes(other.option_);
+    return *this;
+}
+
+std::size_t Arg::Count() const
+{
+    return option_->count();
+}
+
+const std::vector<std::string>& Arg::Words() const
+{
+    return option_->results();
+}
+
+Arg Options::Add(const std::string& name, std::string& into, const std::string& help)
+{
+    return Arg(app_.add_option(name, into, help));
+}
+
+Arg Options::Add(const std::string& name, int& into, const std::string& help)
+{
+    return Arg(app_.add_option(name, into, help));
+}
+
+Arg Options::Add(const std::string& name, std::vector<std::string>& into, const std::string& help)
+{
+    return Arg(app_.add_option(name, into, help));
+}
+
+Arg Options::AddWords(const std::string& name, const std::string& help)
+{
+    // Taken as a list of text is: one word at a time, as many as given.
+    return Arg(app_.add_option(name, help)
+                   ->type_name("TEXT")
+                   ->type_size(1, 1)
+                   ->expected(CLI::detail::expected_max_vector_size));
+}
+
+Arg Options::Flag(const std::string& name, bool& into, const std::string& help)
+{
+    return Arg(app_.add_flag(name, into, help));
+}
 
 std::span<const Command> Commands()
 {

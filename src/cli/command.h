@@ -3,14 +3,10 @@
 #pragma once
 
 #include "cli/context.h"
+#include "cli/options.h"
 
 #include <functional>
 #include <span>
-
-namespace CLI
-{
-class App;
-}
 
 namespace tarnwick::cli
 {
@@ -24,24 +20,24 @@ struct Command
     const char* summary;
     // Adds the command's arguments and options to its subcommand; the Run
     // it returns reads them once the line is parsed.
-    Run (*setup)(CLI::App& sub);
+    Run (*setup)(Options& sub);
     // What the usage line adds after the arguments and required options.
     const char* needs = "";
 };
 
 std::span<const Command> Commands();
 
-Run SetupList(CLI::App& sub);
-Run SetupShow(CLI::App& sub);
-Run SetupCopy(CLI::App& sub);
-Run SetupImport(CLI::App& sub);
-Run SetupDelete(CLI::App& sub);
-Run SetupMove(CLI::App& sub);
-Run SetupExport(CLI::App& sub);
-Run SetupCheck(CLI::App& sub);
-Run SetupBackups(CLI::App& sub);
-Run SetupRestore(CLI::App& sub);
-Run SetupDiff(CLI::App& sub);
-Run SetupMerge(CLI::App& sub);
+Run SetupList(Options& sub);
+Run SetupShow(Options& sub);
+Run SetupCopy(Options& sub);
+Run SetupImport(Options& sub);
+Run SetupDelete(Options& sub);
+Run SetupMove(Options& sub);
+Run SetupExport(Options& sub);
+Run SetupCheck(Options& sub);
+Run SetupBackups(Options& sub);
+Run SetupRestore(Options& sub);
+Run SetupDiff(Options& sub);
+Run SetupMerge(Options& sub);
 
 } // namespace tarnwick::cli

@@ -8,8 +8,6 @@
 #include "image/block_file.h"
 #include "image/save_image.h"
 
-#include <CLI/CLI.hpp>
-
 #include <memory>
 
 namespace tarnwick::cli
@@ -80,16 +78,16 @@ std::optional<SlotRecord> ReadBlock(const Context& ctx, const std::string& path,
 
 } // namespace
 
-Run SetupCopy(CLI::App& sub)
+Run SetupCopy(Options& sub)
 {
     auto o = std::make_shared<CopyOptions>();
-    sub.add_option("SOURCE", o->source, "The image to copy from")->required();
-    sub.add_option("ENTRY", o->entries,
-                   "Entries to copy, in this order: line numbers (1 is the first) or exact titles")
-        ->required();
-    sub.add_option("--to", o->dest, "The image to append them to; made when it does not exist")
-        ->type_name("DEST")
-        ->required();
+    sub.Add("SOURCE", o->source, "The image to copy from").Required();
+    sub.Add("ENTRY", o->entries,
+            "Entries to copy, in this order: line numbers (1 is the first) or exact titles")
+        .Required();
+    sub.Add("--to", o->dest, "The image to append them to; made when it does not exist")
+        .TypeName("DEST")
+        .Required();
     AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {
@@ -110,13 +108,11 @@ Run SetupCopy(CLI::App& sub)
     };
 }
 
-Run SetupImport(CLI::App& sub)
+Run SetupImport(Options& sub)
 {
     auto o = std::make_shared<ImportOptions>();
-    sub.add_option("DEST", o->dest, "The image to append to; made when it does not exist")
-        ->required();
-    sub.add_option("FILE", o->files, "Block files, each one whole block as export writes it")
-        ->required();
+    sub.Add("DEST", o->dest, "The image to append to; made when it does not exist").Required();
+    sub.Add("FILE", o->files, "Block files, each one whole block as export writes it").Required();
     AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {

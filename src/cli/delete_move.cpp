@@ -5,8 +5,6 @@
 #include "display/messages.h"
 #include "edit/pane_edits.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -31,19 +29,18 @@ struct MoveOptions
     bool up = false;
     bool down = false;
     int to = 0; // a line from 1
-    CLI::Option* toGiven = nullptr;
+    Arg toGiven{nullptr};
     WriteOptions write;
 };
 
 } // namespace
 
-Run SetupDelete(CLI::App& sub)
+Run SetupDelete(Options& sub)
 {
     auto o = std::make_shared<DeleteOptions>();
-    sub.add_option("DEST", o->dest, "The image to delete from")->required();
-    sub.add_option("ENTRY", o->entries,
-                   "Entries to delete: line numbers (1 is the first) or titles")
-        ->required();
+    sub.Add("DEST", o->dest, "The image to delete from").Required();
+    sub.Add("ENTRY", o->entries, "Entries to delete: line numbers (1 is the first) or titles")
+        .Required();
     AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {
@@ -73,21 +70,21 @@ Run SetupDelete(CLI::App& sub)
     };
 }
 
-Run SetupMove(CLI::App& sub)
+Run SetupMove(Options& sub)
 {
     auto o = std::make_shared<MoveOptions>();
-    sub.add_option("DEST", o->dest, "The image that holds the entry")->required();
+    sub.Add("DEST", o->dest, "The image that holds the entry").Required();
     AddEntryArgument(sub, o->entry);
-    CLI::Option* up = sub.add_flag("--up", o->up, "Exchange it with the entry above");
-    CLI::Option* down = sub.add_flag("--down", o->down, "Exchange it with the entry below");
-    o->toGiven = sub.add_option("--to", o->to, "Take it to line LINE; the others keep their order")
-                     ->option_text("LINE");
-    up->excludes(down)->excludes(o->toGiven);
-    down->excludes(o->toGiven);
+    Arg up = sub.Flag("--up", o->up, "Exchange it with the entry above");
+    Arg down = sub.Flag("--down", o->down, "Exchange it with the entry below");
+    o->toGiven = sub.Add("--to", o->to, "Take it to line LINE; the others keep their order")
+                     .OptionText("LINE");
+    up.Excludes(down).Excludes(o->toGiven);
+    down.Excludes(o->toGiven);
     AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {
-        const bool toLine = o->toGiven->count() > 0;
+        const bool toLine = o->toGiven.Count() > 0;
         if (!o->up && !o->down && !toLine)
             return ctx.Fail(kUsage, MoveHowText());
         int code = kDone;

@@ -11,8 +11,6 @@
 #include "edit/copy_newer.h"
 #include "image/compare.h"
 
-#include <CLI/CLI.hpp>
-
 #include <memory>
 
 namespace tarnwick::cli
@@ -83,12 +81,12 @@ Json DiffJson(const std::vector<EntryStanding>& standings, const LoadedImage& a,
 
 } // namespace
 
-Run SetupDiff(CLI::App& sub)
+Run SetupDiff(Options& sub)
 {
     auto o = std::make_shared<DiffOptions>();
-    sub.add_option("A", o->a, "The first image")->required();
-    sub.add_option("B", o->b, "The image to compare it with")->required();
-    sub.add_flag("--json", o->json, "Print the comparison as one JSON object");
+    sub.Add("A", o->a, "The first image").Required();
+    sub.Add("B", o->b, "The image to compare it with").Required();
+    sub.Flag("--json", o->json, "Print the comparison as one JSON object");
     return [o](Context& ctx) -> int
     {
         int code = kDone;
@@ -120,15 +118,15 @@ Run SetupDiff(CLI::App& sub)
     };
 }
 
-Run SetupMerge(CLI::App& sub)
+Run SetupMerge(Options& sub)
 {
     auto o = std::make_shared<MergeOptions>();
-    sub.add_option("SOURCE", o->source, "The image to bring entries from")->required();
-    sub.add_option("--into", o->dest, "The image to bring them into; made when it does not exist")
-        ->type_name("DEST")
-        ->required();
-    sub.add_flag("--newer", o->newer,
-                 "Also replace an entry of DEST where SOURCE holds more play time of it");
+    sub.Add("SOURCE", o->source, "The image to bring entries from").Required();
+    sub.Add("--into", o->dest, "The image to bring them into; made when it does not exist")
+        .TypeName("DEST")
+        .Required();
+    sub.Flag("--newer", o->newer,
+             "Also replace an entry of DEST where SOURCE holds more play time of it");
     AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {

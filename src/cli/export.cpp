@@ -7,8 +7,6 @@
 #include "image/safe_save.h"
 #include "image/save_image.h"
 
-#include <CLI/CLI.hpp>
-
 #include <memory>
 
 namespace tarnwick::cli
@@ -41,18 +39,18 @@ class FlagAnswers : public SaveAnswers
 
 } // namespace
 
-Run SetupExport(CLI::App& sub)
+Run SetupExport(Options& sub)
 {
     auto o = std::make_shared<ExportOptions>();
     AddEntryArguments(sub, o->named);
-    sub.add_option("FILE", o->file, "The block file to write; a new one unless --force is given")
-        ->required();
+    sub.Add("FILE", o->file, "The block file to write; a new one unless --force is given")
+        .Required();
     AddWriteOptions(sub, o->write);
-    sub.add_flag("--force", o->write.force,
-                 "Replace an existing file, a save image included, which is kept as a backup "
-                 "first");
-    sub.add_flag("--no-backup", o->write.noBackup,
-                 "Replace it even when it cannot be kept as a backup");
+    sub.Flag("--force", o->write.force,
+             "Replace an existing file, a save image included, which is kept as a backup "
+             "first");
+    sub.Flag("--no-backup", o->write.noBackup,
+             "Replace it even when it cannot be kept as a backup");
     return [o](Context& ctx) -> int
     {
         int code = kDone;

@@ -10,8 +10,6 @@
 #include "io/read_file.h"
 #include "io/replace.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <charconv>
 
@@ -207,9 +205,9 @@ std::string ChangeLine(const Change& change, bool dryRun)
     return Capitalised(done) + " " + change.rest + ".";
 }
 
-void AddEntryArguments(CLI::App& sub, EntryArguments& args)
+void AddEntryArguments(Options& sub, EntryArguments& args)
 {
-    sub.add_option("IMAGE", args.image, "The image that holds the entry")->required();
+    sub.Add("IMAGE", args.image, "The image that holds the entry").Required();
     AddEntryArgument(sub, args.entry);
 }
 
@@ -224,27 +222,26 @@ std::optional<NamedEntry> LoadEntry(const Context& ctx, const EntryArguments& ar
     return NamedEntry{std::move(*image), *k};
 }
 
-void AddEntryArgument(CLI::App& sub, std::string& entry)
+void AddEntryArgument(Options& sub, std::string& entry)
 {
-    sub.add_option("ENTRY", entry, "Its line number (1 is the first) or its exact title")
-        ->required();
+    sub.Add("ENTRY", entry, "Its line number (1 is the first) or its exact title").Required();
 }
 
-void AddWriteOptions(CLI::App& sub, WriteOptions& options)
+void AddWriteOptions(Options& sub, WriteOptions& options)
 {
-    sub.add_flag("--dry-run", options.dryRun, "Say what would be done and write nothing");
+    sub.Flag("--dry-run", options.dryRun, "Say what would be done and write nothing");
 }
 
-void AddSaveOptions(CLI::App& sub, WriteOptions& options)
+void AddSaveOptions(Options& sub, WriteOptions& options)
 {
     AddWriteOptions(sub, options);
-    sub.add_flag("--force", options.force,
-                 "Save even when it would hide the entries after one that ends the image, write "
-                 "zeros for a body that was cut short, replace a file that is not a save image, or "
-                 "drop what the file holds beyond its entries (blocks after the chain's end or "
-                 "its 40th, bytes after the chain that are not zero, bytes past 65,536)");
-    sub.add_flag("--no-backup", options.noBackup,
-                 "Save even when the file replaced cannot be kept as a backup");
+    sub.Flag("--force", options.force,
+             "Save even when it would hide the entries after one that ends the image, write "
+             "zeros for a body that was cut short, replace a file that is not a save image, or "
+             "drop what the file holds beyond its entries (blocks after the chain's end or "
+             "its 40th, bytes after the chain that are not zero, bytes past 65,536)");
+    sub.Flag("--no-backup", options.noBackup,
+             "Save even when the file replaced cannot be kept as a backup");
 }
 
 int ForEachImage(const Context& ctx, const std::vector<std::string>& images,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/context.h"
+#include "cli/options.h"
 #include "display/codepage.h"
 #include "image/backups.h"
 #include "image/safe_save.h"
@@ -14,11 +15,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace CLI
-{
-class App;
-}
 
 namespace tarnwick::cli
 {
@@ -89,8 +85,8 @@ struct EntryArguments
     std::string entry;
 };
 
-void AddEntryArguments(CLI::App& sub, EntryArguments& args);
-void AddEntryArgument(CLI::App& sub, std::string& entry);
+void AddEntryArguments(Options& sub, EntryArguments& args);
+void AddEntryArgument(Options& sub, std::string& entry);
 
 // The image and the slot of the entry the arguments name.
 struct NamedEntry
@@ -122,9 +118,9 @@ struct WriteOptions
 };
 
 // --dry-run.
-void AddWriteOptions(CLI::App& sub, WriteOptions& options);
+void AddWriteOptions(Options& sub, WriteOptions& options);
 // --dry-run, --force and --no-backup.
-void AddSaveOptions(CLI::App& sub, WriteOptions& options);
+void AddSaveOptions(Options& sub, WriteOptions& options);
 
 // Runs one for each image. With several, each image's output is headed by
 // its name and set apart by a blank line; the code is the worst of them.

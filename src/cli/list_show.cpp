@@ -7,8 +7,6 @@
 #include "display/listing.h"
 #include "display/messages.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <memory>
 #include <sstream>
@@ -143,26 +141,20 @@ struct ShowOptions
 
 } // namespace
 
-Run SetupList(CLI::App& sub)
+Run SetupList(Options& sub)
 {
     auto o = std::make_shared<ListOptions>();
-    // The paths are read where the parser holds them, not copied: a line may
-    // name thousands. One or more, as a list of text is taken.
-    const CLI::Option* images = sub.add_option("IMAGE", "The images to list")
-                                    ->required()
-                                    ->type_name("TEXT")
-                                    ->type_size(1, 1)
-                                    ->expected(CLI::detail::expected_max_vector_size);
-    CLI::Option* json =
-        sub.add_flag("--json", o->json,
-                     "Print one JSON object; for several images, an array of one object each");
-    sub.add_flag("--json-lines", o->jsonLines,
-                 "Print one JSON object on one line for each image, named by its \"image\", "
-                 "whatever the number of images")
-        ->excludes(json);
+    // The paths are read where the parser holds them, not copied.
+    const Arg images = sub.AddWords("IMAGE", "The images to list").Required();
+    Arg json = sub.Flag("--json", o->json,
+                        "Print one JSON object; for several images, an array of one object each");
+    sub.Flag("--json-lines", o->jsonLines,
+             "Print one JSON object on one line for each image, named by its \"image\", "
+             "whatever the number of images")
+        .Excludes(json);
     return [o, images](Context& ctx) -> int
     {
-        const std::vector<std::string>& paths = images->results();
+        const std::vector<std::string>& paths = images.Words();
         if (o->jsonLines || (o->json && paths.size() > 1))
             return PrintJsonImages(ctx, paths, o->jsonLines);
         return ForEachImage(ctx, paths,
@@ -181,11 +173,11 @@ Run SetupList(CLI::App& sub)
     };
 }
 
-Run SetupShow(CLI::App& sub)
+Run SetupShow(Options& sub)
 {
     auto o = std::make_shared<ShowOptions>();
     AddEntryArguments(sub, o->named);
-    sub.add_flag("--json", o->json, "Print the entry as one JSON object");
+    sub.Flag("--json", o->json, "Print the entry as one JSON object");
     return [o](Context& ctx) -> int
     {
         int code = kDone;
