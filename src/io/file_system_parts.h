@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -40,14 +39,17 @@ struct DiskSpace
 std::optional<DiskSpace> SpaceOf(const std::string& folder);
 
 // The random part of temporary names, seeded when the first is asked for, so
-// that a command that only reads never seeds it.
+// that a command that only reads never seeds it. A name taken is tried again
+// under another tag, so the tags need to differ, not to be secret: a small
+// generator serves, where a large one costs more to start than a save's
+// names are worth.
 class TempTags
 {
   public:
     std::string Next();
 
   private:
-    std::optional<std::mt19937> random_;
+    std::optional<std::uint64_t> state_;
 };
 
 } // namespace tarnwick::detail

@@ -4,6 +4,8 @@
 #include "io/file_system_parts.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 
 namespace tarnwick
 {
@@ -37,12 +39,25 @@ namespace detail
 std::string TempTags::Next()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    if (!random_)
-        random_.emplace(std::random_device{}());
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    constexpr std::uint64_t kCount = sizeof kLetters - 1;
+    if (!state_)
+    {
+        std::random_device device;
+        state_ = (static_cast<std::uint64_t>(device()) << 32) | device();
+    }
+    // One step of splitmix64: its 64 bits hold the eight letters many times
+    // over.
+    *state_ += 0x9e3779b97f4a7c15;
+    std::uint64_t bits = *state_;
+    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9;
+    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111eb;
+    bits ^= bits >> 31;
     std::string tag;
     for (std::size_t i = 0; i < kTempTagSize; ++i)
-        tag += kLetters[pick(*random_)];
+    {
+        tag += kLetters[bits % kCount];
+        bits /= kCount;
+    }
     return tag;
 }
 

@@ -1,7 +1,9 @@
 #include "io/file_system.h"
+#include "io/file_system_parts.h"
 #include "io/paths.h"
 #include "io/read_file.h"
 #include "io/replace.h"
+#include "io/temp_names.h"
 
 #include "support/failing_file_system.h"
 #include "support/platform.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 
 namespace tarnwick
 {
@@ -432,6 +435,20 @@ TEST(FileSystem, ReadFileBytesSaysWhetherTheNameOpened)
     const FileBytes folder = ReadFileBytes(dir.file("folder"), 10);
     EXPECT_EQ(folder.error, EISDIR);
     EXPECT_TRUE(folder.opened);
+}
+
+// A name that is taken is tried again under the next tag: the tags must be
+// ours to recognise after a crash, and must not repeat.
+TEST(FileSystem, TempTagsAreOursAndDoNotRepeat)
+{
+    detail::TempTags tags;
+    std::set<std::string> seen;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const std::string tag = tags.Next();
+        ASSERT_EQ(TempFileStem(TempFileName("a.sav", tag)), "a.sav") << tag;
+        ASSERT_TRUE(seen.insert(tag).second) << tag;
+    }
 }
 
 // One result read into again and again, as check reads many images: each
