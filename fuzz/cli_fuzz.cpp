@@ -68,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ParsedImage parsed = ParseImage(bytes);
     const int entries = CountSlots(parsed.slots);
 
-    const cli::Json listing = cli::Json::parse(
-        cli::DumpJson(cli::ListingJson(parsed.slots, parsed.unshown)), nullptr, false);
+    const std::string text = cli::ListingText(parsed.slots, parsed.unshown);
+    const cli::Json listing = cli::Json::parse(text, nullptr, false);
     Require(!listing.is_discarded(), "the listing is no JSON");
+    Require(cli::DumpJson(listing) == text, "the listing is not laid out as DumpJson lays it out");
     Require(listing["entries"].size() == static_cast<std::size_t>(entries),
             "the listing lacks entries");
     cli::CheckLines(bytes, static_cast<std::int64_t>(size));
@@ -84,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteScratch(path, bytes);
     const Output json = Run({"list", "--json", path});
     Require(json.code == cli::kDone, "list --json failed");
-    Require(cli::Json::parse(json.out, nullptr, false) == listing,
-            "list --json differs from the listing");
+    Require(json.out == text + '\n', "list --json differs from the listing");
 
     const Output plain = Run({"list", path});
     RequireSafeForATerminal(plain.out, "list printed a control byte");

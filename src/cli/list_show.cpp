@@ -92,7 +92,7 @@ struct ListOptions
 
 // The object of one image, named by "image"; one that could not be read
 // holds its message as "error". Its messages are shown as it is read.
-Json ImageJson(const Context& ctx, const std::string& path, int& worst)
+void WriteImage(const Context& ctx, JsonWriter& json, const std::string& path, int& worst)
 {
     std::ostringstream message;
     const Context quiet{ctx.out, message, ctx.fs};
@@ -100,55 +100,39 @@ Json ImageJson(const Context& ctx, const std::string& path, int& worst)
     const std::optional<LoadedImage> image = LoadImage(quiet, path, code);
     ctx.err << message.str();
     worst = std::max(worst, code);
-    Json one;
-    one["image"] = ShownName(path);
+    json.Object();
+    json.Member("image", ShownName(path));
     if (image)
-        one.update(ListingJson(image->slots, image->unshown));
+        WriteListing(json, image->slots, image->unshown);
     else
     {
         // The message's first line, without the program's name.
         const std::string text = message.str();
         const std::size_t from = text.find(": ") + 2;
-        one["error"] = text.substr(from, text.find('\n') - from);
+        json.Member("error", std::string_view(text).substr(from, text.find('\n') - from));
     }
-    return one;
+    json.End();
 }
 
-// Each line of text with two more spaces before it, as an element of an
-// array that DumpJson writes.
-void WriteIndented(std::ostream& out, const std::string& text)
-{
-    std::size_t from = 0;
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from))
-    {
-        out << "  " << std::string_view(text).substr(from, at + 1 - from);
-        from = at + 1;
-    }
-    out << "  " << std::string_view(text).substr(from);
-}
-
-// An array of one object for each image, in the order given, each written
-// as soon as its image is read: nothing is kept from one image to the next.
-int PrintJsonListings(const Context& ctx, const std::vector<std::string>& images)
+// An array of one object for each image, in the order given, or with lines
+// the same objects one to a line. Each is written as soon as its image is
+// read: nothing is kept from one image to the next. What separates the
+// array's elements comes before the image's messages.
+int PrintJsonImages(const Context& ctx, const std::vector<std::string>& images, bool lines)
 {
     int worst = kDone;
-    ctx.out << "[\n";
+    std::string text;
+    JsonWriter json(text, !lines, lines ? 0 : 1);
     for (std::size_t i = 0; i < images.size(); ++i)
     {
-        if (i > 0)
-            ctx.out << ",\n";
-        WriteIndented(ctx.out, DumpJson(ImageJson(ctx, images[i], worst)));
+        if (!lines)
+            ctx.out << (i == 0 ? "[\n" : ",\n");
+        WriteImage(ctx, json, images[i], worst);
+        ctx.out << (lines ? "" : "  ") << text << (lines ? "\n" : "");
+        text.clear();
     }
-    ctx.out << "\n]\n";
-    return worst;
-}
-
-// The same objects, one to a line, whatever the number of images.
-int PrintJsonLines(const Context& ctx, const std::vector<std::string>& images)
-{
-    int worst = kDone;
-    for (const std::string& path : images)
-        ctx.out << DumpJsonLine(ImageJson(ctx, path, worst)) << '\n';
+    if (!lines)
+        ctx.out << "\n]\n";
     return worst;
 }
 
@@ -173,10 +157,8 @@ Run SetupList(CLI::App& sub)
         ->excludes(json);
     return [o](Context& ctx) -> int
     {
-        if (o->jsonLines)
-            return PrintJsonLines(ctx, o->images);
-        if (o->json && o->images.size() > 1)
-            return PrintJsonListings(ctx, o->images);
+        if (o->jsonLines || (o->json && o->images.size() > 1))
+            return PrintJsonImages(ctx, o->images, o->jsonLines);
         return ForEachImage(ctx, o->images,
                             [&](const std::string& path)
                             {
@@ -185,8 +167,7 @@ Run SetupList(CLI::App& sub)
                                 if (!image)
                                     return code;
                                 if (o->json)
-                                    ctx.out << DumpJson(ListingJson(image->slots, image->unshown))
-                                            << '\n';
+                                    ctx.out << ListingText(image->slots, image->unshown) << '\n';
                                 else
                                     PrintListing(ctx, image->slots);
                                 return static_cast<int>(kDone);
@@ -207,7 +188,10 @@ Run SetupShow(CLI::App& sub)
             return code;
         if (o->json)
         {
-            ctx.out << DumpJson(EntryJson(named->image.slots, named->k)) << '\n';
+            std::string text;
+            JsonWriter json(text, true);
+            WriteEntry(json, named->image.slots, named->k);
+            ctx.out << text << '\n';
             return kDone;
         }
         SlotTable table;

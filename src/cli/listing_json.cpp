@@ -5,112 +5,302 @@
 #include "display/listing.h"
 #include "image/image_check.h"
 
+#include <charconv>
+#include <optional>
+
 namespace tarnwick::cli
 {
 
 namespace
 {
 
+constexpr char kHex[] = "0123456789abcdef";
+
+} // namespace
+
+void JsonWriter::Next()
+{
+    if (afterKey_)
+    {
+        afterKey_ = false;
+        return;
+    }
+    if (open_.empty())
+        return;
+    if (open_.back().any)
+        text_ += ',';
+    open_.back().any = true;
+    if (pretty_)
+    {
+        text_ += '\n';
+        text_.append(2 * (depth_ + open_.size()), ' ');
+    }
+}
+
+void JsonWriter::Object()
+{
+    Next();
+    text_ += '{';
+    open_.push_back({'}'});
+}
+
+void JsonWriter::Array()
+{
+    Next();
+    text_ += '[';
+    open_.push_back({']'});
+}
+
+void JsonWriter::End()
+{
+    const Open closed = open_.back();
+    open_.pop_back();
+    if (closed.any && pretty_)
+    {
+        text_ += '\n';
+        text_.append(2 * (depth_ + open_.size()), ' ');
+    }
+    text_ += closed.close;
+}
+
+void JsonWriter::Key(std::string_view key)
+{
+    Next();
+    text_ += '"';
+    text_ += key;
+    text_ += pretty_ ? "\": " : "\":";
+    afterKey_ = true;
+}
+
+void JsonWriter::Number(std::int64_t value)
+{
+    Next();
+    char digits[24];
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void JsonWriter::Member(std::string_view key, std::string_view value)
+{
+    Key(key);
+    Next();
+    Quoted(value);
+}
+
+void JsonWriter::Member(std::string_view key, std::int64_t value)
+{
+    Key(key);
+    Number(value);
+}
+
+void JsonWriter::Bool(bool value)
+{
+    Next();
+    text_ += value ? "true" : "false";
+}
+
+void JsonWriter::Null()
+{
+    Next();
+    text_ += "null";
+}
+
+void JsonWriter::Quoted(std::string_view value)
+{
+    const std::size_t start = text_.size();
+    text_ += '"';
+    std::size_t from = 0; // of the bytes not yet written
+    for (std::size_t at = 0; at < value.size(); ++at)
+    {
+        const auto c = static_cast<unsigned char>(value[at]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\')
+            continue;
+        if (c >= 0x80)
+        {
+            // Bytes past ASCII may not be UTF-8: those DumpJson writes,
+            // replacing what is not, as it does for the commands' other output.
+            text_.resize(start);
+            text_ += DumpJson(Json(std::string(value)));
+            return;
+        }
+        text_ += value.substr(from, at - from);
+        from = at + 1;
+        switch (c)
+        {
+        case '"':
+            text_ += "\\\"";
+            break;
+        case '\\':
+            text_ += "\\\\";
+            break;
+        case '\b':
+            text_ += "\\b";
+            break;
+        case '\f':
+            text_ += "\\f";
+            break;
+        case '\n':
+            text_ += "\\n";
+            break;
+        case '\r':
+            text_ += "\\r";
+            break;
+        case '\t':
+            text_ += "\\t";
+            break;
+        default:
+            text_ += {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        }
+    }
+    text_ += value.substr(from);
+    text_ += '"';
+}
+
+namespace
+{
+
 std::string Hex(const std::array<std::uint8_t, kTitleSize>& bytes)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const std::uint8_t b : bytes)
-        hex += {kHex[b >> 4], kHex[b & 0xF]};
+    std::string hex(2 * bytes.size(), '0');
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+    {
+        hex[2 * k] = kHex[bytes[k] >> 4];
+        hex[2 * k + 1] = kHex[bytes[k] & 0xF];
+    }
     return hex;
 }
 
 } // namespace
 
-Json EntryJson(const PaneSlots& slots, int k)
+void WriteEntry(JsonWriter& json, const PaneSlots& slots, int k)
 {
     const SlotRecord& r = slots[static_cast<std::size_t>(k)];
     const BlockHeader& h = r.header;
-    Json entry;
-    entry["line"] = k + 1;
-    entry["title"] = Cp1252ToUtf8(TitleText(h));
-    entry["title_hex"] = Hex(h.title);
-    entry["type"] = h.type;
-    entry["type_name"] = TypeName(h.type);
-    entry["size"] = h.size;
-    entry["frames"] = h.frames;
-    entry["play_time"] = PlayTime(h.frames);
-    entry["checksum"] = h.checksum;
-    entry["extra"] = h.extra;
-    entry["body_bytes"] = r.data.size();
-    return entry;
+    json.Object();
+    json.Member("line", k + 1);
+    json.Member("title", Cp1252ToUtf8(TitleText(h)));
+    json.Member("title_hex", Hex(h.title));
+    json.Member("type", h.type);
+    json.Member("type_name", TypeName(h.type));
+    json.Member("size", h.size);
+    json.Member("frames", h.frames);
+    json.Member("play_time", PlayTime(h.frames));
+    json.Member("checksum", h.checksum);
+    json.Member("extra", h.extra);
+    json.Member("body_bytes", static_cast<std::int64_t>(r.data.size()));
+    json.End();
+}
+
+Json EntryJson(const PaneSlots& slots, int k)
+{
+    std::string text;
+    JsonWriter json(text, false);
+    WriteEntry(json, slots, k);
+    return Json::parse(text);
 }
 
 namespace
 {
 
 // What a read could not show, from the findings a load names: each fact
-// null when there is none.
-Json UnshownJson(const PaneSlots& slots, const Unshown& unshown)
+// null when there is none, the last of a kind when there are several.
+void WriteUnshown(JsonWriter& json, const PaneSlots& slots, const Unshown& unshown)
 {
-    Json facts;
-    facts["more_than_40_from"] = Json();
-    facts["after_chain_end"] = Json();
-    facts["body_cut_short"] = Json();
-    facts["not_zero_after_chain_end"] = Json();
-    facts["past_image_end"] = Json();
+    std::optional<Finding> pastForty, afterEnd, bodyCut, filler, trailing;
     for (const Finding& f : LoadFindings(slots, unshown))
     {
         switch (f.kind)
         {
         case FindingKind::PastForty:
-            facts["more_than_40_from"] = f.offset;
+            pastForty = f;
             break;
         case FindingKind::AfterChainEnd:
-            facts["after_chain_end"] = {{"offset", f.offset}, {"blocks", f.count}};
+            afterEnd = f;
             break;
         case FindingKind::BodyCut:
-            facts["body_cut_short"] = {{"line", f.block + 1},
-                                       {"offset", f.offset},
-                                       {"body_bytes_there", f.count - kHeaderSize}};
+            bodyCut = f;
             break;
         case FindingKind::FillerBytes:
-            facts["not_zero_after_chain_end"] = {{"offset", f.offset}, {"bytes", f.count}};
+            filler = f;
             break;
         case FindingKind::TrailingBytes:
-            facts["past_image_end"] = {{"offset", f.offset}, {"bytes", f.count}};
+            trailing = f;
             break;
         default:
             break;
         }
     }
-    return facts;
+    // An object of offset and count, named as the fact names them.
+    const auto place = [&](const char* key, const std::optional<Finding>& f, const char* count)
+    {
+        json.Key(key);
+        if (!f)
+            return json.Null();
+        json.Object();
+        json.Member("offset", f->offset);
+        json.Key(count);
+        json.Number(f->count);
+        json.End();
+    };
+
+    json.Object();
+    json.Key("more_than_40_from");
+    if (pastForty)
+        json.Number(pastForty->offset);
+    else
+        json.Null();
+    place("after_chain_end", afterEnd, "blocks");
+    json.Key("body_cut_short");
+    if (bodyCut)
+    {
+        json.Object();
+        json.Member("line", bodyCut->block + 1);
+        json.Member("offset", bodyCut->offset);
+        json.Member("body_bytes_there", bodyCut->count - kHeaderSize);
+        json.End();
+    }
+    else
+        json.Null();
+    place("not_zero_after_chain_end", filler, "bytes");
+    place("past_image_end", trailing, "bytes");
+    json.End();
 }
 
 } // namespace
 
-Json ListingJson(const PaneSlots& slots, const Unshown& unshown)
+void WriteListing(JsonWriter& json, const PaneSlots& slots, const Unshown& unshown)
 {
-    SlotTable table;
-    table.pane(Pane::Destination) = slots;
-    Json listing;
-    listing["entries"] = Json::array();
+    json.Key("entries");
+    json.Array();
     const int count = CountSlots(slots);
     for (int k = 0; k < count; ++k)
-        listing["entries"].push_back(EntryJson(slots, k));
+        WriteEntry(json, slots, k);
+    json.End();
+    SlotTable table;
+    table.pane(Pane::Destination) = slots;
     const DestStats stats = ComputeDestStats(table);
-    listing["free_space"] = stats.freeBytes;
-    listing["used_space"] = stats.used;
-    listing["used_percent"] = stats.percent;
-    listing["free_slots"] = stats.freeSlots;
-    listing["magic"] = !unshown.noMagic;
-    listing["not_loaded"] = UnshownJson(slots, unshown);
-    return listing;
+    json.Member("free_space", stats.freeBytes);
+    json.Member("used_space", stats.used);
+    json.Member("used_percent", stats.percent);
+    json.Member("free_slots", stats.freeSlots);
+    json.Key("magic");
+    json.Bool(!unshown.noMagic);
+    json.Key("not_loaded");
+    WriteUnshown(json, slots, unshown);
+}
+
+std::string ListingText(const PaneSlots& slots, const Unshown& unshown)
+{
+    std::string text;
+    JsonWriter json(text, true);
+    json.Object();
+    WriteListing(json, slots, unshown);
+    json.End();
+    return text;
 }
 
 std::string DumpJson(const Json& json)
 {
     return json.dump(2, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string DumpJsonLine(const Json& json)
-{
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace tarnwick::cli

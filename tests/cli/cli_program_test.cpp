@@ -3,6 +3,7 @@
 #include "cli/cli_fixture.h"
 #include "io/paths.h"
 
+#include "display/codepage.h"
 #include "display/messages.h"
 #include "edit/pane_edits.h"
 #include "image/save_image.h"
@@ -858,6 +859,78 @@ TEST_F(ProgramTest, ListJsonLinesIsOneObjectPerImageWhateverTheCount)
     EXPECT_EQ(missing.code, 3);
     EXPECT_EQ(Json::parse(missing.out), all[1]);
 }
+
+// Whatever the bytes of the titles and of the names, each JSON form is the
+// text a dump of its value gives: escapes, layout and the replacement of
+// bytes that are not UTF-8 as the library writes them.
+struct JsonTextCase
+{
+    const char* name;
+    std::string file;
+    bool exists = true;
+};
+
+const JsonTextCase kJsonTexts[] = {
+    {"PlainName", "s.sav"},
+    {"QuoteAndBackslashInName", "q\"b\\.sav"},
+    {"NameNotUtf8", "n\xFF\x80.sav"},
+    {"MissingNameNotUtf8", "m\xFF.sav", false},
+};
+
+class JsonTextTest : public ProgramTest, public testing::WithParamInterface<JsonTextCase>
+{
+};
+
+TEST_P(JsonTextTest, IsTheTextADumpOfItsValueGives)
+{
+    using Json = nlohmann::ordered_json;
+    const JsonTextCase& c = GetParam();
+    if (test::kWindows && c.file != "s.sav")
+        GTEST_SKIP() << test::kNoRawArguments;
+    // Every byte a string escapes and DEL; then bytes past ASCII, one the
+    // code page leaves undefined, with escapes beside them.
+    if (c.exists)
+    {
+        std::vector<SlotRecord> entries{Block(60, 0, "\"q\" \\ \b\f\n\r\t\x01\x1F\x7F"),
+                                        Block(60, 0, "\x81\xFF\"\\\n")};
+        for (const SlotRecord& r : EveryKind())
+            entries.push_back(r);
+        Image(c.file, entries);
+    }
+    const auto dump = [](const Json& value, int indent)
+    { return value.dump(indent, ' ', false, Json::error_handler_t::replace); };
+    const std::string at = "@" + c.file;
+
+    const CliRun one = Run({"list", "--json", at});
+    const CliRun several = Run({"list", "--json", at, at});
+    const CliRun lines = Run({"list", "--json-lines", at, at});
+    for (const CliRun* run : {&one, &several})
+        EXPECT_EQ(run->out, run->out.empty() ? "" : dump(Json::parse(run->out), 2) + "\n");
+    for (const std::string& line : Lines(lines.out))
+        EXPECT_EQ(line, dump(Json::parse(line), -1));
+    const Json all = Json::parse(several.out);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]["image"], ShownName(Path(c.file)));
+    EXPECT_EQ(Lines(lines.out).size(), 2u);
+    if (!c.exists)
+    {
+        EXPECT_EQ(one.out, "");
+        EXPECT_EQ(all[0]["error"].get<std::string>().find(ShownName(c.file)) != std::string::npos,
+                  true)
+            << all[0];
+        return;
+    }
+    EXPECT_EQ(all[0]["entries"][0]["title"], "\"q\" \\ \b\f\n\r\t\x01\x1F\x7F");
+    EXPECT_EQ(all[0]["entries"][1]["title"], "\xC2\x81\xC3\xBF\"\\\n");
+    EXPECT_EQ(all[0]["entries"].size(), 8u);
+
+    const CliRun shown = Run({"show", "--json", at, "1"});
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    EXPECT_EQ(shown.out, dump(Json::parse(shown.out), 2) + "\n");
+    EXPECT_EQ(Json::parse(shown.out), all[1]["entries"][0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, JsonTextTest, testing::ValuesIn(kJsonTexts), test::CaseName());
 
 TEST_F(ProgramTest, HelpAndVersion)
 {
