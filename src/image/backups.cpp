@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 namespace tarnwick
 {
@@ -149,14 +150,17 @@ struct Listed
     bool oldKey = false; // named with the key of before
 };
 
-// The image's backups, newest first, from the names in the folder; errno of
-// reading the folder, ENOENT counting as empty.
-int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& found,
-           std::vector<std::string>& names, bool* oldKeyShared = nullptr)
+// The image's own folder: its file name and key, as its backups begin.
+std::string OwnFolder(const ImageId& id, const BackupPlace& place)
 {
-    const std::string folder = WithSlash(place.folder);
-    if (int error = place.fs.ListFolder(folder, names))
-        return error == ENOENT ? 0 : error;
+    return WithSlash(place.folder) + id.name + "." + id.key + kPathSeparator;
+}
+
+// The image's backups among names, the entries of folder; whether another
+// image of the same name shares the old key goes to oldKeyShared.
+void Collect(const ImageId& id, const std::string& folder, const std::vector<std::string>& names,
+             FileSystem& fs, std::vector<Listed>& found, bool* oldKeyShared = nullptr)
+{
     for (const std::string& entry : names)
     {
         std::optional<BackupName> name = ParseBackupName(entry);
@@ -166,9 +170,13 @@ int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& fou
             continue;
         std::string path = folder + entry;
         const bool old = name->key != id.key;
-        if (IsOurFile(path, place.fs))
+        if (IsOurFile(path, fs))
             found.push_back({std::move(*name), std::move(path), old});
     }
+}
+
+void NewestFirst(std::vector<Listed>& found)
+{
     std::sort(found.begin(), found.end(),
               [](const Listed& a, const Listed& b)
               {
@@ -176,16 +184,25 @@ int ListOf(const ImageId& id, const BackupPlace& place, std::vector<Listed>& fou
                       return a.name.time > b.name.time;
                   return a.name.sequence > b.name.sequence;
               });
-    return 0;
+}
+
+// Another image's folder, of the same file name, whose key folds to this
+// image's old key: that image may share the old key's backups.
+bool SharesOldKeyByFolder(const ImageId& id, std::string_view entry)
+{
+    if (entry.size() != id.name.size() + 1 + kKeySize || !entry.starts_with(id.name) ||
+        entry[id.name.size()] != '.')
+        return false;
+    const std::string key(entry.substr(id.name.size() + 1));
+    return IsHexKey(key) && key != id.key && ImageId::FoldedKey(key) == id.oldKey;
 }
 
 // Every backup has a name of its own, so the replace that wrote it finds no
 // stale temporary file of the same name: those of this image's backups that
-// a crash left are cleared here, among the names in the folder.
-void RemoveStaleTemps(const ImageId& id, const BackupPlace& place,
-                      const std::vector<std::string>& names)
+// a crash left in folder are cleared here, among the names in it.
+void RemoveStaleTemps(const ImageId& id, const std::string& folder,
+                      const std::vector<std::string>& names, FileSystem& fs)
 {
-    const std::string folder = WithSlash(place.folder);
     for (const std::string& entry : names)
     {
         const std::optional<std::string_view> stem = TempFileStem(entry);
@@ -193,7 +210,31 @@ void RemoveStaleTemps(const ImageId& id, const BackupPlace& place,
             continue;
         const std::optional<BackupName> name = ParseBackupName(*stem);
         if (name && id.Owns(*name))
-            place.fs.RemoveIfUnused(folder + entry);
+            fs.RemoveIfUnused(folder + entry);
+    }
+}
+
+// The image's backups made before each image had its folder move into its
+// folder, to be pruned there, when the folder holds none: once, as it is
+// made, and then by no save that finds a backup in it. Those named with the
+// old key stay, since they may be another image's as well.
+void MoveFlatBackups(const ImageId& id, const BackupPlace& place, const std::string& own,
+                     std::vector<Listed>& found)
+{
+    const std::string top = WithSlash(place.folder);
+    std::vector<std::string> names;
+    if (place.fs.ListFolder(top, names) != 0)
+        return;
+    RemoveStaleTemps(id, top, names, place.fs);
+    std::vector<Listed> flat;
+    Collect(id, top, names, place.fs, flat);
+    for (Listed& item : flat)
+    {
+        if (item.oldKey)
+            continue;
+        std::string moved = own + FormatBackupName(item.name);
+        if (place.fs.RenameNew(item.path, moved) == 0)
+            found.push_back({std::move(item.name), std::move(moved), false});
     }
 }
 
@@ -273,15 +314,39 @@ FileBytes ReadWholeImage(const std::string& path, FileSystem& fs)
     return file;
 }
 
+std::string ImageBackupFolder(const std::string& imagePath, const BackupPlace& place)
+{
+    ReplaceTarget target;
+    place.fs.Inspect(imagePath, target);
+    return OwnFolder(IdOf(imagePath, target), place);
+}
+
 BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
 {
     ReplaceTarget target;
     place.fs.Inspect(imagePath, target);
+    const ImageId id = IdOf(imagePath, target);
     std::vector<Listed> found;
     std::vector<std::string> names;
     BackupList list;
     bool shared = false;
-    list.error = ListOf(IdOf(imagePath, target), place, found, names, &shared);
+    const std::string own = OwnFolder(id, place);
+    if (int error = place.fs.ListFolder(own, names); error == 0)
+        Collect(id, own, names, place.fs, found);
+    else if (error != ENOENT)
+        list.error = error;
+    // Backups made before each image had its folder, and the other images'
+    // folders that may share the old key.
+    const std::string top = WithSlash(place.folder);
+    if (int error = place.fs.ListFolder(top, names); error == 0)
+    {
+        Collect(id, top, names, place.fs, found, &shared);
+        for (const std::string& entry : names)
+            shared = shared || SharesOldKeyByFolder(id, entry);
+    }
+    else if (error != ENOENT && list.error == 0)
+        list.error = error;
+    NewestFirst(found);
     for (const Listed& item : found)
         list.backups.push_back({static_cast<int>(list.backups.size()) + 1, item.path,
                                 item.name.time, item.oldKey && shared});
@@ -305,11 +370,56 @@ void PruneFound(const std::vector<Listed>& found, const BackupPlace& place)
 
 } // namespace
 
+namespace
+{
+
+// The listed backups, the one made first when there is one.
+void ListInto(BackupResult& result, const std::vector<Listed>& found)
+{
+    for (const Listed& item : found)
+        result.listed.push_back({item.path, item.oldKey});
+}
+
+// kept, copied under name or the next free sequence in folder; the name
+// taken goes to path. 0 or errno.
+int CopyAs(BackupName name, const std::string& folder, const OnDisk& kept, std::uint32_t mode,
+           FileSystem& fs, std::string& path)
+{
+    for (int attempt = 0; attempt < kNameTries; ++attempt, ++name.sequence)
+    {
+        path = folder + FormatBackupName(name);
+        const FileResult written = CreateNewFile(path, kept.bytes, mode, fs);
+        if (written.ok())
+            return 0;
+        // Another writer's backup, or a file that is not ours, has that name.
+        if (written.failed != FileStep::Rename || written.error != EEXIST)
+            return written.error;
+    }
+    return EEXIST;
+}
+
+// The second name of the file target names, for a backup under name: only
+// while it is the file read as kept. Empty where it cannot be had.
+std::string LinkedName(const ReplaceTarget& target, const std::string& folder,
+                       const BackupName& name, const OnDisk& kept, FileSystem& fs)
+{
+    std::string linked;
+    if (LinkUnderTempName(fs, target.path, folder, FormatBackupName(name), linked) != 0)
+        return {};
+    FileIdentity id;
+    if (fs.Identify(linked, id) == 0 && id == kept.id)
+        return linked;
+    fs.Remove(linked);
+    return {};
+}
+
+} // namespace
+
 BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place,
-                    const ReplaceTarget* resolved)
+                    const ReplaceTarget* resolved, Keeping keeping)
 {
     if (kept.error != 0)
-        return {BackupStatus::Failed, kept.error, {}, {}};
+        return {BackupStatus::Failed, kept.error, {}, {}, 0600, {}};
     if (!kept.id.exists)
         return {};
     // The image's own access, but never more than its owner's.
@@ -319,27 +429,45 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     else
         place.fs.Inspect(imagePath, target);
     const std::uint32_t mode = target.exists ? (target.mode & 0600) : 0600;
-    if (int error = place.fs.MakeFolders(place.folder, FolderAccess::Private))
-        return {BackupStatus::Failed, error, {}, {}};
-
     const ImageId id = IdOf(imagePath, target);
+    const std::string own = OwnFolder(id, place);
+    // Made now, the image's folder holds nothing to list; the image's
+    // backups from before each image had a folder move into it.
+    const bool fresh = place.fs.Status(own, Links::Keep).kind == FileKind::Missing;
+    // Both must be the user's alone: the backup folder, or another user
+    // could move the image's folder away and put one of theirs in its place.
+    for (const std::string& folder : {place.folder, own})
+    {
+        if (int error = place.fs.MakeFolders(folder, FolderAccess::Private))
+            return {BackupStatus::Failed, error, {}, {}, mode, {}};
+    }
+
     std::vector<Listed> found;
-    std::vector<std::string> names;
-    if (int error = ListOf(id, place, found, names))
-        return {BackupStatus::Failed, error, {}, {}};
-    RemoveStaleTemps(id, place, names);
+    if (!fresh)
+    {
+        std::vector<std::string> names;
+        if (int error = place.fs.ListFolder(own, names))
+            return {BackupStatus::Failed, error, {}, {}, mode, {}};
+        Collect(id, own, names, place.fs, found);
+        RemoveStaleTemps(id, own, names, place.fs);
+    }
+    // An image's folder emptied since it was made is looked at as a new one.
+    if (found.empty())
+        MoveFlatBackups(id, place, own, found);
+    NewestFirst(found);
 
     BackupName name{id.name, id.key, place.clock != nullptr ? place.clock() : Now(), 0};
     BackupResult result;
+    result.mode = mode;
     if (!found.empty())
     {
         const Listed& newest = found.front();
         const FileBytes held = ReadWholeImage(newest.path, place.fs);
         if (held.error == 0 && held.bytes == kept.bytes)
         {
-            result = {BackupStatus::Unchanged, 0, newest.path, {}};
-            for (const Listed& item : found)
-                result.listed.push_back({item.path, item.oldKey});
+            result.status = BackupStatus::Unchanged;
+            result.path = newest.path;
+            ListInto(result, found);
             return result;
         }
         // A clock set back must not sort the new backup below older ones;
@@ -350,45 +478,91 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
             name.sequence = newest.name.sequence + 1;
         }
     }
-    for (int attempt = 0; attempt < kNameTries; ++attempt, ++name.sequence)
+    if (keeping == Keeping::Linked && resolved != nullptr && place.fs.MayKeepByLink(target))
+        result.linked = LinkedName(target, own, name, kept, place.fs);
+    if (result.linked.empty())
     {
-        const std::string path = WithSlash(place.folder) + FormatBackupName(name);
-        const FileResult written = CreateNewFile(path, kept.bytes, mode, place.fs);
-        if (written.ok())
-        {
-            result = {BackupStatus::Made, 0, path, {}};
-            result.listed.push_back({path, false});
-            for (const Listed& item : found)
-                result.listed.push_back({item.path, item.oldKey});
-            return result;
-        }
-        // Another writer's backup, or a file that is not ours, has that name.
-        if (written.failed != FileStep::Rename || written.error != EEXIST)
-            return {BackupStatus::Failed, written.error, {}, {}};
+        if (int error = CopyAs(name, own, kept, mode, place.fs, result.path))
+            return {BackupStatus::Failed, error, {}, {}, mode, {}};
     }
-    return {BackupStatus::Failed, EEXIST, {}, {}};
+    else
+        result.path = own + FormatBackupName(name);
+    result.status = BackupStatus::Made;
+    result.listed.push_back({result.path, false});
+    ListInto(result, found);
+    return result;
 }
 
-int CanBackUp(const OnDisk& kept, const BackupPlace& place)
+bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place)
+{
+    if (made.status != BackupStatus::Made || made.linked.empty())
+        return true;
+    const std::string linked = std::exchange(made.linked, {});
+    const std::string folder = TextOf(PathOf(made.path).parent_path()) + kPathSeparator;
+    std::optional<BackupName> name = ParseBackupName(TextOf(PathOf(made.path).filename()));
+    int error = place.fs.SealFile(linked, made.mode);
+    // A name taken since it was chosen gives the next sequence.
+    for (int attempt = 0; error == 0 && name && attempt < kNameTries; ++attempt, ++name->sequence)
+    {
+        const std::string path = folder + FormatBackupName(*name);
+        error = place.fs.RenameNew(linked, path);
+        if (error == 0)
+        {
+            place.fs.SyncDir(folder);
+            if (!made.listed.empty())
+                made.listed.front().path = path;
+            made.path = path;
+            return true;
+        }
+        if (error == EEXIST)
+            error = 0;
+    }
+    // The file replaced is still named beside the image; what was read of it
+    // is a copy of it.
+    place.fs.Remove(linked);
+    std::string path;
+    if (name && CopyAs(*name, folder, kept, made.mode, place.fs, path) == 0)
+    {
+        if (!made.listed.empty())
+            made.listed.front().path = path;
+        made.path = path;
+        return true;
+    }
+    made.status = BackupStatus::Failed;
+    made.error = error != 0 ? error : EEXIST;
+    made.listed.clear();
+    return false;
+}
+
+int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place)
 {
     if (kept.error != 0 || !kept.id.exists)
         return kept.error;
-    // A folder that is there already must be the user's alone; one still to
-    // be made will be.
-    const int refused = PrivateFolderError(place.folder);
-    if (refused == kFolderNotYours || refused == kFolderOpenToOthers)
-        return refused;
-    return place.fs.CanCreateFileIn(place.folder, kept.bytes.size());
+    // Folders that are there already must be the user's alone; those still
+    // to be made will be.
+    const std::string own = ImageBackupFolder(imagePath, place);
+    for (const std::string& folder : {place.folder, own})
+    {
+        const int refused = PrivateFolderError(folder);
+        if (refused == kFolderNotYours || refused == kFolderOpenToOthers)
+            return refused;
+    }
+    return place.fs.CanCreateFileIn(own, kept.bytes.size());
 }
 
 void PruneBackups(const std::string& imagePath, const BackupPlace& place)
 {
     ReplaceTarget target;
     place.fs.Inspect(imagePath, target);
+    const ImageId id = IdOf(imagePath, target);
+    const std::string own = OwnFolder(id, place);
     std::vector<Listed> found;
     std::vector<std::string> names;
-    if (ListOf(IdOf(imagePath, target), place, found, names) == 0)
-        PruneFound(found, place);
+    if (place.fs.ListFolder(own, names) != 0)
+        return;
+    Collect(id, own, names, place.fs, found);
+    NewestFirst(found);
+    PruneFound(found, place);
 }
 
 void PruneBackups(const BackupResult& made, const BackupPlace& place)

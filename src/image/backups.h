@@ -1,6 +1,8 @@
 // Copies of the files that saves replace, so that a wrong Yes can be undone.
 //
-// All backups live in one folder. A backup is named
+// Each image's backups live in a folder of their own inside the backup
+// folder, named "<file name>.<key>" (see below), so that a save never reads
+// what other images keep. A backup is named
 //     <file name>.<key>.<YYYYMMDD>T<HHMMSS>Z.<NNN>.sav
 // for example "game.sav.9c41d07a3f2a9c1e.20261222T061555Z.000.sav": the
 // image's own file name (cut to 190 bytes), sixteen hex digits of a hash of
@@ -10,7 +12,13 @@
 // backups in the same second. A backup never replaces a file: a name that is
 // taken gives the next sequence number. Anything else in the folder, and any
 // file there that is not this user's, is not ours: it is never listed and
-// never removed.
+// never removed. Backups made before lay in the backup folder itself: they
+// are still listed, and an image's own move into its folder when it makes
+// its first backup there.
+//
+// Where the backup folder is on the image's disk and the image is the
+// user's, the replaced file itself becomes the backup, under a second name
+// made before the swap, rather than a copy of it.
 #pragma once
 
 #include "io/file_system.h"
@@ -92,6 +100,10 @@ struct BackupResult
     BackupStatus status = BackupStatus::NothingToKeep;
     int error = 0;    // errno, for Failed
     std::string path; // the backup made, for Made; the newest one for Unchanged
+    // Made by a second name of the file replaced: that name, temporary
+    // until SealBackup gives the file path's name.
+    std::string linked;
+    std::uint32_t mode = 0600; // the backup's permission bits
     // The image's backups as the backup found them, newest first, so that
     // the prune after the write need not read the folder again.
     struct Listed
@@ -109,12 +121,29 @@ struct BackupResult
 // on the way.
 // target, when given, is the file imagePath leads to, as the writer's lock
 // found it.
+// With Keeping::Linked and target given, the file target names (a writer's
+// lock held, read as kept) is given a second name where it can be, and
+// SealBackup makes it the backup once the replace has taken it out.
+enum class Keeping
+{
+    Copied,
+    Linked,
+};
 BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place,
-                    const ReplaceTarget* target = nullptr);
+                    const ReplaceTarget* target = nullptr, Keeping keeping = Keeping::Copied);
 
-// 0 when BackUp of kept could be made now, else the errno it would fail
-// with; nothing is made.
-int CanBackUp(const OnDisk& kept, const BackupPlace& place);
+// Makes a backup that BackUp linked private, flushed and named, now that the
+// file is no longer the image; where that fails, kept is copied instead.
+// False when neither could be done: made is then Failed.
+bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place);
+
+// 0 when BackUp of kept, read of the image at imagePath, could be made now,
+// else the errno it would fail with; nothing is made.
+int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place);
+
+// The folder of the image's own backups, inside the backup folder; ends in
+// a separator.
+std::string ImageBackupFolder(const std::string& imagePath, const BackupPlace& place);
 
 // Removes the image's backups beyond the newest kBackupsKept, once the save
 // they were made for is done. Backups named with the key of before are never

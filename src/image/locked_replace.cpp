@@ -15,7 +15,9 @@ namespace
 constexpr int kRounds = 5;
 
 // Keeps what the writer read as a backup once the new file is complete, and
-// takes that backup away again when the replace fails after all.
+// takes that backup away again when the replace fails after all. A backup
+// that is the replaced file itself is only a second name of the image until
+// the swap has taken the file out and seen it to be the one read.
 class KeepBackup : public ReplaceHook
 {
   public:
@@ -27,7 +29,7 @@ class KeepBackup : public ReplaceHook
 
     FileResult BeforeRename() override
     {
-        backup = BackUp(path_, kept_, place_, target_);
+        backup = BackUp(path_, kept_, place_, target_, Keeping::Linked);
         if (backup.status != BackupStatus::Failed)
             return {};
         failed = true;
@@ -37,9 +39,11 @@ class KeepBackup : public ReplaceHook
     void Undo() override
     {
         if (backup.status == BackupStatus::Made)
-            place_.fs.Remove(backup.path);
+            place_.fs.Remove(backup.linked.empty() ? backup.path : backup.linked);
         backup = {};
     }
+
+    bool Placed() override { return SealBackup(backup, kept_, place_); }
 
     BackupResult backup;
     bool failed = false;
@@ -119,7 +123,7 @@ class Replace
     {
         if (policy_ != BackupPolicy::Required || !there.id.exists)
             return true;
-        const int error = CanBackUp(there, request_.place);
+        const int error = CanBackUp(request_.path, there, request_.place);
         return error == 0 || AskNoBackup(error);
     }
 

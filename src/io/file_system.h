@@ -171,6 +171,18 @@ class FileSystem
     // Gives the file named from the second name to; EEXIST when to is
     // taken, ENOSYS where the file system has no such links.
     virtual int HardLink(const std::string& from, const std::string& to);
+    // Whether the file target names may be kept, once it is replaced, under
+    // a second name rather than as a copy: a file of this user's with no
+    // other name, where the system gives files second names. A file system
+    // that cannot say copies.
+    virtual bool MayKeepByLink(const ReplaceTarget& target)
+    {
+        (void)target;
+        return false;
+    }
+    // Gives the file at path the permission bits mode and flushes it to disk:
+    // a replaced file kept as it is, under a second name; 0 or errno.
+    virtual int SealFile(const std::string& path, std::uint32_t mode);
 };
 
 // The real file system. On POSIX new files are made unnamed where the file

@@ -23,6 +23,17 @@ namespace
 // Same limit the kernel puts on links followed in one lookup.
 constexpr int kMaxLinkHops = 40;
 
+// The file's data on disk, without waiting for a change of its mode or
+// times alone where the system can tell the two apart.
+int SyncData(int fd)
+{
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+    return ::fdatasync(fd);
+#else
+    return ::fsync(fd);
+#endif
+}
+
 int ReadLink(const std::string& path, std::string& target)
 {
     std::vector<char> buffer(256);
@@ -199,6 +210,18 @@ void PosixFileSystem::SyncDir(const std::string& dir)
     ::close(fd);
 }
 
+bool PosixFileSystem::MayKeepByLink(const ReplaceTarget& target)
+{
+    if (!target.exists || target.owner != static_cast<std::uint32_t>(::geteuid()))
+        return false;
+    // A file with a name elsewhere stays that file: kept as the backup, it
+    // would take the backup's mode there, and writes there would change it.
+    struct stat st
+    {
+    };
+    return ::lstat(target.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
 } // namespace detail
 
 int FileSystem::Inspect(const std::string& path, ReplaceTarget& target)
@@ -271,6 +294,23 @@ int FileSystem::HardLink(const std::string& from, const std::string& to)
         return 0;
     // A file system without hard links.
     return errno == EPERM || errno == EOPNOTSUPP ? ENOSYS : errno;
+}
+
+int FileSystem::SealFile(const std::string& path, std::uint32_t mode)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 ? 0 : errno;
+    // Only what another program wrote and left unflushed: the file's new
+    // mode and name go to disk with the flush of its folder that follows.
+    while (error == 0 && SyncData(fd) != 0)
+    {
+        if (errno != EINTR)
+            error = errno;
+    }
+    ::close(fd);
+    return error;
 }
 
 bool FileSystem::InUse(const std::string& path)

@@ -51,6 +51,7 @@ class PosixFileSystem : public FileSystem
     int RenameNew(const std::string& from, const std::string& to) override;
     int Remove(const std::string& path) override;
     void SyncDir(const std::string& dir) override;
+    bool MayKeepByLink(const ReplaceTarget& target) override;
 
   protected:
     TempTags tags_;

@@ -256,6 +256,14 @@ int FileSystem::HardLink(const std::string& from, const std::string& to)
     return ENOSYS;
 }
 
+// Never asked for: no file is kept under a second name here.
+int FileSystem::SealFile(const std::string& path, std::uint32_t mode)
+{
+    (void)path;
+    (void)mode;
+    return ENOSYS;
+}
+
 FileSystem& RealFileSystem()
 {
     static WinFileSystem fs;

@@ -107,7 +107,7 @@ int LinkAside(FileSystem& fs, const ReplaceTarget& target, std::string& aside)
 // is put back. Where the file system has no second names (and Windows) the
 // new file is renamed over the old one with no look afterwards.
 FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
-                         const OnDisk& expected, const FileIdentity& ours)
+                         const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook)
 {
     std::string aside;
     const int linked = LinkAside(fs, target, aside);
@@ -115,7 +115,11 @@ FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget&
     {
         const int error = fs.Rename(temp, target.path);
         if (error == 0)
+        {
             temp.clear();
+            if (hook != nullptr)
+                hook->Placed();
+        }
         return {error != 0 ? FileStep::Rename : FileStep::None, error};
     }
     if (linked != 0)
@@ -162,7 +166,8 @@ FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget&
     fs.Remove(aside); // moved still names the old file
     if (untouched)
     {
-        fs.Remove(moved);
+        if (hook == nullptr || hook->Placed())
+            fs.Remove(moved);
         return {};
     }
     // Written in place after the last look: that save goes back, and the
@@ -180,7 +185,7 @@ FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget&
 // that cannot be put back stays under the temporary name for the sweep to
 // keep as a backup.
 FileResult PlaceChecked(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
-                        const OnDisk& expected, const FileIdentity& ours)
+                        const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook)
 {
     if (!expected.id.exists)
     {
@@ -193,14 +198,15 @@ FileResult PlaceChecked(FileSystem& fs, std::string& temp, const ReplaceTarget& 
     const int swapped = fs.Exchange(temp, target.path);
     if (swapped == ENOSYS || swapped == EOPNOTSUPP)
     {
-        return PlaceByRename(fs, temp, target, expected, ours);
+        return PlaceByRename(fs, temp, target, expected, ours, hook);
     }
     if (swapped != 0)
         return {FileStep::Rename, swapped};
     // temp now names the file that was replaced.
     if (Names(fs, temp, expected.id))
     {
-        fs.Remove(temp);
+        if (hook == nullptr || hook->Placed())
+            fs.Remove(temp);
         temp.clear();
         return {};
     }
@@ -312,7 +318,7 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     }
     else if (job.expected != nullptr)
     {
-        const FileResult placed = PlaceChecked(fs, temp, target, *job.expected, ours);
+        const FileResult placed = PlaceChecked(fs, temp, target, *job.expected, ours, job.hook);
         if (!placed.ok())
             return fail(placed.failed, placed.error);
     }
@@ -340,6 +346,20 @@ FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> 
                          std::uint32_t mode, FileSystem& fs)
 {
     return WriteFileAt(path, bytes, fs, {Placing::New, mode, nullptr, nullptr, nullptr});
+}
+
+int LinkUnderTempName(FileSystem& fs, const std::string& from, const std::string& dir,
+                      std::string_view stem, std::string& name)
+{
+    thread_local detail::TempTags tags;
+    for (int attempt = 0; attempt < detail::kTempNameTries; ++attempt)
+    {
+        name = detail::InFolder(dir, TempFileName(stem, tags.Next()));
+        const int error = fs.HardLink(from, name);
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
 }
 
 void SweepStaleTemps(FileSystem& fs, const ReplaceTarget& target, StaleTempKeeper* keeper)

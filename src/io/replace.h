@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick
@@ -53,11 +54,15 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 // first and is looked at after a plain rename. Nothing is swapped back or
 // removed that is not, by its identity, the file it should be; what cannot
 // be put back stays under a temporary name, for SweepStaleTemps to keep.
+// Placed runs once the new file is in place and what it took out is seen to
+// be the file read, before that file's last name beside the target goes;
+// false leaves that name for SweepStaleTemps.
 struct ReplaceHook
 {
     virtual ~ReplaceHook() = default;
     virtual FileResult BeforeRename() = 0;
     virtual void Undo() {} // the replace failed after BeforeRename succeeded
+    virtual bool Placed() { return true; }
 };
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        const OnDisk& expected, FileSystem& fs = RealFileSystem(),
@@ -68,6 +73,13 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 // then left as it was.
 FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::uint32_t mode, FileSystem& fs = RealFileSystem());
+
+// Gives the file at from a second name in folder dir: a temporary name of
+// stem's (TempFileName), so that a crash leaves nothing that passes for
+// stem's file; name receives it. 0 or errno, ENOSYS where the file system
+// has no second names.
+int LinkUnderTempName(FileSystem& fs, const std::string& from, const std::string& dir,
+                      std::string_view stem, std::string& name);
 
 // Keeps a file found under a temporary name of the target's that no writer
 // holds: true once it is kept elsewhere, so that it may go.

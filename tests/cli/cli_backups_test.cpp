@@ -236,7 +236,8 @@ TEST_F(BackupsTest, RestoreOfANamedBackupPutsThatOneBackOrSaysItIsGone)
     const std::string listed = BackupNames().at(0);
     ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0); // a new backup 1: B
 
-    const CliRun named = Run({"restore", "@d.sav", "--named", listed});
+    const CliRun named =
+        Run({"restore", "@d.sav", "--named", std::filesystem::path(listed).filename().string()});
     EXPECT_EQ(named.code, 0) << named.err;
     EXPECT_EQ(ReadAll(dest), ImageOf({kA, kB}));
 

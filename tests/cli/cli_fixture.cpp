@@ -129,7 +129,7 @@ void CliTest::TearDown()
 
 std::vector<std::string> CliTest::BackupNames() const
 {
-    return NamesIn(BackupFolder());
+    return BackupFilesIn(BackupFolder());
 }
 
 std::string CliTest::Image(const std::string& name, const std::vector<SlotRecord>& entries)

@@ -70,7 +70,8 @@ class CliTest : public testing::Test
     // Every file in the folder with its bytes.
     std::map<std::string, std::vector<std::uint8_t>> Snapshot() const;
 
-    // The backup folder, and the names in it (sorted).
+    // The backup folder, and the backups in it, each as its path from the
+    // folder (sorted).
     std::string BackupFolder() const { return ::tarnwick::BackupFolder(); }
     std::vector<std::string> BackupNames() const;
 

@@ -1,4 +1,6 @@
 #include "image/backups.h"
+
+#include "image/safe_save.h"
 #include "io/file_system.h"
 #include "io/refusals.h"
 #include "io/replace.h"
@@ -7,6 +9,7 @@
 #include "support/env_guard.h"
 #include "support/failing_file_system.h"
 #include "support/platform.h"
+#include "support/step_file_system.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
 
@@ -204,7 +207,8 @@ TEST_F(BackupsTest, EveryReplacingSaveKeepsTheFileItReplaces)
 
     const BackupResult made = Save("two");
     EXPECT_EQ(made.status, BackupStatus::Made);
-    EXPECT_EQ(fs::path(made.path).parent_path(), fs::path(folder).parent_path());
+    EXPECT_EQ(fs::path(made.path).parent_path(),
+              fs::path(ImageBackupFolder(image, place)).parent_path());
     EXPECT_EQ(Kept(), (std::vector<std::string>{"one"}));
     gNow += 60;
     Save("three");
@@ -353,13 +357,14 @@ TEST_F(BackupsTest, AFileUnderTheNextNameIsNeverReplaced)
     // Someone else's file, through a link that carries the next backup's name.
     const std::string victim = dir.file("victim.txt");
     test::WriteText(victim, "not a backup");
-    fs::create_symlink(victim, folder + FormatBackupName(next));
+    const std::string own = ImageBackupFolder(image, place);
+    fs::create_symlink(victim, own + FormatBackupName(next));
 
     const BackupResult result = Save("three");
     EXPECT_EQ(result.status, BackupStatus::Made);
     EXPECT_EQ(ParseBackupName(fs::path(result.path).filename().string())->sequence, 2);
     EXPECT_EQ(test::ReadText(victim), "not a backup");
-    EXPECT_TRUE(fs::is_symlink(folder + FormatBackupName(next)));
+    EXPECT_TRUE(fs::is_symlink(own + FormatBackupName(next)));
     EXPECT_EQ(Kept(), (std::vector<std::string>{"two", "one"}));
 }
 
@@ -421,12 +426,13 @@ TEST_F(BackupsTest, NextBackupClearsTheTemporaryFilesACrashLeftForThisImage)
     killed.sequence = 5;
     const std::string stale = TempFileName(FormatBackupName(killed), "abcd1234");
     const std::string otherImage = TempFileName(ours, "abcd1234");
-    test::WriteText(folder + stale, "cut short");
-    test::WriteText(folder + otherImage, "cut short");
+    const std::string own = ImageBackupFolder(image, place);
+    test::WriteText(own + stale, "cut short");
+    test::WriteText(own + otherImage, "cut short");
 
     Save("three");
-    EXPECT_FALSE(fs::exists(folder + stale));
-    EXPECT_TRUE(fs::exists(folder + otherImage)) << "another image's is left to it";
+    EXPECT_FALSE(fs::exists(own + stale));
+    EXPECT_TRUE(fs::exists(own + otherImage)) << "another image's is left to it";
 }
 
 TEST_F(BackupsTest, ABackupOfNothingNewStillClearsACrashedBackupsTemporaryFile)
@@ -434,8 +440,8 @@ TEST_F(BackupsTest, ABackupOfNothingNewStillClearsACrashedBackupsTemporaryFile)
     test::WriteText(image, "one");
     Save("two");
     const std::string newest = ListBackups(image, place).backups[0].path;
-    const std::string stale =
-        folder + TempFileName(fs::path(newest).filename().string(), "abcd1234");
+    const std::string stale = ImageBackupFolder(image, place) +
+                              TempFileName(fs::path(newest).filename().string(), "abcd1234");
     test::WriteText(stale, "cut short");
     test::WriteText(image, "one"); // the newest backup holds it already
 
@@ -495,7 +501,7 @@ TEST_P(BackupWriteFault, FailsWithNothingLeftInTheFolder)
     const BackupResult result = BackUp(image, ReadOnDisk(image), {folder, failing, &TestClock});
     EXPECT_EQ(result.status, BackupStatus::Failed);
     EXPECT_EQ(result.error, GetParam().error);
-    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(test::BackupFilesIn(folder), std::vector<std::string>{});
     EXPECT_EQ(test::ReadText(image), "one");
 }
 
@@ -535,7 +541,7 @@ TEST_P(CanBackUpTest, SaysWhatBackUpWouldWithoutMakingAnything)
     const std::vector<std::string> before = dir.entries();
     const std::vector<std::string> inFolder = test::NamesIn(folder);
 
-    EXPECT_EQ(CanBackUp(ReadOnDisk(image), place), GetParam().error);
+    EXPECT_EQ(CanBackUp(image, ReadOnDisk(image), place), GetParam().error);
     EXPECT_EQ(dir.entries(), before);
     EXPECT_EQ(test::NamesIn(folder), inFolder);
 }
@@ -562,15 +568,77 @@ TEST_F(BackupsTest, NothingToKeepOfNoFileAndNoCopyOfAFolder)
     EXPECT_FALSE(fs::exists(folder));
 }
 
+// Backups made before each image had a folder of its own lie in the backup
+// folder itself. They are listed and restored from there; the image's first
+// write with a backup moves its own into its folder and prunes them there,
+// and from then on its saves list that folder alone, never reading what
+// other images keep.
+TEST_F(BackupsTest, FlatBackupsMoveIntoTheImagesFolderOnceAndAreNotListedAgain)
+{
+    test::WriteText(image, "v0");
+    Save("v1");
+    const std::string own = ImageBackupFolder(image, place);
+    const std::string key =
+        ParseBackupName(fs::path(ListBackups(image, place).backups[0].path).filename().string())
+            ->key;
+    fs::remove_all(own);
+    std::vector<std::string> expected{"v1"};
+    for (int i = 0; i < kBackupsKept + 3; ++i)
+    {
+        const std::string text = "flat " + std::to_string(i);
+        test::WriteText(folder + FormatBackupName({"game.sav", key, kMoment - 1000 + i, 0}), text);
+        if (i > 3)
+            expected.insert(expected.begin() + 1, text);
+    }
+    const std::string oldKeyed = FormatBackupName({"game.sav", FoldedKey(key), kMoment - 2000, 0});
+    test::WriteText(folder + oldKeyed, "old key");
+    expected.push_back("old key");
+    const std::string others = FormatBackupName({"other.sav", key, kMoment, 0});
+    test::WriteText(folder + others, "another image's");
+    ASSERT_EQ(ListBackups(image, place).backups.size(), static_cast<std::size_t>(kBackupsKept + 4));
+
+    struct Yes : SaveAnswers
+    {
+        bool Ask(const SaveQuestion&) override { return true; }
+    } yes;
+    RestoreRequest restore(image, 1, place);
+    restore.force = true;
+    gNow += 1;
+    EXPECT_EQ(RunRestore(restore, yes).status, RestoreStatus::Ok);
+    EXPECT_EQ(test::ReadText(image), "flat " + std::to_string(kBackupsKept + 2));
+    EXPECT_EQ(Kept(), expected);
+    // Only the old key's, which may be another image's as well, stays.
+    std::vector<std::string> flat;
+    for (const std::string& name : test::BackupFilesIn(folder))
+    {
+        if (fs::path(name).has_parent_path())
+            EXPECT_EQ(fs::path(folder + name).parent_path(), fs::path(own).parent_path());
+        else
+            flat.push_back(name);
+    }
+    EXPECT_EQ(flat, (std::vector<std::string>{oldKeyed, others}));
+
+    test::StepFileSystem counting;
+    gNow += 1;
+    test::WriteText(image, "v2");
+    EXPECT_EQ(BackUp(image, ReadOnDisk(image), {folder, counting, &TestClock}).status,
+              BackupStatus::Made);
+    EXPECT_EQ(counting.lists[test::StepFileSystem::Folder(folder)], 0);
+    EXPECT_EQ(counting.lists[test::StepFileSystem::Folder(own)], 1);
+    for (const std::string& step : counting.steps)
+        EXPECT_EQ(step.find(others), std::string::npos) << step;
+}
+
 // A backup folder that is there already must be the user's alone, or the
-// backups in it are another user's to list and delete. Run as root, which
-// makes the other owners.
+// backups in it are another user's to list and delete; so must the image's
+// own folder in it. Run as root, which makes the other owners.
 struct PrivateCase
 {
     const char* name;
-    unsigned mode;  // of the folder, made beforehand; 0: none there
-    unsigned owner; // of that folder; 0: the user's own
-    int error;      // of CanBackUp and BackUp
+    unsigned mode;    // of the folder, made beforehand; 0: none there
+    unsigned owner;   // of that folder; 0: the user's own
+    int error;        // of CanBackUp and BackUp
+    bool own = false; // that folder is the image's own, in a backup folder of the user's
 };
 
 const PrivateCase kPrivateCases[] = {
@@ -582,6 +650,9 @@ const PrivateCase kPrivateCases[] = {
     {"SharedAndSticky", 01777, 0, kFolderOpenToOthers},
     {"AnotherUsers", 0700, 2002, kFolderNotYours},
     {"AnotherUsersOpenToAll", 0777, 2002, kFolderNotYours},
+    {"ImagesFolderTheUsersAlone", 0700, 0, 0, true},
+    {"ImagesFolderAnyoneMayWrite", 0777, 0, kFolderOpenToOthers, true},
+    {"ImagesFolderAnotherUsers", 0700, 2002, kFolderNotYours, true},
 };
 
 class PrivateBackupFolder : public BackupsTest, public testing::WithParamInterface<PrivateCase>
@@ -597,31 +668,33 @@ TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
     if (::geteuid() != 0)
         GTEST_SKIP() << "making folders of other owners needs root";
     test::WriteText(image, "one");
+    const std::string premade = c.own ? ImageBackupFolder(image, place) : folder;
     if (c.mode != 0)
     {
-        fs::create_directories(folder);
-        ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner), 0);
-        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        fs::create_directories(premade);
+        ASSERT_EQ(::chown(premade.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(premade.c_str(), c.mode), 0);
     }
 
-    EXPECT_EQ(CanBackUp(ReadOnDisk(image), place), c.error);
+    EXPECT_EQ(CanBackUp(image, ReadOnDisk(image), place), c.error);
     const BackupResult result = BackUp(image, ReadOnDisk(image), place);
     EXPECT_EQ(result.error, c.error);
     if (c.error != 0)
     {
         EXPECT_EQ(result.status, BackupStatus::Failed);
-        EXPECT_TRUE(fs::is_empty(folder));
+        EXPECT_TRUE(fs::is_empty(premade));
         return;
     }
     EXPECT_EQ(result.status, BackupStatus::Made);
     EXPECT_EQ(Kept(), (std::vector<std::string>{"one"}));
     // Each folder made on the way is the user's alone.
-    for (const char* made : {"state", "state/tarnwick", "state/tarnwick/backups"})
+    for (const std::string& made :
+         {dir.file("state"), dir.file("state/tarnwick"), folder, ImageBackupFolder(image, place)})
     {
         struct stat st
         {
         };
-        ASSERT_EQ(::stat(dir.file(made).c_str(), &st), 0);
+        ASSERT_EQ(::stat(made.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, ::geteuid()) << made;
         if (c.mode == 0)
         {

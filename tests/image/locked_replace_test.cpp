@@ -24,6 +24,11 @@
 #include <functional>
 #include <iostream>
 #include <thread>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace tarnwick
 {
@@ -470,6 +475,156 @@ TEST_P(CountTest, ReadsTheFileTwiceAndListsTheBackupsOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, CountTest, testing::ValuesIn(kCountCases), test::CaseName());
+
+// Temporary files of ours beside the image or among the backups.
+std::vector<std::string> TempFilesIn(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+    {
+        if (TempFileStem(entry.path().filename().string()))
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+struct KeepCase
+{
+    const char* name;
+    bool backupsElsewhere; // the backup folder on another disk: no second name there
+    bool othersImage;      // the image belongs to another user (run as root)
+    bool secondName;       // the image has a name elsewhere as well
+    bool linked;           // the replaced file itself becomes the backup
+};
+
+const KeepCase kKeepCases[] = {
+    {"TheUsersOwnImage", false, false, false, true},
+    {"BackupsOnAnotherDisk", true, false, false, false},
+    {"AnotherUsersImage", false, true, false, false},
+    {"AnImageNamedElsewhereToo", false, false, true, false},
+};
+
+class KeepTest : public WritersTest, public testing::WithParamInterface<KeepCase>
+{
+};
+
+// The file a save replaces is kept as it is, under its backup's name, where
+// the backup folder can give it one; elsewhere it is copied. Either way the
+// backup is private and the old file has no name left beside the image.
+TEST_P(KeepTest, TheReplacedFileIsTheBackupWhereItCanBe)
+{
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoSecondNames;
+#ifndef _WIN32
+    const KeepCase& c = GetParam();
+    Prepare(Writer::Save);
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    if (c.othersImage)
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can give the image to another user";
+        ASSERT_EQ(::chown(target.c_str(), 4321, 4321), 0);
+    }
+    const std::string elsewhere = dir.file("elsewhere.sav");
+    if (c.secondName)
+        fs::create_hard_link(target, elsewhere);
+    struct stat old
+    {
+    };
+    ASSERT_EQ(::stat(target.c_str(), &old), 0);
+    test::StepFileSystem seam;
+    if (c.backupsElsewhere)
+        seam.noLinksInto = folder;
+
+    ASSERT_EQ(Run(Writer::Save, seam, yes), Came::Written);
+    const BackupList list = ListBackups(target, place);
+    ASSERT_EQ(list.backups.size(), 1u);
+    struct stat kept
+    {
+    };
+    ASSERT_EQ(::stat(list.backups[0].path.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino == old.st_ino, c.linked);
+    EXPECT_EQ(kept.st_nlink, 1u) << "the old file is still named beside the image";
+    if (c.secondName)
+    {
+        EXPECT_EQ(fs::status(elsewhere).permissions(), fs::perms(0644));
+        EXPECT_EQ(test::ReadAll(elsewhere), original);
+    }
+    EXPECT_EQ(kept.st_mode & 07777, 0600u);
+    EXPECT_EQ(test::ReadAll(list.backups[0].path), original);
+    EXPECT_EQ(test::ReadAll(target), BuildImage(mineSlots));
+    EXPECT_EQ(TempFilesIn(dir.path()), std::vector<std::string>{});
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, KeepTest, testing::ValuesIn(kKeepCases), test::CaseName());
+
+// A writer killed at any step after its swap, before the file it took out
+// is a backup: that file always has a name, and the next save, or the sweep
+// of one that is refused, keeps it and leaves no temporary file behind.
+TEST_F(WritersTest, AWriterKilledBetweenTheSwapAndTheBackupLosesNoFile)
+{
+    if (test::kWindows)
+        GTEST_SKIP() << test::kNoSwap;
+#ifndef _WIN32
+    Prepare(Writer::Save);
+    test::StepFileSystem count;
+    ASSERT_EQ(Run(Writer::Save, count, yes), Came::Written);
+    const auto swap = std::find(count.steps.begin(), count.steps.end(), "Exchange " + target);
+    ASSERT_NE(swap, count.steps.end());
+    const int exchange = static_cast<int>(swap - count.steps.begin());
+    ASSERT_TRUE(std::any_of(swap, count.steps.end(),
+                            [](const std::string& step) { return step.starts_with("SealFile "); }))
+        << "the save copied the file it replaced";
+
+    struct No : SaveAnswers
+    {
+        bool Ask(const SaveQuestion&) override { return false; }
+    } no;
+    for (bool refused : {false, true})
+    {
+        for (int at = exchange + 1; at < count.calls; ++at)
+        {
+            fs::remove_all(folder);
+            for (const std::string& left : TempFilesIn(dir.path()))
+                fs::remove(left);
+            Prepare(Writer::Save);
+            const std::string step = count.steps[static_cast<std::size_t>(at)];
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+            {
+                test::StepFileSystem seam;
+                seam.at = at;
+                seam.act = [](const std::string&, const std::string&) { std::_Exit(0); };
+                std::_Exit(Run(Writer::Save, seam, yes) == Came::Written ? 1 : 2);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "no kill at step " << at << " (" << step << ")";
+            ASSERT_EQ(test::ReadAll(target), BuildImage(mineSlots)) << step;
+
+            // The old file under some name: beside the image or a backup.
+            bool named = false;
+            for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+                named = named || (entry.is_regular_file() && entry.path() != target &&
+                                  test::ReadAll(entry.path().string()) == original);
+            EXPECT_TRUE(named) << "the old file has no name after a kill at " << step;
+
+            EXPECT_EQ(Run(Writer::Save, RealFileSystem(),
+                          refused ? static_cast<SaveAnswers&>(no) : static_cast<SaveAnswers&>(yes)),
+                      refused ? Came::Other : Came::Written);
+            const std::vector<Bytes> kept = Kept();
+            const char* then = refused ? " and a refused save" : " and the next save";
+            EXPECT_NE(std::find(kept.begin(), kept.end(), original), kept.end())
+                << "the old file is lost after a kill at " << step << then;
+            EXPECT_EQ(TempFilesIn(dir.path()), std::vector<std::string>{})
+                << "after a kill at " << step << then;
+        }
+    }
+#endif
+}
 
 } // namespace
 } // namespace tarnwick

@@ -547,8 +547,8 @@ TEST_P(TwoWriters, NoStateReportedSavedIsLost)
     }
     for (const std::string& name : test::NamesIn(dir.path().string()))
         EXPECT_FALSE(TempFileStem(name)) << name;
-    for (const std::string& name : test::NamesIn(folder))
-        EXPECT_FALSE(TempFileStem(name)) << name;
+    for (const std::string& name : test::BackupFilesIn(folder))
+        EXPECT_FALSE(TempFileStem(fs::path(name).filename().string())) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rivals, TwoWriters, testing::ValuesIn(kRivalCases), test::CaseName());
@@ -691,7 +691,7 @@ TEST_P(ReplaceOwners, KeepsModeOwnerAndGroupOrRefuses)
         EXPECT_EQ(mode & ~c.mode & 0777, 0u) << "a temporary file made wider than the image";
     for (const std::uint32_t mode : seenModes)
         EXPECT_EQ(mode & ~c.mode, 0u) << "a temporary file wider than the image";
-    for (const std::string& name : test::NamesIn(folder))
+    for (const std::string& name : test::BackupFilesIn(folder))
     {
         ASSERT_EQ(::stat((folder + name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & ~c.mode & 0777, 0u) << "a backup wider than the image";

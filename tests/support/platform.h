@@ -34,6 +34,8 @@ inline constexpr std::string_view kNoFork =
 inline constexpr std::string_view kNoLimits =
     "Windows has no resource limits to make opening or writing a file fail";
 inline constexpr std::string_view kNoProc = "Windows has no /proc with unreadable files in it";
+inline constexpr std::string_view kNoSecondNames =
+    "Windows keeps no file under a second name: every backup there is a copy";
 inline constexpr std::string_view kNoSwap =
     "Windows cannot swap two files in one step, so only the last look guards the replace";
 

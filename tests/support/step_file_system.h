@@ -8,6 +8,7 @@
 #include "io/read_file.h"
 #include "io/write_lock.h"
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,8 @@ class StepFileSystem : public FileSystem
     std::function<void(const std::string& call, const std::string& path)> act;
     // A file system without the swap of two names.
     bool noExchange = false;
+    // Second names in this folder are refused, as on another disk.
+    std::string noLinksInto;
 
     int calls = 0;
     std::vector<std::string> steps;   // "Call path", in order
@@ -127,7 +130,16 @@ class StepFileSystem : public FileSystem
     int HardLink(const std::string& from, const std::string& to) override
     {
         Step("HardLink", to);
+        if (!noLinksInto.empty() && to.starts_with(noLinksInto))
+            return EXDEV;
         return real_.HardLink(from, to);
+    }
+    bool MayKeepByLink(const ReplaceTarget& target) override { return real_.MayKeepByLink(target); }
+    int SealFile(const std::string& path, std::uint32_t mode) override
+    {
+        Step("SealFile", path);
+        ++opens;
+        return real_.SealFile(path, mode);
     }
 
     // A folder as ListFolder names it, without its last separator.

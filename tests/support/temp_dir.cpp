@@ -63,6 +63,25 @@ std::vector<std::string> NamesIn(const std::string& folder)
     return names;
 }
 
+std::vector<std::string> BackupFilesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(PathOf(folder), ec))
+    {
+        const std::string name = TextOf(e.path().filename());
+        if (!e.is_directory(ec))
+            files.push_back(name);
+        else
+        {
+            for (const std::string& inner : NamesIn(TextOf(e.path())))
+                files.push_back(name + kPathSeparator + inner);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 std::vector<std::uint8_t> ReadAll(const std::string& path)
 {
     std::ifstream in(PathOf(path), std::ios::binary);

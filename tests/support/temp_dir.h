@@ -29,6 +29,9 @@ class TempDir
 
 // Names of everything in a folder, sorted; none when it is not there.
 std::vector<std::string> NamesIn(const std::string& folder);
+// The files in a backup folder, in it or in its images' own folders, each as
+// its path from folder ("name" or "own/name"), sorted; none when it is not there.
+std::vector<std::string> BackupFilesIn(const std::string& folder);
 
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);

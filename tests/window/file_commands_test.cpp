@@ -211,19 +211,19 @@ TEST_F(FileCommandsTest, EveryReplacingSaveKeepsTheReplacedImageOnce)
     table.slot(Pane::Destination, 0) = MakeBlock("ONE", 0, 10);
     FileControls c = Controls();
     Save(c);
-    EXPECT_TRUE(NamesIn(backups).empty()) << "a new file replaces nothing";
+    EXPECT_TRUE(BackupFilesIn(backups).empty()) << "a new file replaces nothing";
     const std::vector<std::uint8_t> first = ReadAll(dest);
 
     table.slot(Pane::Destination, 1) = MakeBlock("TWO", 1, 20);
     messages.answers = {Answer::Yes, Answer::Yes, Answer::Yes};
     Save(c);
-    ASSERT_EQ(NamesIn(backups).size(), 1u);
-    EXPECT_EQ(ReadAll(backups + NamesIn(backups)[0]), first);
-    EXPECT_TRUE(NamesIn(backups)[0].starts_with("dest.sav.")) << NamesIn(backups)[0];
+    ASSERT_EQ(BackupFilesIn(backups).size(), 1u);
+    EXPECT_EQ(ReadAll(backups + BackupFilesIn(backups)[0]), first);
+    EXPECT_TRUE(BackupFilesIn(backups)[0].starts_with("dest.sav.")) << BackupFilesIn(backups)[0];
 
     Save(c);
     Save(c);
-    EXPECT_EQ(NamesIn(backups).size(), 2u) << "the same file is not kept twice";
+    EXPECT_EQ(BackupFilesIn(backups).size(), 2u) << "the same file is not kept twice";
     EXPECT_EQ(messages.shown.size(), 3u) << "only the overwrite questions";
     EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
 }
@@ -284,7 +284,7 @@ TEST_P(BackupFaultTest, AsksAndSavesWithoutABackupOnlyOnYes)
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"dest.sav"});
     if (f.step != FileStep::None)
     {
-        EXPECT_TRUE(NamesIn(backups).empty());
+        EXPECT_TRUE(BackupFilesIn(backups).empty());
     }
 }
 
@@ -459,7 +459,7 @@ TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
     EXPECT_EQ(messages.shown[0].buttons, changed ? Buttons::YesNoMerge : Buttons::YesNo);
     EXPECT_EQ(messages.shown[0].preset, Answer::No) << "Enter loses nothing";
     EXPECT_EQ(ReadAll(dest), l.bytes) << "No changes nothing";
-    EXPECT_TRUE(NamesIn(backups).empty());
+    EXPECT_TRUE(BackupFilesIn(backups).empty());
 
     messages.answers = {Answer::Yes, Answer::Yes};
     Save(c);
@@ -467,8 +467,8 @@ TEST_P(LosingSaveTest, AsksBeforeTheOverwriteQuestion)
     EXPECT_EQ(messages.shown[2].text, OverwriteQuestion(dest));
     EXPECT_EQ(messages.shown[2].preset, Answer::Yes) << "the file is kept as a backup";
     EXPECT_EQ(ReadAll(dest), BuildImage(table.pane(Pane::Destination)));
-    ASSERT_EQ(NamesIn(backups).size(), 1u);
-    EXPECT_EQ(ReadAll(backups + NamesIn(backups)[0]), l.bytes) << "what was lost is kept";
+    ASSERT_EQ(BackupFilesIn(backups).size(), 1u);
+    EXPECT_EQ(ReadAll(backups + BackupFilesIn(backups)[0]), l.bytes) << "what was lost is kept";
 
     messages.answers = {Answer::Yes};
     Save(c);
@@ -492,7 +492,7 @@ TEST_F(FileCommandsTest, ReadOnlyImageIsRefusedAndLeftAsItWas)
     EXPECT_EQ(messages.shown[0].text,
               "Could not save \"" + dest + "\": the file is read-only. Nothing was changed.");
     EXPECT_EQ(ReadAll(dest), oldImage);
-    EXPECT_TRUE(NamesIn(backups).empty());
+    EXPECT_TRUE(BackupFilesIn(backups).empty());
 }
 
 TEST_F(FileCommandsTest, BrowseMakesTheSettingsFolderOnAFreshAccount)
@@ -582,7 +582,7 @@ TEST_P(OtherFileTest, SaveNamesTheFileAndBothCountsWithNoTheDefault)
     EXPECT_EQ(messages.shown[0].text, said(o.asks[0]));
     EXPECT_EQ(messages.shown[0].preset, Answer::No) << "Enter replaces nothing";
     EXPECT_EQ(ReadAll(other), otherBefore);
-    EXPECT_TRUE(NamesIn(backups).empty());
+    EXPECT_TRUE(BackupFilesIn(backups).empty());
 
     messages.shown.clear();
     messages.answers.assign(o.asks.size(), Answer::Yes);
@@ -592,8 +592,8 @@ TEST_P(OtherFileTest, SaveNamesTheFileAndBothCountsWithNoTheDefault)
         EXPECT_EQ(messages.shown[i].text, said(o.asks[i]));
     EXPECT_EQ(ReadAll(other), BuildImage(table.pane(Pane::Destination)));
     EXPECT_EQ(ReadAll(dest), BuildImage(PaneOf(Numbered(o.shown)))) << "the loaded file stays";
-    ASSERT_EQ(NamesIn(backups).size(), 1u);
-    EXPECT_EQ(ReadAll(backups + NamesIn(backups)[0]), otherBefore);
+    ASSERT_EQ(BackupFilesIn(backups).size(), 1u);
+    EXPECT_EQ(ReadAll(backups + BackupFilesIn(backups)[0]), otherBefore);
 
     messages.shown.clear();
     messages.answers = {Answer::Yes};

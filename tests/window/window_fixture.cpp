@@ -183,7 +183,7 @@ void WindowTest::BlockBackups(const std::string& text) const
 
 std::vector<std::string> WindowTest::BackupNames() const
 {
-    return NamesIn(Backups());
+    return BackupFilesIn(Backups());
 }
 
 } // namespace tarnwick::test
