@@ -14,6 +14,7 @@
 #include <exception>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::cli
@@ -83,7 +84,7 @@ bool AsksForHelpOrVersion(std::span<const std::string> args)
     return AsksFor(args, {"-h", "--help", "--version"});
 }
 
-int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& err, FileSystem& fs)
+int Parse(std::vector<std::string> args, std::ostream& out, std::ostream& err, FileSystem& fs)
 {
     CLI::App app{"Lists, checks and edits the save-RAM images (.sav) of the Marlix handheld "
                  "emulator, as the Tarnwick window does.",
@@ -111,14 +112,13 @@ int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& er
     // command named is built when that is sure without them: the line begins
     // with its name, or holds only options. An option that takes a value may
     // take "--" as it, and so show a name after it.
-    std::optional<std::string> named;
-    std::vector<std::string> line = CommandFirst(args, {}, named);
-    if (named && *named == args.front())
+    std::optional<std::size_t> at = CommandAt(args, {});
+    if (at == 0)
     {
-        if (const Command* c = FindCommand(*named))
+        if (const Command* c = FindCommand(args.front()))
             add(*c);
     }
-    else if (!named && std::find(args.begin(), args.end(), "--") == args.end())
+    else if (!at && std::find(args.begin(), args.end(), "--") == args.end())
     {
         // The help lists every command.
         if (AsksForHelp(args))
@@ -128,29 +128,34 @@ int Parse(std::span<const std::string> args, std::ostream& out, std::ostream& er
     {
         // Which options take a value decides where the name is.
         addAll();
-        named.reset();
-        line = CommandFirst(args, ValueOptions(app), named);
+        at = CommandAt(args, ValueOptions(app));
     }
-    const std::string word = named.value_or("");
+    const bool named = at.has_value();
+    const std::string word = named ? args[*at] : "";
     if (named && !FindCommand(word))
         return UsageFailure("there is no command " + QuotedName(word) + "; the commands are " +
                                 CommandNames() + ".",
                             "", err);
     if (!named && !AsksForHelpOrVersion(args))
         return UsageFailure("no command given; the commands are " + CommandNames() + ".", "", err);
+    // The name first, as the parser takes it: in place, for the line may
+    // name thousands of images.
+    if (named)
+        std::rotate(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(*at),
+                    args.begin() + static_cast<std::ptrdiff_t>(*at) + 1);
     // A command's options are checked unless its help is asked for; it has
     // no --version.
     if (named && !AsksForHelp(args))
     {
         const std::optional<std::string> problem =
-            UsageProblem(*app.get_subcommand(word), std::span(line).subspan(1));
+            UsageProblem(*app.get_subcommand(word), std::span(args).subspan(1));
         if (problem)
             return UsageFailure(*problem, word, err);
     }
-    std::reverse(line.begin(), line.end());
+    std::reverse(args.begin(), args.end());
     try
     {
-        app.parse(line);
+        app.parse(args);
     }
     catch (const CLI::Success& e)
     {
@@ -179,11 +184,11 @@ std::span<const Command> Commands()
     return kCommands;
 }
 
-int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err, FileSystem& fs)
+int RunCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, FileSystem& fs)
 {
     try
     {
-        return Parse(args, out, err, fs);
+        return Parse(std::move(args), out, err, fs);
     }
     catch (const std::exception& e)
     {

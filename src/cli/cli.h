@@ -4,8 +4,8 @@
 #include "io/file_system.h"
 
 #include <iosfwd>
-#include <span>
 #include <string>
+#include <vector>
 
 namespace tarnwick::cli
 {
@@ -23,7 +23,7 @@ inline constexpr const char* kProgramName = "tarnwick-cli";
 
 // Runs one command line, given without the program's name. Results go to
 // out, messages to err; no exception leaves it.
-int RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err,
+int RunCli(std::vector<std::string> args, std::ostream& out, std::ostream& err,
            FileSystem& fs = RealFileSystem());
 
 } // namespace tarnwick::cli

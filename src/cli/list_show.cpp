@@ -85,7 +85,6 @@ void PrintListing(const Context& ctx, const PaneSlots& slots)
 
 struct ListOptions
 {
-    std::vector<std::string> images;
     bool json = false;
     bool jsonLines = false;
 };
@@ -147,7 +146,13 @@ struct ShowOptions
 Run SetupList(CLI::App& sub)
 {
     auto o = std::make_shared<ListOptions>();
-    sub.add_option("IMAGE", o->images, "The images to list")->required();
+    // The paths are read where the parser holds them, not copied: a line may
+    // name thousands. One or more, as a list of text is taken.
+    const CLI::Option* images = sub.add_option("IMAGE", "The images to list")
+                                    ->required()
+                                    ->type_name("TEXT")
+                                    ->type_size(1, 1)
+                                    ->expected(CLI::detail::expected_max_vector_size);
     CLI::Option* json =
         sub.add_flag("--json", o->json,
                      "Print one JSON object; for several images, an array of one object each");
@@ -155,11 +160,12 @@ Run SetupList(CLI::App& sub)
                  "Print one JSON object on one line for each image, named by its \"image\", "
                  "whatever the number of images")
         ->excludes(json);
-    return [o](Context& ctx) -> int
+    return [o, images](Context& ctx) -> int
     {
-        if (o->jsonLines || (o->json && o->images.size() > 1))
-            return PrintJsonImages(ctx, o->images, o->jsonLines);
-        return ForEachImage(ctx, o->images,
+        const std::vector<std::string>& paths = images->results();
+        if (o->jsonLines || (o->json && paths.size() > 1))
+            return PrintJsonImages(ctx, paths, o->jsonLines);
+        return ForEachImage(ctx, paths,
                             [&](const std::string& path)
                             {
                                 int code = kDone;

@@ -3,14 +3,15 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args = tarnwick::ProgramArguments(argc, argv);
+    std::vector<std::string> args = tarnwick::ProgramArguments(argc, argv);
     // Output is the same bytes on every system, lines ending in "\n".
     tarnwick::UseBinaryStandardOutput();
-    int code = tarnwick::cli::RunCli(args, std::cout, std::cerr);
+    int code = tarnwick::cli::RunCli(std::move(args), std::cout, std::cerr);
     std::cout.flush();
     // Results that never reached their reader are no success.
     if (!std::cout && code == tarnwick::cli::kDone)

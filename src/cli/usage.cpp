@@ -97,34 +97,30 @@ std::string OptionUsage(const CLI::Option& option)
     return option.get_name() + (IsFlag(option) ? "" : " " + ValueName(option));
 }
 
+// A value as the line gives it: the line holds it, and may name thousands of
+// images.
 struct Given
 {
     const CLI::Option* option;
-    std::string value;
+    std::string_view value;
 };
 
 } // namespace
 
-std::vector<std::string> CommandFirst(std::span<const std::string> args,
-                                      const std::vector<std::string>& valueOptions,
-                                      std::optional<std::string>& word)
+std::optional<std::size_t> CommandAt(std::span<const std::string> args,
+                                     const std::vector<std::string>& valueOptions)
 {
-    std::vector<std::string> line(args.begin(), args.end());
-    for (auto it = line.begin(); it != line.end() && *it != "--"; ++it)
+    for (std::size_t at = 0; at < args.size() && args[at] != "--"; ++at)
     {
-        if (!LooksLikeOption(*it))
-        {
-            word = *it;
-            std::rotate(line.begin(), it, it + 1);
-            break;
-        }
+        if (!LooksLikeOption(args[at]))
+            return at;
         const bool takesValue =
-            it->find('=') == std::string::npos &&
-            std::find(valueOptions.begin(), valueOptions.end(), *it) != valueOptions.end();
-        if (takesValue && it + 1 != line.end())
-            ++it;
+            args[at].find('=') == std::string::npos &&
+            std::find(valueOptions.begin(), valueOptions.end(), args[at]) != valueOptions.end();
+        if (takesValue && at + 1 < args.size())
+            ++at;
     }
-    return line;
+    return std::nullopt;
 }
 
 std::vector<std::string> ValueOptions(const CLI::App& app)
@@ -150,8 +146,9 @@ std::optional<std::string> UsageProblem(const CLI::App& sub, std::span<const std
 {
     const std::string command = sub.get_name();
     const std::vector<const CLI::Option*> positionals = Positionals(sub);
-    std::vector<std::string> arguments;
-    std::vector<Given> given;
+    std::vector<std::string_view> arguments;
+    arguments.reserve(words.size());
+    std::vector<Given> given; // of the options
     std::map<const CLI::Option*, int> times;
 
     // The argument a word in this place would be, for the hint about "--".
@@ -199,7 +196,7 @@ std::optional<std::string> UsageProblem(const CLI::App& sub, std::span<const std
             continue;
         if (inlineValue)
         {
-            given.push_back({option, word.substr(name.size() + 1)});
+            given.push_back({option, std::string_view(word).substr(name.size() + 1)});
             continue;
         }
         // As the parser reads it, a value that begins with '-' is given as --to=VALUE.
@@ -211,7 +208,15 @@ std::optional<std::string> UsageProblem(const CLI::App& sub, std::span<const std
         given.push_back({option, words[++i]});
     }
 
-    // Each argument in its place, as the parser will put them.
+    // Each argument in its place, as the parser will put them: the first
+    // argument each positional takes, and how many.
+    struct Place
+    {
+        const CLI::Option* option;
+        std::size_t first;
+        std::size_t count;
+    };
+    std::vector<Place> places;
     std::size_t next = 0;
     for (const CLI::Option* p : positionals)
     {
@@ -220,8 +225,7 @@ std::optional<std::string> UsageProblem(const CLI::App& sub, std::span<const std
         if (count < static_cast<std::size_t>(p->get_items_expected_min()) && p->get_required())
             return command + " needs " + p->get_name(true) + ": " +
                    LowerFirst(p->get_description()) + ".";
-        for (std::size_t k = next; k < next + count; ++k)
-            given.push_back({p, arguments[k]});
+        places.push_back({p, next, count});
         next += count;
     }
     if (next < arguments.size())
@@ -241,15 +245,29 @@ std::optional<std::string> UsageProblem(const CLI::App& sub, std::span<const std
                        other->get_name() + ".";
         }
     }
+    const auto valueProblem = [&](const CLI::Option& o,
+                                  std::string_view value) -> std::optional<std::string>
+    {
+        const std::string name = o.nonpositional() ? o.get_name() : o.get_name(true);
+        if (TakesWholeNumber(o) && !IsWholeNumber(value))
+            return command + "'s " + name + " is a whole number; " + QuotedName(value) +
+                   " is not one.";
+        if (NamesFile(o) && value.empty())
+            return command + "'s " + name + " is empty; it names a file.";
+        return std::nullopt;
+    };
     for (const Given& g : given)
     {
-        const std::string name =
-            g.option->nonpositional() ? g.option->get_name() : g.option->get_name(true);
-        if (TakesWholeNumber(*g.option) && !IsWholeNumber(g.value))
-            return command + "'s " + name + " is a whole number; " + QuotedName(g.value) +
-                   " is not one.";
-        if (NamesFile(*g.option) && g.value.empty())
-            return command + "'s " + name + " is empty; it names a file.";
+        if (std::optional<std::string> problem = valueProblem(*g.option, g.value))
+            return problem;
+    }
+    for (const Place& p : places)
+    {
+        for (std::size_t k = p.first; k < p.first + p.count; ++k)
+        {
+            if (std::optional<std::string> problem = valueProblem(*p.option, arguments[k]))
+                return problem;
+        }
     }
     return std::nullopt;
 }

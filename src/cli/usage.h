@@ -13,13 +13,11 @@
 namespace tarnwick::cli
 {
 
-// The line with the command's name first: the name is the first word that is
-// neither an option nor the value of an option that takes one (valueOptions,
-// such as "--to"). Nothing after "--" is looked at. word is the name found,
-// nullopt when there is none.
-std::vector<std::string> CommandFirst(std::span<const std::string> args,
-                                      const std::vector<std::string>& valueOptions,
-                                      std::optional<std::string>& word);
+// Where the command's name is in the line: the first word that is neither an
+// option nor the value of an option that takes one (valueOptions, such as
+// "--to"). Nothing after "--" is looked at; nullopt when there is none.
+std::optional<std::size_t> CommandAt(std::span<const std::string> args,
+                                     const std::vector<std::string>& valueOptions);
 
 // Every option of the commands that takes a value, as "--to".
 std::vector<std::string> ValueOptions(const CLI::App& app);
