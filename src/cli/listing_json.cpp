@@ -5,6 +5,7 @@
 #include "display/listing.h"
 #include "image/image_check.h"
 
+#include <array>
 #include <charconv>
 #include <optional>
 
@@ -158,9 +159,10 @@ void JsonWriter::Quoted(std::string_view value)
 namespace
 {
 
-std::string Hex(const std::array<std::uint8_t, kTitleSize>& bytes)
+// Two digits a byte, held by the caller: no allocation for each entry.
+std::array<char, 2 * kTitleSize> Hex(const std::array<std::uint8_t, kTitleSize>& bytes)
 {
-    std::string hex(2 * bytes.size(), '0');
+    std::array<char, 2 * kTitleSize> hex;
     for (std::size_t k = 0; k < bytes.size(); ++k)
     {
         hex[2 * k] = kHex[bytes[k] >> 4];
@@ -178,7 +180,8 @@ void WriteEntry(JsonWriter& json, const PaneSlots& slots, int k)
     json.Object();
     json.Member("line", k + 1);
     json.Member("title", Cp1252ToUtf8(TitleText(h)));
-    json.Member("title_hex", Hex(h.title));
+    const auto hex = Hex(h.title);
+    json.Member("title_hex", std::string_view(hex.data(), hex.size()));
     json.Member("type", h.type);
     json.Member("type_name", TypeName(h.type));
     json.Member("size", h.size);
