@@ -2,6 +2,9 @@
 // names a pipe, the first frame a top-level window paints is reported on it
 // as "<width> <height>" and the program ends there, so that its start can be
 // timed to what the user first sees. Without the variable nothing changes.
+// With TARNWICK_BENCH_SMAPS naming a file as well, the process's memory map
+// at that frame (/proc/self/smaps) is copied there first, to tell what the
+// peak memory is made of.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -16,6 +19,20 @@
 
 namespace
 {
+
+void CopyMemoryMap(const char* to)
+{
+    std::FILE* in = std::fopen("/proc/self/smaps", "rb");
+    std::FILE* out = std::fopen(to, "wb");
+    char buffer[4096];
+    std::size_t n = 0;
+    while (in != nullptr && out != nullptr && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        std::fwrite(buffer, 1, n, out);
+    if (in != nullptr)
+        std::fclose(in);
+    if (out != nullptr)
+        std::fclose(out);
+}
 
 class FirstFrame : public QObject
 {
@@ -40,6 +57,8 @@ class FirstFrame : public QObject
   private:
     void Report(QSize size) const
     {
+        if (const char* smaps = std::getenv("TARNWICK_BENCH_SMAPS"); smaps != nullptr && *smaps)
+            CopyMemoryMap(smaps);
         const std::string line =
             std::to_string(size.width()) + " " + std::to_string(size.height()) + "\n";
         const bool written =
