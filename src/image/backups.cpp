@@ -88,12 +88,8 @@ bool IsHexKey(std::string_view key)
 
 // Which backups belong to an image: its file name and the key of the file
 // the path leads to, so a link and its file share their backups.
-struct ImageId
+struct ImageId : BackupOwner
 {
-    std::string name;
-    std::string key;
-    std::string oldKey;
-
     bool Owns(const BackupName& backup) const
     {
         return backup.image == name && (backup.key == key || backup.key == oldKey);
@@ -116,7 +112,14 @@ struct ImageId
     }
 };
 
-ImageId IdOf(const std::string& path, const ReplaceTarget& target)
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && !IsPathSeparator(folder.back()))
+        folder += kPathSeparator;
+    return folder;
+}
+
+ImageId IdOf(const std::string& path, const ReplaceTarget& target, const BackupPlace& place)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -125,14 +128,29 @@ ImageId IdOf(const std::string& path, const ReplaceTarget& target)
     if (ec)
         resolved = absolute.lexically_normal();
     const std::string key = PathKey(TextOf(resolved));
-    return {TextOf(resolved.filename()).substr(0, kMaxImageName), KeyOf(key), OldKeyOf(key)};
+    ImageId id;
+    id.name = TextOf(resolved.filename()).substr(0, kMaxImageName);
+    id.key = KeyOf(key);
+    id.oldKey = OldKeyOf(key);
+    // The image's own folder: its file name and key, as its backups begin.
+    id.folder = WithSlash(place.folder) + id.name + "." + id.key + kPathSeparator;
+    return id;
 }
 
-std::string WithSlash(std::string folder)
+// The image's id as owner gives it, or as the path leads to its file now.
+ImageId IdFor(const std::string& path, const ReplaceTarget* target, const BackupOwner* owner,
+              const BackupPlace& place)
 {
-    if (!folder.empty() && !IsPathSeparator(folder.back()))
-        folder += kPathSeparator;
-    return folder;
+    if (owner != nullptr)
+    {
+        ImageId id;
+        static_cast<BackupOwner&>(id) = *owner;
+        return id;
+    }
+    ReplaceTarget found;
+    if (target == nullptr)
+        place.fs.Inspect(path, found);
+    return IdOf(path, target != nullptr ? *target : found, place);
 }
 
 // A file of ours: a plain file of this user's, so one that another user put
@@ -149,12 +167,6 @@ struct Listed
     std::string path;
     bool oldKey = false; // named with the key of before
 };
-
-// The image's own folder: its file name and key, as its backups begin.
-std::string OwnFolder(const ImageId& id, const BackupPlace& place)
-{
-    return WithSlash(place.folder) + id.name + "." + id.key + kPathSeparator;
-}
 
 // The image's backups among names, the entries of folder; whether another
 // image of the same name shares the old key goes to oldKeyShared.
@@ -314,23 +326,25 @@ FileBytes ReadWholeImage(const std::string& path, FileSystem& fs)
     return file;
 }
 
+BackupOwner BackupOwnerOf(const std::string& imagePath, const ReplaceTarget& target,
+                          const BackupPlace& place)
+{
+    return IdOf(imagePath, target, place);
+}
+
 std::string ImageBackupFolder(const std::string& imagePath, const BackupPlace& place)
 {
-    ReplaceTarget target;
-    place.fs.Inspect(imagePath, target);
-    return OwnFolder(IdOf(imagePath, target), place);
+    return IdFor(imagePath, nullptr, nullptr, place).folder;
 }
 
 BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
 {
-    ReplaceTarget target;
-    place.fs.Inspect(imagePath, target);
-    const ImageId id = IdOf(imagePath, target);
+    const ImageId id = IdFor(imagePath, nullptr, nullptr, place);
     std::vector<Listed> found;
     std::vector<std::string> names;
     BackupList list;
     bool shared = false;
-    const std::string own = OwnFolder(id, place);
+    const std::string& own = id.folder;
     if (int error = place.fs.ListFolder(own, names); error == 0)
         Collect(id, own, names, place.fs, found);
     else if (error != ENOENT)
@@ -416,7 +430,7 @@ std::string LinkedName(const ReplaceTarget& target, const std::string& folder,
 } // namespace
 
 BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place,
-                    const ReplaceTarget* resolved, Keeping keeping)
+                    const ReplaceTarget* resolved, Keeping keeping, const BackupOwner* owner)
 {
     if (kept.error != 0)
         return {BackupStatus::Failed, kept.error, {}, {}, 0600, {}};
@@ -429,8 +443,8 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     else
         place.fs.Inspect(imagePath, target);
     const std::uint32_t mode = target.exists ? (target.mode & 0600) : 0600;
-    const ImageId id = IdOf(imagePath, target);
-    const std::string own = OwnFolder(id, place);
+    const ImageId id = IdFor(imagePath, &target, owner, place);
+    const std::string& own = id.folder;
     // Made now, the image's folder holds nothing to list; the image's
     // backups from before each image had a folder move into it.
     const bool fresh = place.fs.Status(own, Links::Keep).kind == FileKind::Missing;
@@ -534,13 +548,14 @@ bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place
     return false;
 }
 
-int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place)
+int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place,
+              const BackupOwner* owner)
 {
     if (kept.error != 0 || !kept.id.exists)
         return kept.error;
     // Folders that are there already must be the user's alone; those still
     // to be made will be.
-    const std::string own = ImageBackupFolder(imagePath, place);
+    const std::string own = IdFor(imagePath, nullptr, owner, place).folder;
     for (const std::string& folder : {place.folder, own})
     {
         const int refused = PrivateFolderError(folder);
@@ -552,10 +567,8 @@ int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlac
 
 void PruneBackups(const std::string& imagePath, const BackupPlace& place)
 {
-    ReplaceTarget target;
-    place.fs.Inspect(imagePath, target);
-    const ImageId id = IdOf(imagePath, target);
-    const std::string own = OwnFolder(id, place);
+    const ImageId id = IdFor(imagePath, nullptr, nullptr, place);
+    const std::string& own = id.folder;
     std::vector<Listed> found;
     std::vector<std::string> names;
     if (place.fs.ListFolder(own, names) != 0)

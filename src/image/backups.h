@@ -68,6 +68,21 @@ struct BackupPlace
     std::int64_t (*clock)() = nullptr;
 };
 
+// Whose backups a save keeps, and where: the image's file name and keys,
+// as the real path of the file it leads to gives them, and its own folder.
+// Found once by a writer that holds the lock and handed to each step.
+struct BackupOwner
+{
+    std::string name;
+    std::string key;
+    std::string oldKey;
+    std::string folder; // the image's own folder; ends in a separator
+};
+
+// The owner of the backups of the image at imagePath, which leads to target.
+BackupOwner BackupOwnerOf(const std::string& imagePath, const ReplaceTarget& target,
+                          const BackupPlace& place);
+
 struct Backup
 {
     int number = 0; // 1 is the newest
@@ -129,8 +144,10 @@ enum class Keeping
     Copied,
     Linked,
 };
+// owner, when given, is BackupOwnerOf the image as the lock found it.
 BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place,
-                    const ReplaceTarget* target = nullptr, Keeping keeping = Keeping::Copied);
+                    const ReplaceTarget* target = nullptr, Keeping keeping = Keeping::Copied,
+                    const BackupOwner* owner = nullptr);
 
 // Makes a backup that BackUp linked private, flushed and named, now that the
 // file is no longer the image; where that fails, kept is copied instead.
@@ -138,8 +155,9 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
 bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place);
 
 // 0 when BackUp of kept, read of the image at imagePath, could be made now,
-// else the errno it would fail with; nothing is made.
-int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place);
+// else the errno it would fail with; nothing is made. owner as for BackUp.
+int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place,
+              const BackupOwner* owner = nullptr);
 
 // The folder of the image's own backups, inside the backup folder; ends in
 // a separator.

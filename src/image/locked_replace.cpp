@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace tarnwick
 {
@@ -22,14 +23,14 @@ class KeepBackup : public ReplaceHook
 {
   public:
     KeepBackup(const std::string& path, const OnDisk& kept, const BackupPlace& place,
-               const ReplaceTarget* target)
-        : path_(path), kept_(kept), place_(place), target_(target)
+               const ReplaceTarget* target, const BackupOwner* owner)
+        : path_(path), kept_(kept), place_(place), target_(target), owner_(owner)
     {
     }
 
     FileResult BeforeRename() override
     {
-        backup = BackUp(path_, kept_, place_, target_, Keeping::Linked);
+        backup = BackUp(path_, kept_, place_, target_, Keeping::Linked, owner_);
         if (backup.status != BackupStatus::Failed)
             return {};
         failed = true;
@@ -53,6 +54,7 @@ class KeepBackup : public ReplaceHook
     const OnDisk& kept_;
     const BackupPlace& place_;
     const ReplaceTarget* target_;
+    const BackupOwner* owner_;
 };
 
 // Keeps a file that a writer killed on the way left under a temporary name
@@ -92,14 +94,17 @@ class Replace
     }
 
     // The questions about there, the writer's and the backup's; false when
-    // the write stops.
-    bool Consider(const OnDisk& there)
+    // the write stops. target, when given, is what the lock found the path
+    // to lead to, and there was read of it under that lock.
+    bool Consider(const OnDisk& there, const ReplaceTarget* target = nullptr)
     {
         if (there.error != 0)
             return Stop(ReplaceEnd::CannotRead, there.error);
         if (there.id.exists)
         {
-            if (const FileResult refused = WriteRefusal(request_.path, request_.place.fs);
+            if (const FileResult refused = target != nullptr
+                                               ? WriteRefusal(*target)
+                                               : WriteRefusal(request_.path, request_.place.fs);
                 !refused.ok())
             {
                 outcome.file = refused;
@@ -113,17 +118,17 @@ class Replace
                 outcome.end = ReplaceEnd::Refused;
             return false;
         }
-        return CanKeep(there);
+        return CanKeep(there, target);
     }
 
     // Whether the file there can be kept, asked about now when it cannot: a
     // dry run writes nothing, and a question asked later would be open while
     // the lock holds up every other writer.
-    bool CanKeep(const OnDisk& there)
+    bool CanKeep(const OnDisk& there, const ReplaceTarget* target)
     {
         if (policy_ != BackupPolicy::Required || !there.id.exists)
             return true;
-        const int error = CanBackUp(request_.path, there, request_.place);
+        const int error = CanBackUp(request_.path, there, request_.place, OwnerOf(target));
         return error == 0 || AskNoBackup(error);
     }
 
@@ -135,12 +140,24 @@ class Replace
         return true;
     }
 
+    // Whose backups the image's are, found once of the target the lock
+    // found; nullptr without one.
+    const BackupOwner* OwnerOf(const ReplaceTarget* target)
+    {
+        if (target == nullptr)
+            return nullptr;
+        if (!owner_)
+            owner_ = BackupOwnerOf(request_.path, *target, request_.place);
+        return &*owner_;
+    }
+
     // The replace of exactly what there holds, by a writer that holds the lock.
     Replaced Write(const OnDisk& there, const ReplaceTarget* target)
     {
         const std::vector<std::uint8_t> bytes = writer_.BytesFor(there);
-        Replaced done =
-            ReplaceKeepingBackup(request_.path, bytes, there, policy_, request_.place, target);
+        const BackupOwner* owner = policy_ == BackupPolicy::Required ? OwnerOf(target) : nullptr;
+        Replaced done = ReplaceKeepingBackup(request_.path, bytes, there, policy_, request_.place,
+                                             target, owner);
         outcome.backup = done.backup;
         outcome.file = done.file;
         if (done.file.ok())
@@ -183,7 +200,7 @@ class Replace
                                ? (target = *request_.heldTarget, true)
                                : request_.place.fs.Inspect(request_.path, target) == 0;
         const ReplaceTarget* at = found ? &target : nullptr;
-        if (Consider(held) && !request_.dryRun)
+        if (Consider(held, at) && !request_.dryRun)
         {
             if (Write(held, at).backupFailed && AskNoBackup(outcome.backup.error))
                 Write(held, at);
@@ -231,6 +248,8 @@ class Replace
                 return;
             }
             OnDisk now = ReadOnDisk(target, fs);
+            // Each lock finds the target anew.
+            owner_.reset();
             if (SameOnDisk(now, asked))
             {
                 const Replaced done = Write(now, &target);
@@ -272,6 +291,7 @@ class Replace
     ReplaceWriter& writer_;
     Questions questions_;
     BackupPolicy policy_;
+    std::optional<BackupOwner> owner_;
 };
 
 } // namespace
@@ -279,7 +299,14 @@ class Replace
 FileResult WriteRefusal(const std::string& path, FileSystem& fs)
 {
     ReplaceTarget target;
-    if (fs.Inspect(path, target) == 0 && target.exists && target.access != WriteAccess::Allowed)
+    if (fs.Inspect(path, target) != 0)
+        return {};
+    return WriteRefusal(target);
+}
+
+FileResult WriteRefusal(const ReplaceTarget& target)
+{
+    if (target.exists && target.access != WriteAccess::Allowed)
         return {FileStep::Access, EACCES, target.access};
     return {};
 }
@@ -302,10 +329,10 @@ bool Questions::Ask(Asked what)
 
 Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
                               const OnDisk& expected, BackupPolicy policy, const BackupPlace& place,
-                              const ReplaceTarget* target)
+                              const ReplaceTarget* target, const BackupOwner* owner)
 {
     Replaced done;
-    KeepBackup keep(path, expected, place, target);
+    KeepBackup keep(path, expected, place, target, owner);
     done.file = ReplaceFile(path, bytes, expected, place.fs,
                             policy == BackupPolicy::Required ? &keep : nullptr, target);
     done.backup = keep.backup;

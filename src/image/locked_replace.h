@@ -41,10 +41,12 @@ struct Replaced
 // new file is complete, and when that cannot be done nothing is written; a
 // replace that fails afterwards takes that backup away again. Backups beyond
 // those kept are pruned once the replace is done.
-// target, when given, is the file path leads to as the lock found it.
+// target, when given, is the file path leads to as the lock found it, and
+// owner the backups' owner as found of it.
 Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
                               const OnDisk& expected, BackupPolicy policy, const BackupPlace& place,
-                              const ReplaceTarget* target = nullptr);
+                              const ReplaceTarget* target = nullptr,
+                              const BackupOwner* owner = nullptr);
 
 enum class ReplaceEnd
 {
@@ -94,6 +96,8 @@ class Questions
 // the user may not write the file at path (read-only, not theirs). ok() when
 // the write may go on; what looking fails on is left to the write.
 FileResult WriteRefusal(const std::string& path, FileSystem& fs);
+// The same of the file a path was seen to lead to.
+FileResult WriteRefusal(const ReplaceTarget& target);
 
 // What one writer adds to the replace.
 class ReplaceWriter

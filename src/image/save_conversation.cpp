@@ -138,7 +138,10 @@ SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
         outcome.result.blockBytes = check.blockBytes;
         return outcome;
     }
-    if (const FileResult refused = WriteRefusal(request.path, request.place.fs); !refused.ok())
+    if (const FileResult refused = request.heldTarget != nullptr
+                                       ? WriteRefusal(*request.heldTarget)
+                                       : WriteRefusal(request.path, request.place.fs);
+        !refused.ok())
     {
         outcome.end = SaveEnd::NotWritable;
         outcome.result.status = SaveStatus::NotWritable;

@@ -31,7 +31,13 @@ int MakeFolders(const std::string& folder, FolderAccess access)
     const bool mine = access == FolderAccess::Private;
     const mode_t mode = mine ? 0700 : 0777;
     bool made = false;
-    std::size_t from = 0;
+    // The folder itself first: most often it is there already, or only it
+    // is missing, and the path need not be walked from the root. Any other
+    // answer walks it, to make what is missing above or to meet the same
+    // failure the walk would.
+    std::size_t from = folder.size();
+    if (folder.empty() || (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST))
+        from = 0;
     while (from < folder.size())
     {
         const std::size_t slash = folder.find('/', from);
@@ -55,12 +61,13 @@ int MakeFolders(const std::string& folder, FolderAccess access)
                 return error;
         }
     }
+    // One look tells both that it is a folder and that it is the user's.
+    if (mine)
+        return PrivateFolderError(folder);
     const FileStatus status = StatusOf(folder);
     if (status.error != 0)
         return status.error;
-    if (status.kind != FileKind::Folder)
-        return ENOTDIR;
-    return mine ? PrivateFolderError(folder) : 0;
+    return status.kind == FileKind::Folder ? 0 : ENOTDIR;
 }
 
 int PrivateFolderError(const std::string& folder)
