@@ -163,10 +163,10 @@ class Replace
         if (done.file.ok())
         {
             outcome.end = ReplaceEnd::Written;
-            // What the next write compares the file with: the new file, as
-            // it is now, holding the bytes written.
-            request_.place.fs.Identify(target != nullptr ? target->path : request_.path,
-                                       outcome.written.id);
+            // What the next write compares the file with: the new file as
+            // it was put in place, holding the bytes written, so that a
+            // change made to it since is seen as one.
+            outcome.written.id = done.placed;
             outcome.written.bytes = bytes;
         }
         else if (done.file.failed == FileStep::Changed)
@@ -333,8 +333,9 @@ Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint
 {
     Replaced done;
     KeepBackup keep(path, expected, place, target, owner);
-    done.file = ReplaceFile(path, bytes, expected, place.fs,
-                            policy == BackupPolicy::Required ? &keep : nullptr, target);
+    done.file =
+        ReplaceFile(path, bytes, expected, place.fs,
+                    policy == BackupPolicy::Required ? &keep : nullptr, target, &done.placed);
     done.backup = keep.backup;
     done.backupFailed = keep.failed;
     // Also when the newest backup held these bytes already: a write killed

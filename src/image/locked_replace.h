@@ -34,6 +34,7 @@ struct Replaced
     BackupResult backup;       // what became of the replaced file
     FileResult file;           // which step failed
     bool backupFailed = false; // the replaced file could not be kept; nothing written
+    FileIdentity placed;       // the new file, once written
 };
 
 // Replaces path by bytes for a writer that holds its lock and read expected

@@ -59,6 +59,7 @@ struct WriteJob
     const OnDisk* expected = nullptr;
     ReplaceHook* hook = nullptr;
     const ReplaceTarget* target = nullptr; // as found under the lock
+    FileIdentity* placed = nullptr;        // receives the new file's identity
 };
 
 // The same file, unchanged since id was taken: an in-place write changes its
@@ -325,6 +326,8 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     else if (int error = fs.Rename(temp, target.path))
         return fail(FileStep::Rename, error);
     fs.SyncDir(target.dir);
+    if (job.placed != nullptr)
+        *job.placed = ours;
     return {};
 }
 
@@ -337,15 +340,15 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        const OnDisk& expected, FileSystem& fs, ReplaceHook* hook,
-                       const ReplaceTarget* target)
+                       const ReplaceTarget* target, FileIdentity* placed)
 {
-    return WriteFileAt(path, bytes, fs, {Placing::Replace, 0666, &expected, hook, target});
+    return WriteFileAt(path, bytes, fs, {Placing::Replace, 0666, &expected, hook, target, placed});
 }
 
 FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::uint32_t mode, FileSystem& fs)
 {
-    return WriteFileAt(path, bytes, fs, {Placing::New, mode, nullptr, nullptr, nullptr});
+    return WriteFileAt(path, bytes, fs, {Placing::New, mode, nullptr, nullptr, nullptr, nullptr});
 }
 
 int LinkUnderTempName(FileSystem& fs, const std::string& from, const std::string& dir,

@@ -56,7 +56,8 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 // be put back stays under a temporary name, for SweepStaleTemps to keep.
 // Placed runs once the new file is in place and what it took out is seen to
 // be the file read, before that file's last name beside the target goes;
-// false leaves that name for SweepStaleTemps.
+// false leaves that name for SweepStaleTemps. placed, when given, receives
+// which file the new one is, as it was put in place.
 struct ReplaceHook
 {
     virtual ~ReplaceHook() = default;
@@ -66,7 +67,8 @@ struct ReplaceHook
 };
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        const OnDisk& expected, FileSystem& fs = RealFileSystem(),
-                       ReplaceHook* hook = nullptr, const ReplaceTarget* target = nullptr);
+                       ReplaceHook* hook = nullptr, const ReplaceTarget* target = nullptr,
+                       FileIdentity* placed = nullptr);
 
 // Writes a file that must not exist yet, with the permission bits mode from its
 // first moment; EEXIST (FileStep::Rename) when its name is taken, which is
