@@ -1,6 +1,7 @@
 #include "image/save_conversation.h"
 
 #include "image/image_bytes.h"
+#include "support/step_file_system.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
 
@@ -319,6 +320,40 @@ TEST_F(ConversationTest, FileChangedWhileAQuestionIsOpenIsAskedAboutAgain)
     EXPECT_EQ(answers.asked, (Kinds{SaveQuestionKind::Overwrite, SaveQuestionKind::ChangedOnDisk}));
     ASSERT_EQ(outcome.end, SaveEnd::Saved);
     EXPECT_EQ(Kept(), std::vector<Bytes>{meanwhile});
+}
+
+// What the save says it wrote is the file it put in place: a program that
+// writes over it in the moment after the swap has made a change the next
+// save must see, not the file this save left.
+TEST_F(ConversationTest, AWriteRightAfterTheSwapIsNotTakenForTheSave)
+{
+    const std::string folder = std::filesystem::path(image).parent_path().string();
+    const PaneSlots slots = PaneOf({kA});
+    const auto save = [&](test::StepFileSystem& seam)
+    {
+        test::WriteAll(image, BuildImage(PaneOf({kB})));
+        SaveRequest request(slots, image, {place.folder, seam, nullptr});
+        request.policy = BackupPolicy::None; // the same calls each time
+        return RunSave(request, answers);
+    };
+    test::StepFileSystem seen;
+    ASSERT_EQ(save(seen).end, SaveEnd::Saved);
+    // The flush of the image's folder that ends the replace.
+    test::StepFileSystem seam;
+    for (std::size_t i = 0; i < seen.steps.size(); ++i)
+    {
+        if (seen.steps[i].starts_with("SyncDir " + folder))
+            seam.at = static_cast<int>(i);
+    }
+    ASSERT_GE(seam.at, 0);
+    seam.act = [&](const std::string&, const std::string&)
+    { test::WriteText(image, "written in place by another program"); };
+    const SaveOutcome outcome = save(seam);
+    ASSERT_EQ(outcome.end, SaveEnd::Saved);
+    EXPECT_EQ(outcome.saved.bytes, BuildImage(slots));
+    FileIdentity now;
+    ASSERT_EQ(RealFileSystem().Identify(image, now), 0);
+    EXPECT_NE(outcome.saved.id, now);
 }
 
 // No question is open while the lock is held, so none holds up another
