@@ -476,6 +476,7 @@ TEST_P(CountTest, ReadsTheFileTwiceAndListsTheBackupsOnce)
 
 INSTANTIATE_TEST_SUITE_P(Writers, CountTest, testing::ValuesIn(kCountCases), test::CaseName());
 
+#ifndef _WIN32
 // Temporary files of ours beside the image or among the backups.
 std::vector<std::string> TempFilesIn(const fs::path& folder)
 {
@@ -487,6 +488,7 @@ std::vector<std::string> TempFilesIn(const fs::path& folder)
     }
     return found;
 }
+#endif
 
 struct KeepCase
 {
