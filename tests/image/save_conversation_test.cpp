@@ -1,6 +1,7 @@
 #include "image/save_conversation.h"
 
 #include "image/image_bytes.h"
+#include "support/platform.h"
 #include "support/step_file_system.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
@@ -327,6 +328,9 @@ TEST_F(ConversationTest, FileChangedWhileAQuestionIsOpenIsAskedAboutAgain)
 // save must see, not the file this save left.
 TEST_F(ConversationTest, AWriteRightAfterTheSwapIsNotTakenForTheSave)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << "under Wine the new image cannot be opened for writing at the save's last "
+                        "step, so no write in place can be made there";
     const std::string folder = std::filesystem::path(image).parent_path().string();
     const PaneSlots slots = PaneOf({kA});
     const auto save = [&](test::StepFileSystem& seam)
