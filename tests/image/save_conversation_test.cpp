@@ -329,8 +329,8 @@ TEST_F(ConversationTest, FileChangedWhileAQuestionIsOpenIsAskedAboutAgain)
 TEST_F(ConversationTest, AWriteRightAfterTheSwapIsNotTakenForTheSave)
 {
     if (test::kWindows)
-        GTEST_SKIP() << "under Wine the new image cannot be opened for writing at the save's last "
-                        "step, so no write in place can be made there";
+        GTEST_SKIP() << "on Windows the save holds its new file open, shared with no writer, "
+                        "until the replace returns: no write in place can be made there";
     const std::string folder = std::filesystem::path(image).parent_path().string();
     const PaneSlots slots = PaneOf({kA});
     const auto save = [&](test::StepFileSystem& seam)
