@@ -73,13 +73,15 @@ code_is() {
     fi
 }
 
-# Each backup folder holds the one image it was made from.
+# The newest backup under a backup folder, which holds those of the one image
+# they were made from, in that image's own folder.
+newest_backup() {
+    find "$1" -type f -name '*.sav' -print0 | sort -z | tail -z -n 1 | tr -d '\0'
+}
+
 same_backup() {
-    local kept
-    kept=("$work"/linux/state/tarnwick/backups/*.sav)
-    cp "${kept[-1]}" "$work/linux/backup.sav"
-    kept=("$windows_backups"/*.sav)
-    cp "${kept[-1]}" "$work/windows/backup.sav"
+    cp "$(newest_backup "$work/linux/state/tarnwick/backups")" "$work/linux/backup.sav"
+    cp "$(newest_backup "$windows_backups")" "$work/windows/backup.sav"
     same backup.sav
 }
 
