@@ -75,20 +75,29 @@ bool Names(FileSystem& fs, const std::string& path, const FileIdentity& id)
     return fs.Identify(path, now) == 0 && SameFile(now, id);
 }
 
-// Gives the file at from a swap name beside target, by link or by rename
-// as place does; 0 or errno.
-template <class Place> int ToSwapName(const ReplaceTarget& target, std::string& name, Place place)
+// Names in dir that nameOf makes of fresh tags, tried by place until one is
+// free; name receives it. 0 or errno.
+template <class NameOf, class Place>
+int UnderFreshName(const std::string& dir, std::string& name, NameOf nameOf, Place place)
 {
     thread_local detail::TempTags tags;
-    const std::string_view stem = detail::BaseName(target.path);
     for (int attempt = 0; attempt < detail::kTempNameTries; ++attempt)
     {
-        name = detail::InFolder(target.dir, SwapFileName(stem, tags.Next()));
+        name = detail::InFolder(dir, nameOf(tags.Next()));
         const int error = place(name);
         if (error != EEXIST)
             return error;
     }
     return EEXIST;
+}
+
+// Gives the file at from a swap name beside target, by link or by rename
+// as place does; 0 or errno.
+template <class Place> int ToSwapName(const ReplaceTarget& target, std::string& name, Place place)
+{
+    const std::string_view stem = detail::BaseName(target.path);
+    return UnderFreshName(
+        target.dir, name, [&](const std::string& tag) { return SwapFileName(stem, tag); }, place);
 }
 
 // A second name for the file being replaced, beside it.
@@ -354,15 +363,9 @@ FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> 
 int LinkUnderTempName(FileSystem& fs, const std::string& from, const std::string& dir,
                       std::string_view stem, std::string& name)
 {
-    thread_local detail::TempTags tags;
-    for (int attempt = 0; attempt < detail::kTempNameTries; ++attempt)
-    {
-        name = detail::InFolder(dir, TempFileName(stem, tags.Next()));
-        const int error = fs.HardLink(from, name);
-        if (error != EEXIST)
-            return error;
-    }
-    return EEXIST;
+    return UnderFreshName(
+        dir, name, [&](const std::string& tag) { return TempFileName(stem, tag); },
+        [&](const std::string& to) { return fs.HardLink(from, to); });
 }
 
 void SweepStaleTemps(FileSystem& fs, const ReplaceTarget& target, StaleTempKeeper* keeper)
