@@ -514,6 +514,15 @@ bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place
     const std::string linked = std::exchange(made.linked, {});
     const std::string folder = TextOf(PathOf(made.path).parent_path()) + kPathSeparator;
     std::optional<BackupName> name = ParseBackupName(TextOf(PathOf(made.path).filename()));
+    // The backup made is the file at path: the first listed, and the one
+    // given back.
+    const auto madeAt = [&made](const std::string& path)
+    {
+        if (!made.listed.empty())
+            made.listed.front().path = path;
+        made.path = path;
+        return true;
+    };
     int error = place.fs.SealFile(linked, made.mode);
     // A name taken since it was chosen gives the next sequence.
     for (int attempt = 0; error == 0 && name && attempt < kNameTries; ++attempt, ++name->sequence)
@@ -523,10 +532,7 @@ bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place
         if (error == 0)
         {
             place.fs.SyncDir(folder);
-            if (!made.listed.empty())
-                made.listed.front().path = path;
-            made.path = path;
-            return true;
+            return madeAt(path);
         }
         if (error == EEXIST)
             error = 0;
@@ -536,12 +542,7 @@ bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place
     place.fs.Remove(linked);
     std::string path;
     if (name && CopyAs(*name, folder, kept, made.mode, place.fs, path) == 0)
-    {
-        if (!made.listed.empty())
-            made.listed.front().path = path;
-        made.path = path;
-        return true;
-    }
+        return madeAt(path);
     made.status = BackupStatus::Failed;
     made.error = error != 0 ? error : EEXIST;
     made.listed.clear();
