@@ -20,11 +20,6 @@ struct CheckOptions
     std::vector<std::string> images;
 };
 
-} // namespace
-
-namespace
-{
-
 std::vector<std::string> LinesOf(std::span<const std::uint8_t> bytes, std::int64_t length,
                                  const ParsedImage& image)
 {

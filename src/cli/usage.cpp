@@ -148,7 +148,7 @@ std::optional<std::string> UsageProblem(const CLI::App& sub, std::span<const std
     const std::vector<const CLI::Option*> positionals = Positionals(sub);
     std::vector<std::string_view> arguments;
     arguments.reserve(words.size());
-    std::vector<Given> given; // of the options
+    std::vector<Given> given;
     std::map<const CLI::Option*, int> times;
 
     // The argument a word in this place would be, for the hint about "--".
@@ -208,15 +208,7 @@ std::optional<std::string> UsageProblem(const CLI::App& sub, std::span<const std
         given.push_back({option, words[++i]});
     }
 
-    // Each argument in its place, as the parser will put them: the first
-    // argument each positional takes, and how many.
-    struct Place
-    {
-        const CLI::Option* option;
-        std::size_t first;
-        std::size_t count;
-    };
-    std::vector<Place> places;
+    // Each argument in its place, as the parser will put them.
     std::size_t next = 0;
     for (const CLI::Option* p : positionals)
     {
@@ -225,7 +217,8 @@ std::optional<std::string> UsageProblem(const CLI::App& sub, std::span<const std
         if (count < static_cast<std::size_t>(p->get_items_expected_min()) && p->get_required())
             return command + " needs " + p->get_name(true) + ": " +
                    LowerFirst(p->get_description()) + ".";
-        places.push_back({p, next, count});
+        for (std::size_t k = next; k < next + count; ++k)
+            given.push_back({p, arguments[k]});
         next += count;
     }
     if (next < arguments.size())
@@ -245,29 +238,15 @@ std::optional<std::string> UsageProblem(const CLI::App& sub, std::span<const std
                        other->get_name() + ".";
         }
     }
-    const auto valueProblem = [&](const CLI::Option& o,
-                                  std::string_view value) -> std::optional<std::string>
-    {
-        const std::string name = o.nonpositional() ? o.get_name() : o.get_name(true);
-        if (TakesWholeNumber(o) && !IsWholeNumber(value))
-            return command + "'s " + name + " is a whole number; " + QuotedName(value) +
-                   " is not one.";
-        if (NamesFile(o) && value.empty())
-            return command + "'s " + name + " is empty; it names a file.";
-        return std::nullopt;
-    };
     for (const Given& g : given)
     {
-        if (std::optional<std::string> problem = valueProblem(*g.option, g.value))
-            return problem;
-    }
-    for (const Place& p : places)
-    {
-        for (std::size_t k = p.first; k < p.first + p.count; ++k)
-        {
-            if (std::optional<std::string> problem = valueProblem(*p.option, arguments[k]))
-                return problem;
-        }
+        const std::string name =
+            g.option->nonpositional() ? g.option->get_name() : g.option->get_name(true);
+        if (TakesWholeNumber(*g.option) && !IsWholeNumber(g.value))
+            return command + "'s " + name + " is a whole number; " + QuotedName(g.value) +
+                   " is not one.";
+        if (NamesFile(*g.option) && g.value.empty())
+            return command + "'s " + name + " is empty; it names a file.";
     }
     return std::nullopt;
 }
