@@ -41,8 +41,7 @@ int AppendAll(const Context& ctx, const WriteOptions& write, const std::string& 
     {
         const int line = CountSlots(slots) + 1;
         if (const CopyRefusal refusal = AppendCopy(slots, in.entry); refusal != CopyRefusal::None)
-            return ctx.Fail(kRefused,
-                            CopyRefusedText(in.name, destPath, CopyRefusalMessage(refusal)));
+            return ctx.Fail(kRefused, CopyRefusedText(in.name, destPath, refusal));
         changes.push_back(
             {verb, in.name + " to line " + std::to_string(line) + " of " + QuotedName(destPath)});
     }
@@ -72,7 +71,8 @@ std::optional<SlotRecord> ReadBlock(const Context& ctx, const std::string& path,
         return std::move(read.block);
     const bool failed =
         read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead;
-    code = ctx.Fail(failed ? kFileError : kRefused, BlockFileMessage(path, read));
+    code =
+        ctx.Fail(failed ? kFileError : kRefused, BlockFileMessage(path, read, kImageNotBlockHint));
     return std::nullopt;
 }
 

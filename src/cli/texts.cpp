@@ -109,11 +109,15 @@ std::string KeptAsBackupText()
     return "The file it replaced is now backup 1.";
 }
 
-std::string CopyRefusedText(const std::string& what, const std::string& dest,
-                            const char* windowText)
+const char* CopyRuleText(CopyRefusal refusal)
 {
-    return "Could not put " + what + " into " + QuotedName(dest) + ": " + windowText +
-           " Nothing was written.";
+    return refusal == CopyRefusal::Cfg ? kCfgRule : kLimitRule;
+}
+
+std::string CopyRefusedText(const std::string& what, const std::string& dest, CopyRefusal refusal)
+{
+    return "Could not put " + what + " into " + QuotedName(dest) + ": " + CopyRuleText(refusal) +
+           ". Nothing was written.";
 }
 
 std::string HelpText(const std::string& command)
@@ -140,10 +144,12 @@ std::string SavedText(const std::string& path, int entries)
            (entries == 1 ? " entry." : " entries.");
 }
 
-std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer)
+std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer,
+                               bool leftAlone)
 {
-    return QuotedName(dest) + " already holds every entry of " + QuotedName(source) +
-           (newer ? " with as much play time or more" : "") + "; nothing was written.";
+    return QuotedName(dest) + " already holds every " + (leftAlone ? "other " : "") + "entry of " +
+           QuotedName(source) + (newer ? " with as much play time or more" : "") +
+           "; nothing was written.";
 }
 
 std::string MoveHowText()

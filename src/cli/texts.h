@@ -3,6 +3,7 @@
 #pragma once
 
 #include "display/messages.h"
+#include "edit/pane_edits.h"
 
 #include <cstdint>
 #include <string>
@@ -23,9 +24,12 @@ std::string AmbiguousTitleText(const std::string& path, const std::string& name,
                                const std::string& lines);
 std::string NamedTwiceText(const std::string& path, const std::string& entry);
 
+// The copy's rule that refused an entry, in the command line's words.
+const char* CopyRuleText(CopyRefusal refusal);
 // Refusals of a write. what is the thing refused, as `line 3 "CFG" of "a.sav"`.
-std::string CopyRefusedText(const std::string& what, const std::string& dest,
-                            const char* windowText);
+std::string CopyRefusedText(const std::string& what, const std::string& dest, CopyRefusal refusal);
+// What to do with a whole image given where a block file goes.
+inline constexpr const char* kImageNotBlockHint = "copy entries from it with copy instead";
 
 // A save refused for the reason of its question that --force answers; verb
 // is "save" or "restore".
@@ -58,8 +62,10 @@ std::string DryRunText();
 std::string SavedText(const std::string& path, int entries);
 std::string MoveHowText();
 std::string RestoreWhichText();
-// A merge with nothing to bring over; newer when older copies were looked at too.
-std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer);
+// A merge with nothing to bring over; newer when older copies were looked at
+// too, leftAlone when some entries of source were left alone by rule.
+std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer,
+                               bool leftAlone);
 std::string NoMoveText(const std::string& what, const std::string& where);
 
 } // namespace tarnwick::cli

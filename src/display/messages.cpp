@@ -5,6 +5,7 @@
 #include "display/listing.h"
 #include "io/refusals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -158,6 +159,14 @@ std::string BlockName(const Finding& f, const PaneSlots& slots, TitleForm title)
     return "block " + std::to_string(f.block + 1);
 }
 
+// How much of a body the file holds, as both a load and check say it.
+std::string CutBodyPart(const Finding& f)
+{
+    const std::int64_t there = std::max<std::int64_t>(0, f.count - kHeaderSize);
+    return "only " + std::to_string(there) + " of its " + std::to_string(f.expected - kHeaderSize) +
+           " body bytes are there";
+}
+
 // One sentence of a load's warning.
 std::string LoadSentence(const std::string& path, const Finding& f, const PaneSlots& slots,
                          TitleForm title)
@@ -183,9 +192,8 @@ std::string LoadSentence(const std::string& path, const Finding& f, const PaneSl
                (f.count == 1 ? ", was not loaded." : ", were not loaded.");
     case FindingKind::BodyCut:
         return QuotedName(path) + " ends inside the body of " + entry(f.block) + ", at offset " +
-               std::to_string(f.offset) + ": only " + std::to_string(f.count - kHeaderSize) +
-               " of its " + std::to_string(slots[static_cast<std::size_t>(f.block)].data.size()) +
-               " body bytes are there, and the rest was loaded as zeros.";
+               std::to_string(f.offset) + ": " + CutBodyPart(f) +
+               ", and the rest was loaded as zeros.";
     case FindingKind::FillerBytes:
         return QuotedName(path) + " holds " + Counted(f.count, "byte", "bytes") +
                (f.count == 1 ? " that is not zero after the end of its chain, at offset "
@@ -249,43 +257,37 @@ std::string UnshownMessage(const std::string& path, const PaneSlots& slots, cons
 
 std::string FindingLine(const Finding& f, const PaneSlots& slots, TitleForm title)
 {
-    const std::string at = std::to_string(f.offset);
     switch (f.kind)
     {
     case FindingKind::NoMagic:
-        return "The file does not begin with the magic D7 31 A7 57 at offset 0.";
+        return "the file does not begin with the magic D7 31 A7 57.";
     case FindingKind::Length:
-        return "The file is " + std::to_string(f.count) + " bytes long, not " +
+        return "the file is " + std::to_string(f.count) + " bytes long, not " +
                std::to_string(kImageSize) + ".";
     case FindingKind::BodyCut:
-        return "The file ends inside the body of " + BlockName(f, slots, title) + ": it needs " +
-               std::to_string(f.expected) + " bytes from offset " + at + ", but only " +
-               std::to_string(f.count) + " are there.";
+        return "the file ends inside the body of " + BlockName(f, slots, title) + ": " +
+               CutBodyPart(f) + ".";
     case FindingKind::PastForty:
-        return "The chain holds " + std::string(f.atLeast ? "at least " : "") +
+        return "the chain holds " + std::string(f.atLeast ? "at least " : "") +
                std::to_string(f.count) + " blocks; the reader loads only the first " +
-               std::to_string(kMaxEntries) + ", and the rest begins at offset " + at + ".";
+               std::to_string(kMaxEntries) + ", and the rest begins here.";
     case FindingKind::AfterChainEnd:
-    {
-        std::string name = BlockName(f, slots, title);
-        name[0] = static_cast<char>(name[0] - 'a' + 'A');
-        return name + " ends the chain, so the reader never reaches the " +
-               Counted(f.count, "block", "blocks") + " after it, from offset " + at + ".";
-    }
+        return BlockName(f, slots, title) + " ends the chain, so the reader never reaches the " +
+               Counted(f.count, "block", "blocks") + " from here.";
     case FindingKind::HeaderCut:
-        return "The file ends inside the header at offset " + at + ": only " +
-               std::to_string(f.count) + " of its " + std::to_string(kHeaderSize) +
-               " bytes are there.";
+        return "the file ends inside the header here: only " + std::to_string(f.count) +
+               " of its " + std::to_string(kHeaderSize) + " bytes are there.";
     case FindingKind::FillerCount:
-        return "The end filler at offset " + at + " gives " + std::to_string(f.expected) +
-               " zero bytes, but " + std::to_string(f.count) + " bytes follow it.";
+        return "the end filler gives " + std::to_string(f.expected) + " zero bytes, but " +
+               std::to_string(f.count) + " bytes follow it.";
     case FindingKind::FillerBytes:
         return Counted(f.count, "byte", "bytes") + " after the end of the chain " +
-               (f.count == 1 ? "is not zero, at offset " : "are not zero, the first at offset ") +
-               at + "; a save writes zeros there.";
+               (f.count == 1 ? "is not zero, here" : "are not zero, the first here") +
+               "; a save writes zeros there.";
     case FindingKind::TrailingBytes:
-        return "The file holds " + Counted(f.count, "byte", "bytes") + " past offset " + at +
-               ", where an image ends; a save does not keep " + (f.count == 1 ? "it." : "them.");
+        return "the file holds " + Counted(f.count, "byte", "bytes") +
+               " from here on, past where an image ends; a save does not keep " +
+               (f.count == 1 ? "it." : "them.");
     }
     return {};
 }
@@ -339,7 +341,7 @@ std::string BlockFileReason(const BlockFileRead& read)
         return "it is not one whole block, since it holds " + bytes(read.length) +
                ", fewer than a block's " + std::to_string(kHeaderSize) + "-byte header";
     case BlockFileStatus::Image:
-        return "it is a whole image, not one block; open it with Load instead";
+        return "it is a whole image, not one block";
     case BlockFileStatus::TooLong:
         return "it is not one whole block, since it holds " + bytes(read.length) +
                ", more than any block can";
@@ -374,13 +376,16 @@ std::string ExportOverAnOpenImageMessage(const std::string& path)
            ": it is an image open in the window. Nothing was written.";
 }
 
-std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
+std::string BlockFileMessage(const std::string& path, const BlockFileRead& read,
+                             std::string_view imageHint)
 {
     if (read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead)
         return std::string("Could not ") +
                (read.status == BlockFileStatus::CannotOpen ? "open " : "read ") + QuotedName(path) +
                ": " + ErrorReason(read.error) + ". Nothing was imported.";
-    return "Could not import " + QuotedName(path) + ": " + BlockFileReason(read) +
+    const std::string hint =
+        read.status == BlockFileStatus::Image ? "; " + std::string(imageHint) : "";
+    return "Could not import " + QuotedName(path) + ": " + BlockFileReason(read) + hint +
            ". Nothing was imported.";
 }
 
@@ -748,9 +753,9 @@ const char* NewerRefusalText(NewerRefusal refusal)
     switch (refusal)
     {
     case NewerRefusal::Cfg:
-        return "the CFG is never copied";
+        return kCfgRule;
     case NewerRefusal::Limit:
-        return "the Destination holds 40 entries";
+        return kLimitRule;
     case NewerRefusal::Space:
         return "it would not fit in the image";
     }

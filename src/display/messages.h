@@ -24,6 +24,10 @@ std::string OverwriteQuestion(const std::string& path);
 inline constexpr const char* kLimitMessage =
     "You've gone over the limit of 40 usable slots! Delete some before adding more.";
 inline constexpr const char* kCfgMessage = "Don't port over the CFG.";
+// The same two rules in the tool's own words, for every other text that
+// names them (the command line, Copy Newer's line); no full stop.
+inline constexpr const char* kCfgRule = "an entry titled \"CFG\" is never copied";
+inline constexpr const char* kLimitRule = "an image holds at most 40 entries";
 
 // A name between double quotes, as every message shows file names and titles.
 std::string Quoted(const std::string& text);
@@ -49,7 +53,9 @@ std::string MoreThan40Message(const std::string& path);
 // thing; "" when it showed everything.
 std::string UnshownMessage(const std::string& path, const PaneSlots& slots, const Unshown& unshown,
                            TitleForm title);
-// check's line for a finding about the image whose first 40 blocks are slots.
+// check's words for a finding about the image whose first 40 blocks are
+// slots, to follow the file's name and the finding's offset; "here" is that
+// offset.
 std::string FindingLine(const Finding& finding, const PaneSlots& slots, TitleForm title);
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes);
 std::string SaveFailedMessage(const std::string& path, const FileResult& result);
@@ -62,8 +68,10 @@ std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& h
 std::string BackupFailedText(const std::string& path, const std::string& folder, int error);
 // The window's question then.
 std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error);
-// Why a file was not taken as a block file, for a read that is not ok.
-std::string BlockFileMessage(const std::string& path, const BlockFileRead& read);
+// Why a file was not taken as a block file, for a read that is not ok;
+// imageHint says what to do with a whole image instead.
+std::string BlockFileMessage(const std::string& path, const BlockFileRead& read,
+                             std::string_view imageHint = "open it with Load instead");
 // A block file that the copy's rule keeps out; windowText is its refusal.
 std::string ImportRefusedMessage(const std::string& path, const char* windowText);
 // The files of a drop of block files that were not imported with them.

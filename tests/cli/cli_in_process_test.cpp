@@ -180,7 +180,8 @@ TEST_F(CliTest, ListJsonCarriesWhatASaveWouldNotWriteAndWhetherTheMagicIsThere)
         SCOPED_TRACE(c.name);
         const std::string image = File(c.name, c.bytes);
         const CliRun run = RunInProcess({"list", "--json", image});
-        EXPECT_EQ(run.code, 0);
+        // A file that is no image is listed, but is no answer.
+        EXPECT_EQ(run.code, c.magic ? 0 : 1);
         EXPECT_EQ(run.err, "tarnwick-cli: " + Quoted(image) + c.said + "\n");
         const nlohmann::ordered_json listing = nlohmann::ordered_json::parse(run.out);
         EXPECT_EQ(listing["magic"], c.magic);

@@ -101,8 +101,10 @@ TEST_F(CompareCommandsTest, CopyNewerIsOneEditThatSaysWhatItDid)
     EXPECT_EQ(slist2.lines, (Lines{"A", "M", "B"}));
     EXPECT_TRUE(List3.lines.empty()) << "the details were of the entry replaced";
     EXPECT_TRUE(c.unsaved.Any());
-    EXPECT_EQ(Shown(), (Lines{"Copied \"B\" to the Destination. Replaced the older \"A\" in the "
-                              "Destination. Not copied: \"CFG\" (the CFG is never copied)."}));
+    EXPECT_EQ(
+        Shown(),
+        (Lines{"Copied \"B\" to the Destination. Replaced the older \"A\" in the "
+               "Destination. Not copied: \"CFG\" (an entry titled \"CFG\" is never copied)."}));
     EXPECT_EQ(messages.shown[0].buttons, Buttons::Ok);
 }
 
