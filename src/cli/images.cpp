@@ -10,6 +10,7 @@
 #include "io/read_file.h"
 #include "io/replace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 
@@ -192,6 +193,29 @@ std::optional<int> FindEntry(const Context& ctx, const PaneSlots& slots, const s
     for (const int k : found)
         lines.push_back(std::to_string(k + 1));
     code = ctx.Fail(kUsage, AmbiguousTitleText(path, name, JoinedWithAnd(lines)));
+    return std::nullopt;
+}
+
+std::optional<std::vector<int>> FindEntries(const Context& ctx, const PaneSlots& slots,
+                                            const std::string& path,
+                                            const std::vector<std::string>& names, int& code)
+{
+    std::vector<int> lines;
+    int worst = kDone;
+    for (const std::string& name : names)
+    {
+        int failed = kDone;
+        const std::optional<int> k = FindEntry(ctx, slots, path, name, failed);
+        if (!k)
+            worst = std::max(worst, failed);
+        else if (std::find(lines.begin(), lines.end(), *k) != lines.end())
+            worst = std::max(worst, ctx.Fail(kUsage, NamedTwiceText(path, EntryName(slots, *k))));
+        else
+            lines.push_back(*k);
+    }
+    if (worst == kDone)
+        return lines;
+    code = worst;
     return std::nullopt;
 }
 

@@ -157,14 +157,27 @@ std::string MoveHowText()
     return "move needs one of --up, --down or --to LINE. " + HelpText("move");
 }
 
+std::string ExportHowText()
+{
+    return "export takes IMAGE ENTRY FILE, or IMAGE ENTRY... --to FOLDER. " + HelpText("export");
+}
+
 std::string RestoreWhichText()
 {
     return "restore takes NUMBER or --named BACKUP, not both. " + HelpText("restore");
 }
 
-std::string NoMoveText(const std::string& what, const std::string& where)
+std::string BlockPastTheEndText(const std::string& path, int n, int line, int last)
 {
-    return Capitalised(what) + " is already " + where + "; nothing was changed.";
+    return std::to_string(n) + " entries of " + QuotedName(path) +
+           " cannot stand together from line " + std::to_string(line) +
+           "; the last line they can start at is " + std::to_string(last) + ".";
+}
+
+std::string NoMoveText(const std::string& what, const std::string& where, bool several)
+{
+    return Capitalised(what) + (several ? " are already " : " is already ") + where +
+           "; nothing was changed.";
 }
 
 } // namespace tarnwick::cli

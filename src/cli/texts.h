@@ -61,11 +61,15 @@ std::string HelpText(const std::string& command);
 std::string DryRunText();
 std::string SavedText(const std::string& path, int entries);
 std::string MoveHowText();
+std::string ExportHowText();
 std::string RestoreWhichText();
 // A merge with nothing to bring over; newer when older copies were looked at
 // too, leftAlone when some entries of source were left alone by rule.
 std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer,
                                bool leftAlone);
-std::string NoMoveText(const std::string& what, const std::string& where);
+// several when what names more than one entry.
+// n entries moved together cannot start at line; last is the last they can.
+std::string BlockPastTheEndText(const std::string& path, int n, int line, int last);
+std::string NoMoveText(const std::string& what, const std::string& where, bool several = false);
 
 } // namespace tarnwick::cli

@@ -955,7 +955,8 @@ TEST_F(ProgramTest, HelpAndVersion)
     }
     const std::pair<const char*, const char*> usages[] = {
         {"copy", "Usage: tarnwick-cli copy [OPTIONS] SOURCE ENTRY... --to DEST"},
-        {"move", "Usage: tarnwick-cli move [OPTIONS] DEST ENTRY (--up | --down | --to LINE)"},
+        {"move", "Usage: tarnwick-cli move [OPTIONS] DEST ENTRY... (--up | --down | --to LINE)"},
+        {"export", "Usage: tarnwick-cli export [OPTIONS] IMAGE ENTRY... (FILE | --to FOLDER)"},
         {"restore", "Usage: tarnwick-cli restore [OPTIONS] IMAGE [NUMBER]"},
         {"check", "Usage: tarnwick-cli check [OPTIONS] IMAGE..."},
     };
