@@ -108,8 +108,8 @@ Run SetupExport(Options& sub)
                    .Required();
     o->folderGiven =
         sub.Add("--to", o->folder,
-                "The folder to write each entry to, as a block file named after its title as "
-                "the window names it (\" (2)\" for a name that comes again)")
+                "The folder to write each entry to, as a block file named after its title, "
+                "\" (2)\" added to a name that comes again in any case")
             .OptionText("FOLDER");
     AddWriteOptions(sub, o->write);
     sub.Flag("--force", o->write.force,

@@ -9,16 +9,17 @@
 namespace tarnwick::cli
 {
 
-void AddJsonForms(Options& sub, JsonForm& form, const std::string& what)
+std::pair<Arg, Arg> AddJsonForms(Options& sub, JsonForm& form, const std::string& what)
 {
     Arg json = sub.Flag("--json", form.json,
                         "Print the " + what +
                             " as one JSON object; for several images, an array of one object "
                             "each");
-    sub.Flag("--json-lines", form.lines,
-             "Print one JSON object on one line for each image, named by its \"image\", "
-             "whatever the number of images")
-        .Excludes(json);
+    Arg lines = sub.Flag("--json-lines", form.lines,
+                         "Print one JSON object on one line for each image, named by its "
+                         "\"image\", whatever the number of images")
+                    .Excludes(json);
+    return {json, lines};
 }
 
 namespace

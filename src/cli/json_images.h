@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::cli
@@ -22,8 +23,9 @@ struct JsonForm
     bool any() const { return json || lines; }
 };
 
-// Adds --json and --json-lines; what is the command's object, as "listing".
-void AddJsonForms(Options& sub, JsonForm& form, const std::string& what);
+// Adds --json and --json-lines, returned in that order; what is the
+// command's object, as "listing".
+std::pair<Arg, Arg> AddJsonForms(Options& sub, JsonForm& form, const std::string& what);
 
 // Writes the members of one image's object into an object already begun and
 // returns its code; nullopt when the image could not be read, its message

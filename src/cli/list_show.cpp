@@ -92,6 +92,7 @@ int NotAnImageCode(const LoadedImage& image)
 struct ListOptions
 {
     JsonForm form;
+    bool titles = false;
 };
 
 // The listing of one image as members of its object.
@@ -118,22 +119,34 @@ Run SetupList(Options& sub)
     auto o = std::make_shared<ListOptions>();
     // The paths are read where the parser holds them, not copied.
     const Arg images = sub.AddWords("IMAGE", "The images to list").Required();
-    AddJsonForms(sub, o->form, "listing");
+    const auto [json, lines] = AddJsonForms(sub, o->form, "listing");
+    sub.Flag("--titles", o->titles,
+             "Print only each entry's title, one to a line, in the form ENTRY takes it")
+        .Excludes(json)
+        .Excludes(lines);
     return [o, images](Context& ctx) -> int
     {
         const std::vector<std::string>& paths = images.Words();
         if (o->form.any())
             return PrintJsonImages(ctx, paths, o->form, &ListingMembers);
-        return ForEachImage(ctx, paths,
-                            [&](const std::string& path)
-                            {
-                                int code = kDone;
-                                const std::optional<LoadedImage> image = LoadImage(ctx, path, code);
-                                if (!image)
-                                    return code;
-                                PrintListing(ctx, image->slots);
-                                return NotAnImageCode(*image);
-                            });
+        return ForEachImage(
+            ctx, paths,
+            [&](const std::string& path)
+            {
+                int code = kDone;
+                const std::optional<LoadedImage> image = LoadImage(ctx, path, code);
+                if (!image)
+                    return code;
+                if (o->titles)
+                {
+                    for (int k = 0; k < CountSlots(image->slots); ++k)
+                        ctx.out << ShownTitle(image->slots[static_cast<std::size_t>(k)].header)
+                                << '\n';
+                }
+                else
+                    PrintListing(ctx, image->slots);
+                return NotAnImageCode(*image);
+            });
     };
 }
 
