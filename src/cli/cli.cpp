@@ -100,6 +100,7 @@ int Parse(std::vector<std::string> args, std::ostream& out, std::ostream& err, F
     const auto add = [&](const Command& c)
     {
         CLI::App* sub = app.add_subcommand(c.name, c.summary);
+        sub->footer(CommandFooter(c.name));
         Options options(*sub);
         runs.emplace_back(sub, c.setup(options));
     };

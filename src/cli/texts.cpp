@@ -120,6 +120,93 @@ std::string CopyRefusedText(const std::string& what, const std::string& dest, Co
            ". Nothing was written.";
 }
 
+namespace
+{
+
+constexpr const char* kUsageAndFileStatus =
+    "  2  the command line is wrong, or an ENTRY names no entry\n"
+    "  3  a file could not be read or written\n";
+
+constexpr const char* kWriteStatus =
+    "Exit status:\n"
+    "  0  done, or a dry run that would be\n"
+    "  1  refused: the 40-entry limit, \"CFG\", the capacity, a save that would lose something "
+    "without --force, an image that changed while it was written\n";
+
+constexpr const char* kEntryFields =
+    "line, title, title_hex, type, type_name, size, frames, play_time, checksum, extra, "
+    "body_bytes";
+
+constexpr const char* kSeveralImages =
+    "With several images or --json-lines, each object also has image, or error instead of the "
+    "rest for an image that could not be read.\n";
+
+} // namespace
+
+std::string CommandFooter(std::string_view command)
+{
+    std::string text;
+    if (command == "list")
+        text = std::string("Exit status:\n"
+                           "  0  listed\n"
+                           "  1  a file does not begin as a save image (what the reader finds "
+                           "in it is listed)\n") +
+               kUsageAndFileStatus + "\nJSON: entries (each: " + kEntryFields +
+               "), free_space, used_space, used_percent, free_slots, magic, not_loaded "
+               "(more_than_40_from, after_chain_end, body_cut_short, not_zero_after_chain_end, "
+               "past_image_end).\n" +
+               kSeveralImages;
+    else if (command == "show")
+        text = std::string("Exit status:\n  0  shown\n") + kUsageAndFileStatus +
+               "\nJSON: " + kEntryFields + ".\n";
+    else if (command == "check")
+        text = std::string("Exit status:\n"
+                           "  0  every image is clean\n"
+                           "  1  something unusual was found\n") +
+               kUsageAndFileStatus +
+               "\nJSON: length, magic, entry_count, clean, findings (each: kind, offset, text, "
+               "and its kind's own: bytes, line, block, body_bytes_there, body_bytes, blocks, "
+               "at_least, bytes_there, zeros).\n" +
+               kSeveralImages;
+    else if (command == "backups")
+        text = std::string("Exit status:\n  0  listed\n") + kUsageAndFileStatus +
+               "\nJSON: folder, backups (each: number, time, time_utc, file, entry_count, "
+               "whole, entries, changes: against, added, removed, changed).\n" +
+               kSeveralImages;
+    else if (command == "diff")
+        text = std::string("Exit status:\n"
+                           "  0  both images hold the same saves\n"
+                           "  1  they differ\n") +
+               kUsageAndFileStatus +
+               "\nJSON: a, b, entries (each: title, type, status, a, b, frames_difference).\n";
+    else if (command == "merge")
+        text = std::string("Exit status:\n"
+                           "  0  everything it may bring over was brought over (a \"CFG\", "
+                           "never copied, is left alone), or a dry run that would be\n"
+                           "  1  an entry was refused (the 40-entry limit, no room), or the save "
+                           "was\n") +
+               kUsageAndFileStatus +
+               "\nJSON: source, dest, dry_run, written, created, copied, replaced, left_alone, "
+               "refused (each: source_line, title, type, and dest_line, frames_difference or "
+               "reason).\n";
+    else if (command == "export")
+        text = std::string("Exit status:\n"
+                           "  0  written, or a dry run that would be\n"
+                           "  1  refused: a file there without --force, an entry import would "
+                           "not take back; with several entries, nothing is written when any "
+                           "is refused\n") +
+               kUsageAndFileStatus;
+    else if (command == "restore")
+        text = std::string("Exit status:\n"
+                           "  0  restored, or a dry run that would be\n"
+                           "  1  refused: a backup that is not a whole image without --force, "
+                           "one that is gone\n") +
+               kUsageAndFileStatus;
+    else
+        text = std::string(kWriteStatus) + kUsageAndFileStatus;
+    return text;
+}
+
 std::string HelpText(const std::string& command)
 {
     return "See \"" + std::string(kProgramName) + (command.empty() ? "" : " " + command) +

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tarnwick::cli
 {
@@ -54,6 +55,10 @@ std::string BackupUnreadableText(int number, const std::string& backup, int erro
 std::string KeptAsBackupText();
 // reason says why it is not, without a full stop.
 std::string NotWholeBackupText(int number, const std::string& backup, const std::string& reason);
+
+// What a command's --help says after its options: its exit statuses, and
+// the fields of its JSON.
+std::string CommandFooter(std::string_view command);
 
 // Where the usage is told: the program's, or the command's when one is named.
 std::string HelpText(const std::string& command);

@@ -952,6 +952,7 @@ TEST_F(ProgramTest, HelpAndVersion)
         EXPECT_EQ(own.code, 0) << command;
         EXPECT_NE(own.out.find(std::string("tarnwick-cli ") + command), std::string::npos)
             << own.out;
+        EXPECT_NE(own.out.find("Exit status:\n  0  "), std::string::npos) << own.out;
     }
     const std::pair<const char*, const char*> usages[] = {
         {"copy", "Usage: tarnwick-cli copy [OPTIONS] SOURCE ENTRY... --to DEST"},
