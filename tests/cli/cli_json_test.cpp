@@ -3,6 +3,7 @@
 #include "cli/cli_fixture.h"
 
 #include "image/save_image.h"
+#include "support/platform.h"
 #include "support/table_cases.h"
 
 #include <nlohmann/json.hpp>
@@ -124,6 +125,8 @@ TEST_F(ProgramTest, CheckJsonHoldsEachFindingAndAgreesWithList)
 // its file, and the status is that of the worst.
 TEST_F(ProgramTest, CheckOfManyImagesNamesTheDamagedOne)
 {
+    if (test::kWindows)
+        GTEST_SKIP() << "a command line of 1,000 paths is longer than Windows takes";
     Strings args{"check"};
     for (int i = 0; i < 1000; ++i)
     {
