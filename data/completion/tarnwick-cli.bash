@@ -92,13 +92,18 @@ _tarnwick_cli() {
     local -i i
     COMPREPLY=()
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # bash splits "--to=x" into "--to", "=" and "x".
+    [[ $prev == = ]] && ((COMP_CWORD > 1)) && prev=${COMP_WORDS[COMP_CWORD - 2]}
     # The command, and the arguments before the word completed.
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if [[ -z $ended && $word == -- ]]; then
             ended=1
         elif [[ -z $ended && $word == -?* ]]; then
-            [[ $_tarnwick_cli_valued == *" $word "* && $word != *=* ]] && ((i++))
+            if [[ $_tarnwick_cli_valued == *" $word "* ]]; then
+                [[ ${COMP_WORDS[i + 1]} == = ]] && ((i++))
+                ((i++))
+            fi
         elif [[ -z $command ]]; then
             command=$word
         else
@@ -134,7 +139,12 @@ _tarnwick_cli() {
     case $command in
         list | check | backups) _tarnwick_cli_files sav "$cur" ;;
         diff) ((at < 2)) && _tarnwick_cli_files sav "$cur" ;;
-        merge | restore) ((at == 0)) && _tarnwick_cli_files sav "$cur" ;;
+        merge) ((at == 0)) && _tarnwick_cli_files sav "$cur" ;;
+        restore) ((at == 0)) && _tarnwick_cli_files sav "$cur"
+            # The backups' numbers, as backups lists them.
+            ((at == 1)) && COMPREPLY=($(compgen -W "$(command tarnwick-cli backups -- \
+                "$(_tarnwick_cli_dequote "${args[0]}")" 2>/dev/null |
+                sed -n 's/^ *\([0-9][0-9]*\)  .*/\1/p')" -- "$cur")) ;;
         import) _tarnwick_cli_files "$( ((at == 0)) && echo sav || echo blk)" "$cur" ;;
         show) ((at == 0)) && _tarnwick_cli_files sav "$cur"
             ((at == 1)) && _tarnwick_cli_entries "${args[0]}" "$cur" ;;

@@ -39,11 +39,14 @@ class CompletionTest : public CliTest
             GTEST_SKIP() << "the completion is bash's";
     }
 
-    // The files the table's lines complete in.
+    // The files the table's lines complete in; card.sav has two backups.
     void MakeFixtures()
     {
-        Image("card.sav", {Block(60, 0, "Quest of Ages"), Block(60, 1, "it's \"x\""),
-                           Block(60, 1, "42"), Block(60, 1, "Quiet")});
+        Image("card.sav",
+              {Block(60, 0, "Quest of Ages"), Block(60, 1, "it's \"x\""), Block(60, 1, "42"),
+               Block(60, 1, "Quiet"), Block(60, 1, "Gone"), Block(60, 1, "Gone too")});
+        for (const char* line : {"6", "5"})
+            ASSERT_EQ(RunProgram({"delete", Path("card.sav"), line}).code, 0);
         Image("OLD.SAV", {Block(60, 0, "Old")});
         File("notes.txt", {'x'});
         File("q.blk", BlockBytes(Block(60, 0, "Q")));
@@ -102,6 +105,10 @@ const CompletionCase kCompletions[] = {
     {"ExportsFolder", {"export", "card.sav", "1", "--to", ""}, {"sub"}},
     {"AfterDoubleDash", {"diff", "--", "card.sav", ""}, {"card.sav", "OLD.SAV", "sub"}},
     {"NothingPastTheArguments", {"diff", "card.sav", "OLD.SAV", ""}, {}},
+    {"AValueJoinedToItsOption", {"export", "card.sav", "--to", "=", ""}, {"sub"}},
+    {"AfterAJoinedValue", {"show", "--json", "card.sav", "Quest"}, {"Quest\\ of\\ Ages"}},
+    {"ArgumentsAfterAJoinedValue", {"copy", "--to", "=", "OLD.SAV", "card.sav", "4"}, {"4"}},
+    {"BackupNumbers", {"restore", "card.sav", ""}, {"1", "2"}},
 };
 
 class CompletionTable : public CompletionTest, public testing::WithParamInterface<CompletionCase>
