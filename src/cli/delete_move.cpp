@@ -114,7 +114,7 @@ Run SetupMove(Options& sub)
             after = MoveEntriesDown(slots, set);
         else
         {
-            // The gap before the (LINE - 1)-th entry that stays.
+            // The gap before the LINE-th of the entries that stay.
             int gap = count;
             for (int k = 0, stays = 0; k < count; ++k)
             {
@@ -157,7 +157,7 @@ Run SetupMove(Options& sub)
             const std::string where =
                 o->up     ? (n == 1 ? "the first line" : "as high as they go")
                 : o->down ? (n == 1 ? "the last line" : "as low as they go")
-                          : (n == 1 ? "line " : "from line ") + std::to_string(o->to);
+                          : (n == 1 ? "line " : "together from line ") + std::to_string(o->to);
             ctx.out << NoMoveText(what, where, n > 1) << '\n';
             return kDone;
         }
