@@ -95,6 +95,25 @@ same_run check check "${names[@]}"
 same_run show show images/mixed 2
 code_is show 0
 
+# The Windows program expands a pattern itself, in name order, as the shell
+# does for the Linux one; a quoted pattern is a name, and a pattern that
+# names no file is said to.
+(cd "$work/linux" && "$linux" check images/* > wild.out 2> wild.err) || true
+(cd "$work/windows" && "$wine" "$windows" check 'images/*' > wild.out 2> wild.err) || true
+same wild.out
+same wild.err
+# Wine quotes an argument with a blank in it.
+wild_code() {
+    local code=0
+    (cd "$work/windows" && "$wine" "$windows" check "$1" > none.out 2> none.err) || code=$?
+    if [ "$code" -ne 3 ] || [ "$(grep -c 'no file matches' "$work/windows/none.err")" != "$2" ]; then
+        echo "check $1 ended with $code: $(cat "$work/windows/none.err")"
+        failures=$((failures + 1))
+    fi
+}
+wild_code 'images/*.none' 1
+wild_code 'images/* quoted' 0
+
 same_run copy copy images/mixed 1 2 --to dest.sav
 code_is copy 0
 same dest.sav
