@@ -120,5 +120,28 @@ TEST_P(HeldImage, IsNamedInUseAndNothingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Cli, HeldImage, testing::ValuesIn(kHolds), test::CaseName());
 
+TEST_F(WindowsUserTest, PortableTextBesideTheProgramKeepsItsBackupsBesideIt)
+{
+    if (!kWindows)
+        GTEST_SKIP() << "portable mode is the Windows program's: on Linux the XDG folders serve";
+    namespace fs = std::filesystem;
+    TempDir stick;
+    const fs::path program = stick.path() / "tarnwick-cli.exe";
+    fs::copy_file(PathOf(TARNWICK_CLI_PROGRAM), program);
+    WriteText(stick.file("portable.txt"), "");
+    const std::string dest = Image("d.sav", {kA});
+    const auto before = ReadAll(dest);
+
+    const CliRun run = RunCommand({TextOf(program), "copy", Path("src.sav"), "1", "--to", dest});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(BackupFilesIn(stick.file("backups")).size(), 1u);
+    EXPECT_FALSE(fs::exists(PathOf(BackupFolder()))) << "nothing in the user's own folders";
+    const CliRun listed = RunCommand({TextOf(program), "backups", dest});
+    EXPECT_NE(listed.out.find(stick.file("backups")), std::string::npos) << listed.out;
+    const CliRun restored = RunCommand({TextOf(program), "restore", dest});
+    ASSERT_EQ(restored.code, 0) << restored.err;
+    EXPECT_EQ(ReadAll(dest), before);
+}
+
 } // namespace
 } // namespace tarnwick::test::cli
