@@ -656,7 +656,8 @@ TEST_F(WindowTest, RealMessageBoxCarriesTheTitleTheTextAndOnlyOk)
     AnswerNextBox(seen, QStringLiteral("OK"));
     Click("cInfo");
     EXPECT_EQ(seen.title, QStringLiteral("Tarnwick"));
-    EXPECT_EQ(seen.text.split(QLatin1Char('\n')).size(), 5);
+    // Five lines, an empty one, and the version with Qt's notice.
+    EXPECT_EQ(seen.text.split(QLatin1Char('\n')).size(), 7);
     EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Marlix SRAM Manager by ")));
     EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);

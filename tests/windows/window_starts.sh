@@ -128,9 +128,14 @@ run_linux() {
         "$linux" "$@"
 }
 # Wine's DirectWrite draws no text in a line edit, so the path boxes would
-# stay blank: Qt's own FreeType engine draws the text instead.
+# stay blank: Qt's own FreeType engine draws the text instead for the
+# comparison with Linux. The engine users get is tried as well: it must
+# bring up the same window.
 run_windows() {
     exec "$wine" "$windows" -platform windows:fontengine=freetype "$@"
+}
+run_windows_default() {
+    exec "$wine" "$windows" "$@"
 }
 
 shot linux-empty run_linux
@@ -138,6 +143,14 @@ shot linux-loaded run_linux --source "$out/source.sav" --dest "$out/dest.sav"
 shot_windows windows-empty run_windows
 # The Windows program is given its images as a Windows user names them.
 shot_windows windows-loaded run_windows --source "Z:${out//\//\\}\\source.sav" --dest "Z:${out//\//\\}\\dest.sav"
+
+shot_windows windows-default run_windows_default --source "Z:${out//\//\\}\\source.sav" \
+    --dest "Z:${out//\//\\}\\dest.sav"
+size() { cut -d, -f3,4 "$out/$1.where"; }
+if [ "$(size windows-default)" != "$(size windows-loaded)" ]; then
+    echo "with the default font engine the window is $(size windows-default), not $(size windows-loaded)"
+    exit 1
+fi
 
 python3 "$here/screen_layout.py" "$out" "$(cat "$out/linux-empty.where")" \
     "$(cat "$out/linux-loaded.where")" "$(cat "$out/windows-empty.where")" \
