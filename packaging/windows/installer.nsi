@@ -7,6 +7,9 @@
 ;
 ; Silent: setup.exe /S, with /OPENWITH for the .sav entry; uninstall.exe /S.
 Unicode true
+; The programs are 64-bit, and so is the installer: Wine runs it without
+; 32-bit support.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestSupportedOS all
