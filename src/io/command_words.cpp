@@ -177,7 +177,8 @@ ExpandedWords ExpandWildcards(const std::vector<CommandWord>& words, FileSystem&
     ExpandedWords out;
     for (const CommandWord& word : words)
     {
-        if (!word.wildcards)
+        // An option is never a pattern: "-?" asks for help, as Windows users type it.
+        if (!word.wildcards || word.text.starts_with('-'))
         {
             out.words.push_back(word.text);
             continue;

@@ -55,14 +55,18 @@ class ConsoleBuffer : public std::streambuf
     {
         if (!traits_type::eq_int_type(c, traits_type::eof()))
             pending_ += traits_type::to_char_type(c);
-        if (pending_.size() >= kChunk)
+        if (pending_.size() >= kChunk ||
+            traits_type::eq_int_type(c, traits_type::to_int_type('\n')))
             Emit(WholeCharacters(pending_));
         return traits_type::not_eof(c);
     }
+    // Line by line, as a terminal takes it, so that what goes to standard
+    // error comes in its place among the lines.
     std::streamsize xsputn(const char* s, std::streamsize n) override
     {
-        pending_.append(s, static_cast<std::size_t>(n));
-        if (pending_.size() >= kChunk)
+        const std::string_view text(s, static_cast<std::size_t>(n));
+        pending_.append(text);
+        if (pending_.size() >= kChunk || text.find('\n') != std::string_view::npos)
             Emit(WholeCharacters(pending_));
         return n;
     }

@@ -147,10 +147,13 @@ TEST_F(ExpandIn, APatternThatNamesNoFileIsNamed)
     EXPECT_EQ(out.unmatched, (std::vector<std::string>{folder + "*.bak", folder + "nothere/*"}));
 }
 
-TEST_F(ExpandIn, AQuotedPatternAndAWildcardInAFolderStayUnexpanded)
+TEST_F(ExpandIn, AQuotedPatternAnOptionAndAWildcardInAFolderStayUnexpanded)
 {
     const ExpandedWords quoted = ExpandWildcards(Words({{folder + "*.sav", false}}));
     EXPECT_EQ(quoted.words, std::vector<std::string>{folder + "*.sav"});
+    const ExpandedWords option = ExpandWildcards(Words({{"-?", true}}));
+    EXPECT_EQ(option.words, std::vector<std::string>{"-?"});
+    EXPECT_TRUE(option.unmatched.empty());
     const ExpandedWords inFolder = ExpandWildcards(Words({{folder + "*/a.sav", true}}));
     EXPECT_TRUE(inFolder.words.empty());
     EXPECT_EQ(inFolder.unmatched.size(), 1u);
