@@ -114,6 +114,19 @@ wild_code() {
 wild_code 'images/*.none' 1
 wild_code 'images/* quoted' 0
 
+# A console shows the words whatever its code page: cmd in a terminal (which
+# script gives it) with a Western console's code page and with UTF-8's.
+title=$(cd "$work/linux" && "$linux" list images/mixed | grep -ao 'SRAM [^ ]*' | head -n 1)
+exe_name="Z:$(echo "$windows" | tr / '\\')"
+for page in 437 65001; do
+    (cd "$work/windows/images" && timeout 120 script -qec \
+        "$wine cmd /c 'chcp $page >nul & $exe_name list mixed'" /dev/null) > "$work/console.out" 2>&1 || true
+    if ! grep -qaF "$title" "$work/console.out"; then
+        echo "a console with code page $page does not show \"$title\": $(grep -a SRAM "$work/console.out" | head -n 1)"
+        failures=$((failures + 1))
+    fi
+done
+
 same_run copy copy images/mixed 1 2 --to dest.sav
 code_is copy 0
 same dest.sav

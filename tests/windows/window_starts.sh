@@ -27,6 +27,17 @@ out=$(cd "$out" && pwd)
 cp "$images/$source_image" "$out/source.sav"
 cp "$images/$dest_image" "$out/dest.sav"
 
+# Started from cmd in a terminal (which script gives it), the window, which
+# has no console of its own, answers --version there.
+exe_name="Z:$(echo "$windows" | tr / '\\')"
+timeout 120 script -qec "$wine cmd /c '$exe_name --version'" /dev/null 2>&1 |
+    sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' > "$out/console.out" || true
+if ! grep -qaE '^tarnwick ?[0-9]' "$out/console.out"; then
+    echo "tarnwick.exe --version shows nothing in the console it was started from:"
+    cat -v "$out/console.out"
+    exit 1
+fi
+
 exec 3> "$out/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$out/screen" -nolisten tcp \
     > "$out/xvfb.log" 2>&1 &
