@@ -113,7 +113,8 @@ std::string ErrorReason(int error)
         return "too many files are open";
     case EBUSY:
     case ETXTBSY:
-        return "the file is in use";
+        return "the file is in use by another program, perhaps the emulator; close it there or "
+               "try again";
     case 0:
         return "an unknown error occurred";
     default:

@@ -188,7 +188,7 @@ bool FileExists(const std::string& path)
 
 std::string SettingsFilePath()
 {
-    return ConfigFolder() + kSettingsFileName;
+    return SharedSettingsFile();
 }
 
 void Browse(FileControls& c, Pane pane)

@@ -992,6 +992,10 @@ TEST_P(SettingsPathTest, LivesInTheUsersConfigurationFolder)
 {
     EnvGuard home("HOME", "/home/user");
     EnvGuard config(kConfigHomeVariable, GetParam().config);
+#ifdef _WIN32
+    // The file the sibling tools share is in the Windows folder.
+    EnvGuard windows("WINDIR", GetParam().config);
+#endif
     EXPECT_EQ(SettingsFilePath(), GetParam().expected);
 }
 

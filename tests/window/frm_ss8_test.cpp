@@ -6,6 +6,7 @@
 #include "io/paths.h"
 #include "support/platform.h"
 #include "support/table_cases.h"
+#include "version.h"
 #include "window/about_config.h"
 #include "window/sample_images.h"
 
@@ -584,17 +585,22 @@ TEST_F(SourceLoadedTest, EditRefusalsShowTheirExactTexts)
                        "adding more."));
 }
 
-TEST_F(WindowTest, InfoShowsFiveLinesWithTheBuildsAuthorAndAddresses)
+TEST_F(WindowTest, InfoShowsFiveLinesWithTheBuildsAuthorAndAddressesThenTheVersion)
 {
     Open();
     Click("cInfo");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].buttons, Buttons::Ok);
-    EXPECT_EQ(messages.shown[0].text, std::string("Marlix SRAM Manager by ") + TARNWICK_AUTHOR +
-                                          "\r\n\r\n" + TARNWICK_PROGRAMS_URL +
-                                          " for more of my Marlix programs.\r\n" +
-                                          TARNWICK_WORK_URL + " for the rest of my work.\r\n" +
-                                          TARNWICK_MARLIX_URL + " for the Marlix home page");
+    const std::string five = std::string("Marlix SRAM Manager by ") + TARNWICK_AUTHOR + "\r\n\r\n" +
+                             TARNWICK_PROGRAMS_URL + " for more of my Marlix programs.\r\n" +
+                             TARNWICK_WORK_URL + " for the rest of my work.\r\n" +
+                             TARNWICK_MARLIX_URL + " for the Marlix home page\r\n\r\n";
+    const std::string& text = messages.shown[0].text;
+    EXPECT_EQ(text.substr(0, five.size()), five);
+    EXPECT_TRUE(text.substr(five.size())
+                    .starts_with(std::string("Tarnwick ") + kVersion + ". It uses Qt " +
+                                 QT_VERSION_STR + ","))
+        << text;
 }
 
 // ---- Qt's own message box --------------------------------------------------
@@ -650,7 +656,8 @@ TEST_F(WindowTest, RealMessageBoxCarriesTheTitleTheTextAndOnlyOk)
     AnswerNextBox(seen, QStringLiteral("OK"));
     Click("cInfo");
     EXPECT_EQ(seen.title, QStringLiteral("Tarnwick"));
-    EXPECT_EQ(seen.text.split(QLatin1Char('\n')).size(), 5);
+    // Five lines, an empty one, and the version with Qt's notice.
+    EXPECT_EQ(seen.text.split(QLatin1Char('\n')).size(), 7);
     EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Marlix SRAM Manager by ")));
     EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);

@@ -54,6 +54,10 @@ void WindowTest::SetUp()
     // The window finds its settings through the environment, as it does for a user.
     SetEnv(kConfigHomeVariable, dir.file("config").c_str());
     SetEnv(kStateHomeVariable, TextOf(state.path()).c_str());
+    // On Windows the settings file the sibling tools share is in the
+    // Windows folder: the test's own one.
+    if (kWindows)
+        SetEnv("WINDIR", dir.file("config").c_str());
 }
 
 void WindowTest::TearDown()
@@ -61,6 +65,8 @@ void WindowTest::TearDown()
     window.reset();
     SetEnv(kConfigHomeVariable, nullptr);
     SetEnv(kStateHomeVariable, nullptr);
+    if (kWindows)
+        SetEnv("WINDIR", nullptr);
 }
 
 FrmSS8& WindowTest::Show(FrmSS8Setup setup)
