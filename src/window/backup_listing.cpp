@@ -131,9 +131,11 @@ bool LoadBackupAsDestination(FileControls& c, const BackupRow& row)
     c.loaded[static_cast<std::size_t>(Pane::Destination)] = {
         path, ReadOnDisk(path, c.fs),
         ZeroFilledEntry(row.table.pane(Pane::Destination), row.unshown)};
+    const PaneSlots before = c.table.pane(Pane::Destination);
     c.table.pane(Pane::Destination) = row.table.pane(Pane::Destination);
-    // The image still holds what the backup replaced until Save writes it.
-    c.unsaved.Edited();
+    // The image still holds what the backup replaced until Save writes it;
+    // Undo brings back what the window showed.
+    RecordEdit(c, before, "Load Backup as Destination");
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
     if (c.onRead)
         c.onRead(Pane::Destination);

@@ -7,26 +7,29 @@
 #include "edit/merge.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace tarnwick
 {
 
 void CopyNewerEntries(FileControls& c, ListBox& List3)
 {
-    EditDestination(c, List3,
-                    [](SlotTable& table, EditControls& e)
-                    {
-                        const PaneSlots& source = table.pane(Pane::Source);
-                        const CopyNewerResult r = CopyNewer(source, table.pane(Pane::Destination));
-                        if (r.changed())
-                        {
-                            refreshlisting(table, Pane::Destination, e.slist2, e.ldeststats);
-                            // The details shown may be of an entry just replaced.
-                            if (!r.replaced.empty())
-                                e.List3.Clear();
-                        }
-                        e.messages.Show(CopyNewerMessage(r, source, &WindowTitle), Buttons::Ok);
-                    });
+    EditDestination(
+        c, List3,
+        [](SlotTable& table, EditControls& e)
+        {
+            const PaneSlots& source = table.pane(Pane::Source);
+            const CopyNewerResult r = CopyNewer(source, table.pane(Pane::Destination));
+            if (r.changed())
+            {
+                refreshlisting(table, Pane::Destination, e.slist2, e.ldeststats);
+                // The details shown may be of an entry just replaced.
+                if (!r.replaced.empty())
+                    e.List3.Clear();
+            }
+            e.messages.Show(CopyNewerMessage(r, source, &WindowTitle), Buttons::Ok);
+        },
+        "Copy Newer", false);
 }
 
 bool MergeDestinationWithFile(FileControls& c)
@@ -53,11 +56,9 @@ bool MergeDestinationWithFile(FileControls& c)
     // Save asks again only when it changes once more.
     const ParsedImage parsed = ParseImage(now.bytes);
     loaded = {path, std::move(now), ZeroFilledEntry(parsed.slots, parsed.unshown)};
-    c.table.pane(Pane::Destination) = r.slots;
-    if (r.slots == parsed.slots)
-        c.unsaved.Matched();
-    else
-        c.unsaved.Edited();
+    const PaneSlots before = std::exchange(c.table.pane(Pane::Destination), r.slots);
+    DestinationWritten(c, parsed.slots);
+    RecordEdit(c, before, "Merge");
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
     // A note of the change just merged is past, as after a read.
     if (c.onRead)

@@ -69,8 +69,11 @@ void ImportReads(FileControls& c, const std::vector<ReadFile>& files)
             return;
         }
     }
-    c.table.pane(Pane::Destination) = std::move(dest);
-    c.unsaved.Edited();
+    const PaneSlots before = std::exchange(c.table.pane(Pane::Destination), std::move(dest));
+    std::vector<int> added;
+    for (int k = CountSlots(before); k < CountSlots(c.table, Pane::Destination); ++k)
+        added.push_back(k);
+    RecordEdit(c, before, StepLabel("Import", c.table.pane(Pane::Destination), added));
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
 }
 

@@ -164,7 +164,7 @@ PaneRead ReadPane(FileControls& c, Pane pane, const std::string& path)
     LoadedOf(c, pane) = {path, std::move(disk),
                          ZeroFilledEntry(c.table.pane(pane), read.result.unshown)};
     if (pane == Pane::Destination)
-        c.unsaved.Matched();
+        DestinationRead(c);
     refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
     if (read.result.unshown.any())
         read.message = UnshownMessage(path, c.table.pane(pane), read.result.unshown, &WindowTitle);
@@ -277,7 +277,7 @@ bool Save(FileControls& c)
         written.path = path;
         written.disk = std::move(outcome.saved);
         written.zeroFilled.reset();
-        c.unsaved.Matched();
+        DestinationWritten(c, dest);
         if (c.onRead)
             c.onRead(Pane::Destination);
         return true;
@@ -308,13 +308,75 @@ bool MayDiscardEdits(FileControls& c)
     }
 }
 
-void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit)
+void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit,
+                     std::string_view command, bool namesEntries)
 {
+    const PaneSlots before = c.table.pane(Pane::Destination);
+    std::vector<int> lines = c.slist2.SelectedIndices();
     RebuildNoticed stats(c.ldeststats);
     EditControls controls{c.slist1, c.slist2, List3, stats, c.messages};
     edit(c.table, controls);
-    if (stats.rebuilt)
-        c.unsaved.Edited();
+    if (!stats.rebuilt)
+        return;
+    const PaneSlots& after = c.table.pane(Pane::Destination);
+    const int was = CountSlots(before);
+    const int now = CountSlots(after);
+    const PaneSlots* named = &before;
+    if (now > was)
+    {
+        // A copy: the entries it appended.
+        lines.clear();
+        for (int k = was; k < now; ++k)
+            lines.push_back(k);
+        named = &after;
+    }
+    if (!namesEntries)
+        lines.clear();
+    RecordEdit(c, before, StepLabel(command, *named, lines));
+}
+
+void RecordEdit(FileControls& c, const PaneSlots& before, std::string label)
+{
+    c.history.Record(before, std::move(label));
+    c.unsaved.Set(c.history.Unsaved(c.table.pane(Pane::Destination)));
+}
+
+void DestinationRead(FileControls& c)
+{
+    c.history.Start(c.table.pane(Pane::Destination));
+    c.unsaved.Set(false);
+}
+
+void DestinationWritten(FileControls& c, const PaneSlots& file)
+{
+    c.history.FileHolds(file);
+    c.unsaved.Set(c.history.Unsaved(c.table.pane(Pane::Destination)));
+}
+
+namespace
+{
+
+bool Step(FileControls& c, ListBox& List3, bool (EditHistory::*step)(PaneSlots&))
+{
+    PaneSlots& pane = c.table.pane(Pane::Destination);
+    if (!(c.history.*step)(pane))
+        return false;
+    refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    List3.Clear();
+    c.unsaved.Set(c.history.Unsaved(pane));
+    return true;
+}
+
+} // namespace
+
+bool UndoEdit(FileControls& c, ListBox& List3)
+{
+    return Step(c, List3, &EditHistory::Undo);
+}
+
+bool RedoEdit(FileControls& c, ListBox& List3)
+{
+    return Step(c, List3, &EditHistory::Redo);
 }
 
 OutsideChangeResult ReloadChanged(FileControls& c, Pane pane, ListBox& details)

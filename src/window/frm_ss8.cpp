@@ -344,18 +344,18 @@ void FrmSS8::ConnectWidgets()
 
     const auto onClick = [this](QPushButton* button, auto action)
     { connect(button, &QPushButton::clicked, this, action); };
-    const auto edit = [this](void (*action)(SlotTable&, EditControls&))
-    { return [this, action] { RunEdit(action); }; };
+    const auto edit = [this](void (*action)(SlotTable&, EditControls&), const char* command)
+    { return [this, action, command] { RunEdit(action, command); }; };
     onClick(command_[1], [this] { Load(*files_, Pane::Source); });
     onClick(command_[2], [this] { Browse(*files_, Pane::Source); });
-    onClick(command_[3], edit(&CopyEntry));
+    onClick(command_[3], edit(&CopyEntry, "Copy"));
     onClick(command_[4], [this] { CloseOrExit(); });
     onClick(command_[5], [this] { Browse(*files_, Pane::Destination); });
     onClick(command_[6], [this] { Load(*files_, Pane::Destination); });
     onClick(command_[7], [this] { Save(*files_); });
-    onClick(command_[8], edit(&DeleteEntry));
-    onClick(command_[9], edit(&MoveUp));
-    onClick(command_[10], edit(&MoveDown));
+    onClick(command_[8], edit(&DeleteEntry, "Delete"));
+    onClick(command_[9], edit(&MoveUp, "Move Up"));
+    onClick(command_[10], edit(&MoveDown, "Move Down"));
     onClick(cInfo_, [this] { ShowInfo(); });
 
     // Each Source line's mark follows every rebuild of either list, which
@@ -380,14 +380,14 @@ void FrmSS8::ConnectWidgets()
     }
 
     auto* keys = new KeyCommands(slist2_);
-    keys->Add(Qt::Key_Delete, edit(&DeleteEntry));
-    keys->Add(Qt::ControlModifier | Qt::Key_Up, edit(&MoveUp));
-    keys->Add(Qt::ControlModifier | Qt::Key_Down, edit(&MoveDown));
+    keys->Add(Qt::Key_Delete, edit(&DeleteEntry, "Delete"));
+    keys->Add(Qt::ControlModifier | Qt::Key_Up, edit(&MoveUp, "Move Up"));
+    keys->Add(Qt::ControlModifier | Qt::Key_Down, edit(&MoveDown, "Move Down"));
 }
 
-void FrmSS8::RunEdit(const DestinationEdit& action)
+void FrmSS8::RunEdit(const DestinationEdit& action, std::string_view command)
 {
-    EditDestination(*files_, *list3Box_, action);
+    EditDestination(*files_, *list3Box_, action, command);
 }
 
 void FrmSS8::ConnectDrops()
@@ -460,7 +460,7 @@ bool SelectDragged(ListBox& list, const std::vector<int>& lines)
 void FrmSS8::CopyDroppedLines(const std::vector<int>& lines)
 {
     if (SelectDragged(*slist1Box_, lines))
-        RunEdit(&CopyEntry);
+        RunEdit(&CopyEntry, "Copy");
 }
 
 // Destination lines dropped elsewhere in their list move there together;
@@ -468,7 +468,7 @@ void FrmSS8::CopyDroppedLines(const std::vector<int>& lines)
 void FrmSS8::MoveDroppedLines(const std::vector<int>& lines, int gap)
 {
     if (SelectDragged(*slist2Box_, lines))
-        RunEdit([gap](SlotTable& table, EditControls& c) { MoveToGap(table, c, gap); });
+        RunEdit([gap](SlotTable& table, EditControls& c) { MoveToGap(table, c, gap); }, "Move");
 }
 
 QMimeData* FrmSS8::LineDragData(Pane pane, const std::vector<int>& rows)
@@ -507,29 +507,29 @@ void FrmSS8::ConnectMenus()
         [exportFrom, copyNewer, this] {
             return std::vector<MenuItem>{exportFrom(Pane::Source, slist1Box_), copyNewer()};
         });
-    const auto edit = [this](void (*action)(SlotTable&, EditControls&))
-    { return [this, action] { RunEdit(action); }; };
-    new EntryMenu(
-        slist2_,
-        [this, exportFrom, edit, copyNewer]
-        {
-            const bool any = !slist2Box_->SelectedIndices().empty();
-            return std::vector<MenuItem>{
-                exportFrom(Pane::Destination, slist2Box_),
-                {"Import Entries...", "importEntries", QKeySequence(Qt::CTRL | Qt::Key_I), true,
-                 [this] { ImportEntries(*files_, *entryDialog_); }},
-                copyNewer(),
-                {},
-                {"Delete", "deleteEntry", QKeySequence(Qt::Key_Delete), any, edit(&DeleteEntry)},
-                {"Move Up", "moveUp", QKeySequence(Qt::CTRL | Qt::Key_Up), CanMoveUp(*slist2Box_),
-                 edit(&MoveUp)},
-                {"Move Down", "moveDown", QKeySequence(Qt::CTRL | Qt::Key_Down),
-                 CanMoveDown(*slist2Box_), edit(&MoveDown)},
-                {},
-                {"Backups...", "backups", QKeySequence(Qt::CTRL | Qt::Key_B),
-                 !files_->tDest.Text().empty(), [this] { ShowBackups(); }},
-            };
-        });
+    const auto edit = [this](void (*action)(SlotTable&, EditControls&), const char* command)
+    { return [this, action, command] { RunEdit(action, command); }; };
+    new EntryMenu(slist2_,
+                  [this, exportFrom, edit, copyNewer]
+                  {
+                      const bool any = !slist2Box_->SelectedIndices().empty();
+                      return std::vector<MenuItem>{
+                          exportFrom(Pane::Destination, slist2Box_),
+                          {"Import Entries...", "importEntries", QKeySequence(Qt::CTRL | Qt::Key_I),
+                           true, [this] { ImportEntries(*files_, *entryDialog_); }},
+                          copyNewer(),
+                          {},
+                          {"Delete", "deleteEntry", QKeySequence(Qt::Key_Delete), any,
+                           edit(&DeleteEntry, "Delete")},
+                          {"Move Up", "moveUp", QKeySequence(Qt::CTRL | Qt::Key_Up),
+                           CanMoveUp(*slist2Box_), edit(&MoveUp, "Move Up")},
+                          {"Move Down", "moveDown", QKeySequence(Qt::CTRL | Qt::Key_Down),
+                           CanMoveDown(*slist2Box_), edit(&MoveDown, "Move Down")},
+                          {},
+                          {"Backups...", "backups", QKeySequence(Qt::CTRL | Qt::Key_B),
+                           !files_->tDest.Text().empty(), [this] { ShowBackups(); }},
+                      };
+                  });
 
     auto* sourceKeys = new KeyCommands(slist1_);
     sourceKeys->Add(Qt::ControlModifier | Qt::Key_N,

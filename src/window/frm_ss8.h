@@ -93,7 +93,7 @@ class FrmSS8 : public QWidget
     void ShowOutsideChange(Pane pane);
     QMimeData* LineDragData(Pane pane, const std::vector<int>& rows);
     void ShowBackups();
-    void RunEdit(const DestinationEdit& action);
+    void RunEdit(const DestinationEdit& action, std::string_view command);
     void CopyDroppedLines(const std::vector<int>& lines);
     void MoveDroppedLines(const std::vector<int>& lines, int gap);
     void SetTabOrder();

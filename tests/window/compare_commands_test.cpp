@@ -55,8 +55,9 @@ class CompareCommandsTest : public ::testing::Test
     {
         WriteImage(dest, loaded);
         Load(c, Pane::Destination);
+        const PaneSlots before = table.pane(Pane::Destination);
         table.pane(Pane::Destination) = PaneOf(edited);
-        c.unsaved.Edited();
+        RecordEdit(c, before, "Edit");
         WriteAll(dest, now);
         messages.shown.clear();
     }
