@@ -34,8 +34,9 @@ void CopyNewerEntries(FileControls& c, ListBox& List3)
 
 bool MergeDestinationWithFile(FileControls& c)
 {
-    const std::string path = c.tDest.Text();
+    // The file the entries came from, whatever "..." chose since.
     LoadedFile& loaded = c.loaded[static_cast<std::size_t>(Pane::Destination)];
+    const std::string path = loaded.path;
     OnDisk now = ReadOnDisk(path, c.fs);
     MergeResult r;
     if (now.error != 0 || !now.id.exists)

@@ -75,12 +75,15 @@ void StoreChoice(FileControls& c, Pane pane, const std::string& name)
 class MessageBoxAnswers : public SaveAnswers
 {
   public:
-    MessageBoxAnswers(MessageBox& messages, const PaneSlots& slots)
-        : messages_(messages), slots_(slots)
+    MessageBoxAnswers(MessageBox& messages, const PaneSlots& slots, bool overwriteAnswered)
+        : messages_(messages), slots_(slots), overwriteAnswered_(overwriteAnswered)
     {
     }
     bool Ask(const SaveQuestion& question) override
     {
+        // Save in the unsaved-edits question named the file already.
+        if (overwriteAnswered_ && question.kind() == SaveQuestionKind::Overwrite)
+            return true;
         const Answer preset = YesMayLose(question.kind()) ? Answer::No : Answer::Yes;
         if (question.kind() == SaveQuestionKind::ChangedOnDisk)
         {
@@ -98,6 +101,7 @@ class MessageBoxAnswers : public SaveAnswers
   private:
     MessageBox& messages_;
     const PaneSlots& slots_;
+    bool overwriteAnswered_;
 };
 
 LoadedFile& LoadedOf(FileControls& c, Pane pane)
@@ -214,6 +218,9 @@ void Load(FileControls& c, Pane pane)
     }
     if (pane == Pane::Destination && !MayDiscardEdits(c))
         return;
+    // A save of the question may have chosen another file for the box.
+    if (PathBoxOf(c, pane).Text() != path)
+        StoreChoice(c, pane, path);
     ReadInto(c, pane, path);
 }
 
@@ -247,11 +254,12 @@ void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files
         c.messages.Show(NotLocalMessage(notLocal), Buttons::Ok);
 }
 
-bool Save(FileControls& c)
+namespace
 {
-    if (c.tDest.Text().empty())
-        Browse(c, Pane::Destination);
-    const std::string path = c.tDest.Text();
+
+// Save to path; overwriteAnswered when the user already said to save there.
+bool SaveTo(FileControls& c, const std::string& path, bool overwriteAnswered)
+{
     if (path.empty())
         return false;
 
@@ -268,7 +276,7 @@ bool Save(FileControls& c)
         if (file.zeroFilled)
             request.zeroFilled.push_back(*file.zeroFilled);
     }
-    MessageBoxAnswers answers(c.messages, dest);
+    MessageBoxAnswers answers(c.messages, dest, overwriteAnswered);
     SaveOutcome outcome = RunSave(request, answers);
     if (outcome.end == SaveEnd::Saved)
     {
@@ -292,15 +300,27 @@ bool Save(FileControls& c)
     return false;
 }
 
+} // namespace
+
+bool Save(FileControls& c)
+{
+    if (c.tDest.Text().empty())
+        Browse(c, Pane::Destination);
+    return SaveTo(c, c.tDest.Text(), false);
+}
+
 bool MayDiscardEdits(FileControls& c)
 {
     if (!c.unsaved.Any())
         return true;
-    switch (c.messages.Show(UnsavedEditsQuestion(c.tDest.Text()), Buttons::SaveDiscardCancel,
-                            Answer::Cancel))
+    // The file the edits came from, not one chosen with "..." since: the
+    // user may be about to load that one.
+    const std::string from = LoadedOf(c, Pane::Destination).path;
+    switch (c.messages.Show(UnsavedEditsQuestion(from), Buttons::SaveDiscardCancel, Answer::Cancel))
     {
     case Answer::Save:
-        return Save(c);
+        // Edits that came from no file are saved where the user chooses.
+        return from.empty() ? Save(c) : SaveTo(c, from, true);
     case Answer::Discard:
         return true;
     default:

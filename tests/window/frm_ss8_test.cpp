@@ -115,15 +115,16 @@ struct LeavingReply
 {
     const char* name;
     std::vector<Answer> answers;
+    bool changed; // another program wrote the file after the edit
     bool saved;
     bool leaves;
 };
 
 const LeavingReply kLeavingReplies[] = {
-    {"Save", {Answer::Save, Answer::Yes}, true, true},
-    {"Discard", {Answer::Discard}, false, true},
-    {"Cancel", {Answer::Cancel}, false, false},
-    {"SaveDeclined", {Answer::Save, Answer::No}, false, false},
+    {"Save", {Answer::Save}, false, true, true},
+    {"Discard", {Answer::Discard}, false, false, true},
+    {"Cancel", {Answer::Cancel}, false, false, false},
+    {"SaveDeclinedAsTheFileChanged", {Answer::Save, Answer::No}, true, false, false},
 };
 
 class LeavingTest : public WindowTest,
@@ -144,6 +145,8 @@ TEST_P(LeavingTest, WithUnsavedEditsAsksAndEachAnswerDoesWhatItSays)
     ClickLine("slist1", 0);
     Click("Command3");
     ASSERT_TRUE(window->isWindowModified());
+    if (reply.changed)
+        WriteImage(dest, kSourceEntries);
     const std::vector<std::uint8_t> before = ReadAll(dest);
     messages.answers = {reply.answers.begin(), reply.answers.end()};
 
@@ -156,6 +159,7 @@ TEST_P(LeavingTest, WithUnsavedEditsAsksAndEachAnswerDoesWhatItSays)
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown[0].text, UnsavedEditsQuestion(dest));
     EXPECT_EQ(messages.shown[0].buttons, Buttons::SaveDiscardCancel);
+    EXPECT_TRUE(messages.answers.empty()) << "as many questions as answers";
     if (reply.saved)
         EXPECT_EQ(ReadAll(dest), BuildImage(window->table().pane(Pane::Destination)));
     else
