@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnwick
 {
@@ -85,6 +86,30 @@ void EntryList::keyPressEvent(QKeyEvent* event)
     QListWidget::keyPressEvent(event);
 }
 
+void EntryList::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool plain = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier;
+    pressedInSelection_ = plain && index.isValid() && selectionModel()->isSelected(index) &&
+                                  selectionModel()->selectedRows().size() > 1
+                              ? QPersistentModelIndex(index)
+                              : QPersistentModelIndex();
+    QListWidget::mousePressEvent(event);
+}
+
+void EntryList::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The view would keep the lines selected for a drag that did not come.
+    // Before the view's own handling, which then sees the selection changed
+    // by this click and raises no second Click.
+    const QPersistentModelIndex pressed = std::exchange(pressedInSelection_, {});
+    if (pressed.isValid() && event->button() == Qt::LeftButton &&
+        indexAt(event->position().toPoint()) == pressed)
+        selectionModel()->setCurrentIndex(pressed, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    QListWidget::mouseReleaseEvent(event);
+}
+
 void EntryList::SetDropHandler(DropHandler handler)
 {
     dropHandler_ = std::move(handler);
@@ -112,9 +137,16 @@ void EntryList::startDrag(Qt::DropActions)
         rows.push_back(row(item));
         shown |= visualItemRect(item);
     }
+    // The press started a drag, not a click.
+    pressedInSelection_ = QPersistentModelIndex();
     if (rows.empty())
         return;
     std::sort(rows.begin(), rows.end());
+    if (dragTaker_)
+    {
+        dragTaker_(rows);
+        return;
+    }
     auto* drag = new QDrag(this);
     drag->setMimeData(DragData(rows));
     drag->setPixmap(viewport()->grab(shown.intersected(viewport()->rect())));

@@ -58,11 +58,18 @@ class EntryList : public QListWidget
     void SetFootRoom(int height) { setViewportMargins(0, 0, 0, height); }
     QMimeData* DragData(int row) const { return DragData(std::vector<int>{row}); }
     QMimeData* DragData(const std::vector<int>& rows) const;
+    // Takes a drag's lines in place of the system's drag, for a test.
+    void SetDragTaker(std::function<void(const std::vector<int>& rows)> take)
+    {
+        dragTaker_ = std::move(take);
+    }
 
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     QStringList mimeTypes() const override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -76,6 +83,10 @@ class EntryList : public QListWidget
 
     DropHandler dropHandler_;
     std::function<QMimeData*(const std::vector<int>& rows)> dragData_;
+    std::function<void(const std::vector<int>& rows)> dragTaker_;
+    // A plain press on a line of several selected: kept for a drag, and
+    // made the only selected line if the button comes up without one.
+    QPersistentModelIndex pressedInSelection_;
 };
 
 // A list whose Click is raised once per user click on a line, per change of

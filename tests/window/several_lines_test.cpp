@@ -196,6 +196,70 @@ TEST_P(PickTest, SelectsTheLinesAndShowsTheCurrentOnesDetails)
 
 INSTANTIATE_TEST_SUITE_P(Gestures, PickTest, ::testing::ValuesIn(kPicks), CaseName());
 
+// A plain click inside a selection takes just that line; a press on it that
+// moves on into a drag takes them all. Both lists, with real mouse events.
+struct InsideCase
+{
+    const char* name;
+    const char* list;
+    const char* details;
+};
+
+const InsideCase kInsides[] = {
+    {"Source", "slist1", "List2"},
+    {"Destination", "slist2", "List3"},
+};
+
+class InsideSelectionTest : public SeveralLinesTest,
+                            public ::testing::WithParamInterface<InsideCase>
+{
+  protected:
+    void SetUp() override
+    {
+        SeveralLinesTest::SetUp();
+        OpenWith(Blocks("S", 5), Blocks("S", 5));
+        ClickLineWith(GetParam().list, 0, {});
+        ClickLineWith(GetParam().list, 3, Qt::ShiftModifier);
+        ASSERT_EQ(SelectedRows(GetParam().list), (Rows{0, 1, 2, 3}));
+    }
+    QPoint LineAt(int row) const
+    {
+        auto* widget = Find<QListWidget>(GetParam().list);
+        return widget->visualItemRect(widget->item(row)).center();
+    }
+    QWidget* Viewport() const { return Find<QListWidget>(GetParam().list)->viewport(); }
+};
+
+TEST_P(InsideSelectionTest, PlainClickSelectsOnlyTheClickedLine)
+{
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, LineAt(1));
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, LineAt(1));
+    EXPECT_EQ(SelectedRows(GetParam().list), Rows{1});
+    EXPECT_EQ(Line(GetParam().details, 0), "Title: S1");
+    EXPECT_EQ(Lines(GetParam().details).size(), 5u) << "filled once";
+}
+
+TEST_P(InsideSelectionTest, PressMovedIntoADragCarriesTheWholeSelection)
+{
+    std::vector<Rows> dragged;
+    List(GetParam().list).SetDragTaker([&dragged](const Rows& rows) { dragged.push_back(rows); });
+    const QPoint from = LineAt(1);
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, from);
+    // Moves with the button held, as QTest's own move does not say.
+    // The system's drag takes the moves after its start, and the release.
+    for (int dx = 4; dragged.empty() && dx <= 4 * QApplication::startDragDistance(); dx += 4)
+    {
+        QMouseEvent move(QEvent::MouseMove, from + QPoint(dx, 0), Viewport()->mapToGlobal(from),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewport(), &move);
+    }
+    ASSERT_EQ(dragged.size(), 1u);
+    EXPECT_EQ(dragged[0], (Rows{0, 1, 2, 3}));
+    EXPECT_EQ(SelectedRows(GetParam().list), (Rows{0, 1, 2, 3})) << "a drag is no click";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, InsideSelectionTest, ::testing::ValuesIn(kInsides), CaseName());
+
 // ---- acting on them -------------------------------------------------------------
 
 TEST_F(SeveralLinesTest, CopyAndDeleteActOnEverySelectedLine)
