@@ -823,6 +823,17 @@ std::string MarkText(const EntryStanding& s)
     return "";
 }
 
+std::vector<MarkMeaning> MarkLegend()
+{
+    return {
+        {Standing::OnlyHere, "New: the Source holds a save the Destination lacks"},
+        {Standing::Same, "The same: both hold this save, byte for byte"},
+        {Standing::NewerHere, "Newer: the Source's copy has more play time"},
+        {Standing::OlderHere, "Older: the Source's copy has less play time"},
+        {Standing::Differs, "Differs: the same play time, other bytes"},
+    };
+}
+
 std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, TitleForm title)
 {
     const auto sourceLines = [](const std::vector<NewerCopy>& copies)

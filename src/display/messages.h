@@ -133,6 +133,13 @@ std::string StandingWords(const EntryStanding& s, const std::string& here,
 // "newer", "older", "differs") and the sentence that explains it.
 const char* MarkWord(Standing standing);
 std::string MarkText(const EntryStanding& s);
+// What each mark means, in the order a legend lists them.
+struct MarkMeaning
+{
+    Standing standing;
+    const char* text;
+};
+std::vector<MarkMeaning> MarkLegend();
 // Why Copy Newer left one entry out, without a full stop.
 const char* NewerRefusalText(NewerRefusal refusal);
 // What Copy Newer did with the source's entries.

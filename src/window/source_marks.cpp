@@ -2,7 +2,10 @@
 
 #include "display/messages.h"
 
+#include <QDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
@@ -139,6 +142,33 @@ void MarkSourceLines(QListWidget& slist1, const SlotTable& table, bool against)
         item->setToolTip(words);
         item->setData(Qt::AccessibleDescriptionRole, words);
     }
+}
+
+void ShowMarksLegend(QWidget* parent)
+{
+    if (auto* open = parent->findChild<QDialog*>(QStringLiteral("marksLegend")))
+    {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* box = new QDialog(parent);
+    box->setObjectName(QStringLiteral("marksLegend"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Marks"));
+    auto* grid = new QGridLayout(box);
+    int row = 0;
+    for (const MarkMeaning& meaning : MarkLegend())
+    {
+        auto* icon = new QLabel(box);
+        icon->setPixmap(MarkIcon(meaning.standing).pixmap(kIconPixels, kIconPixels));
+        grid->addWidget(icon, row, 0);
+        auto* words = new QLabel(QString::fromUtf8(meaning.text), box);
+        words->setTextFormat(Qt::PlainText);
+        grid->addWidget(words, row, 1);
+        ++row;
+    }
+    box->show();
 }
 
 } // namespace tarnwick

@@ -10,6 +10,7 @@
 #include <QIcon>
 
 class QListWidget;
+class QWidget;
 
 namespace tarnwick
 {
@@ -20,5 +21,9 @@ QIcon MarkIcon(Standing standing);
 // Marks every line of slist1 against the Destination pane; with against
 // false, as before a Destination is there, takes every mark away.
 void MarkSourceLines(QListWidget& slist1, const SlotTable& table, bool against);
+
+// Shows what each mark means, in a box of its own beside the window; the
+// window goes on taking input.
+void ShowMarksLegend(QWidget* parent);
 
 } // namespace tarnwick

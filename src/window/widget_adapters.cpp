@@ -426,33 +426,4 @@ bool RefuseTyping::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-KeyCommands::KeyCommands(QWidget* widget) : QObject(widget)
-{
-    widget->installEventFilter(this);
-}
-
-void KeyCommands::Add(QKeyCombination key, std::function<void()> command)
-{
-    commands_.emplace_back(key, std::move(command));
-}
-
-bool KeyCommands::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress)
-    {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier,
-                                      static_cast<Qt::Key>(key->key()));
-        for (const auto& [combination, command] : commands_)
-        {
-            if (combination == pressed)
-            {
-                command();
-                return true;
-            }
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 } // namespace tarnwick

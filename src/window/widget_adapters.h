@@ -173,21 +173,4 @@ class RefuseTyping : public QObject
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Runs a command for a key pressed in a widget, in place of what the widget
-// itself would do with that key. Keys from the keypad count the same.
-class KeyCommands : public QObject
-{
-    Q_OBJECT
-
-  public:
-    explicit KeyCommands(QWidget* widget);
-    void Add(QKeyCombination key, std::function<void()> command);
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    std::vector<std::pair<QKeyCombination, std::function<void()>>> commands_;
-};
-
 } // namespace tarnwick

@@ -224,7 +224,10 @@ TEST_F(WindowTest, FirstStartShowsAnEmptyWindowWithFocusInTheSourceBox)
 TEST_F(WindowTest, WindowIsFixedWithCloseBoxOnlyAndCentred)
 {
     Open();
-    EXPECT_EQ(window->size(), QSize(648, 297));
+    // The client area keeps its size; the menu bar lies above it.
+    EXPECT_EQ(Find<QWidget>("client")->geometry(), QRect(0, kMenuBarHeight, 648, 297));
+    EXPECT_EQ(Find<QWidget>("menuBar")->geometry(), QRect(0, 0, 648, kMenuBarHeight));
+    EXPECT_EQ(window->size(), QSize(648, 297 + kMenuBarHeight));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -300,7 +303,8 @@ TEST_F(WindowTest, FramesListsAndLabelsHaveTheirPlacesAndNames)
     EXPECT_EQ(stats->accessibleDescription(), QStringLiteral("Destination statistics"));
     EXPECT_TRUE(stats->accessibleName().isEmpty()) << "the statistics are read as they are";
     // ldeststats lies above Label1
-    EXPECT_GT(window->children().indexOf(stats), window->children().indexOf(label1));
+    const QWidget* client = Find<QWidget>("client");
+    EXPECT_GT(client->children().indexOf(stats), client->children().indexOf(label1));
 }
 
 TEST_F(WindowTest, TabWalksTheControlsInOrderAndReturnsToTheSourceBox)
