@@ -1,0 +1,72 @@
+#include "edit/repeats.h"
+
+#include "edit/pane_edits.h"
+#include "image/compare.h"
+
+namespace tarnwick
+{
+
+namespace
+{
+
+const SlotRecord& At(const PaneSlots& slots, int k)
+{
+    return slots[static_cast<std::size_t>(k)];
+}
+
+} // namespace
+
+std::vector<int> LinesOfSave(const PaneSlots& pane, int k)
+{
+    std::vector<int> lines;
+    const int count = CountSlots(pane);
+    if (k < 0 || k >= count)
+        return lines;
+    for (int j = 0; j < count; ++j)
+    {
+        if (SameSave(At(pane, j), At(pane, k)))
+            lines.push_back(j);
+    }
+    return lines;
+}
+
+std::vector<Repeat> FindRepeats(const PaneSlots& dest, const std::vector<int>& lines)
+{
+    std::vector<Repeat> repeats;
+    for (const int k : lines)
+    {
+        const std::vector<int> same = LinesOfSave(dest, k);
+        if (same.empty() || same.front() == k)
+            continue;
+        const SlotRecord& copy = At(dest, k);
+        const SlotRecord& held = At(dest, same.front());
+        repeats.push_back(
+            {k, same.front(), copy == held, std::int64_t{copy.header.frames} - held.header.frames});
+    }
+    return repeats;
+}
+
+bool ReplaceHeld(PaneSlots& dest, const Repeat& repeat)
+{
+    const int count = CountSlots(dest);
+    if (repeat.held < 0 || repeat.line <= repeat.held || repeat.line >= count ||
+        !SameSave(At(dest, repeat.line), At(dest, repeat.held)))
+        return false;
+    dest[static_cast<std::size_t>(repeat.held)] = At(dest, repeat.line);
+    return RemoveEntry(dest, repeat.line);
+}
+
+std::string RepeatText(const PaneSlots& dest, const Repeat& repeat, TitleForm title)
+{
+    std::string text = "Line " + std::to_string(repeat.line + 1) + ", " +
+                       Quoted(title(At(dest, repeat.line).header)) + ", repeats line " +
+                       std::to_string(repeat.held + 1);
+    if (repeat.sameBytes)
+        return text + ", byte for byte.";
+    if (repeat.frames == 0)
+        return text + ", at the same play time with other bytes.";
+    return text + ", with " + PlayTimeDifference(repeat.frames) +
+           (repeat.frames > 0 ? " more" : " less") + " play time.";
+}
+
+} // namespace tarnwick
