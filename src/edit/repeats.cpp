@@ -69,4 +69,15 @@ std::string RepeatText(const PaneSlots& dest, const Repeat& repeat, TitleForm ti
            (repeat.frames > 0 ? " more" : " less") + " play time.";
 }
 
+std::string RepeatsText(const PaneSlots& dest, const std::vector<Repeat>& repeats, TitleForm title)
+{
+    constexpr std::size_t kNamed = 3;
+    std::string text;
+    for (std::size_t i = 0; i < repeats.size() && i < kNamed; ++i)
+        text += (text.empty() ? "" : " ") + RepeatText(dest, repeats[i], title);
+    if (repeats.size() > kNamed)
+        text += " " + std::to_string(repeats.size() - kNamed) + " more lines repeat earlier ones.";
+    return text;
+}
+
 } // namespace tarnwick

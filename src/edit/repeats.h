@@ -38,5 +38,8 @@ bool ReplaceHeld(PaneSlots& dest, const Repeat& repeat);
 // The repeat in words, lines counted from 1: "Line 5, "Sky Harbor", repeats
 // line 2, with 00:01:00 (3600 frames) more play time."
 std::string RepeatText(const PaneSlots& dest, const Repeat& repeat, TitleForm title);
+// Several repeats, one sentence each, the first three named and the rest
+// counted.
+std::string RepeatsText(const PaneSlots& dest, const std::vector<Repeat>& repeats, TitleForm title);
 
 } // namespace tarnwick

@@ -355,16 +355,36 @@ void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edi
     RecordEdit(c, before, StepLabel(command, *named, lines));
 }
 
+namespace
+{
+
+void SetRepeats(FileControls& c, std::vector<Repeat> repeats)
+{
+    if (repeats.empty() && c.repeats.empty())
+        return;
+    c.repeats = std::move(repeats);
+    if (c.onRepeats)
+        c.onRepeats();
+}
+
+} // namespace
+
 void RecordEdit(FileControls& c, const PaneSlots& before, std::string label)
 {
+    const PaneSlots& now = c.table.pane(Pane::Destination);
     c.history.Record(before, std::move(label));
-    c.unsaved.Set(c.history.Unsaved(c.table.pane(Pane::Destination)));
+    c.unsaved.Set(c.history.Unsaved(now));
+    std::vector<int> appended;
+    for (int k = CountSlots(before); k < CountSlots(now); ++k)
+        appended.push_back(k);
+    SetRepeats(c, FindRepeats(now, appended));
 }
 
 void DestinationRead(FileControls& c)
 {
     c.history.Start(c.table.pane(Pane::Destination));
     c.unsaved.Set(false);
+    SetRepeats(c, {});
 }
 
 void DestinationWritten(FileControls& c, const PaneSlots& file)
@@ -384,6 +404,7 @@ bool Step(FileControls& c, ListBox& List3, bool (EditHistory::*step)(PaneSlots&)
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
     List3.Clear();
     c.unsaved.Set(c.history.Unsaved(pane));
+    SetRepeats(c, {});
     return true;
 }
 
@@ -397,6 +418,33 @@ bool UndoEdit(FileControls& c, ListBox& List3)
 bool RedoEdit(FileControls& c, ListBox& List3)
 {
     return Step(c, List3, &EditHistory::Redo);
+}
+
+bool ReplaceRepeats(FileControls& c, ListBox& List3)
+{
+    PaneSlots& pane = c.table.pane(Pane::Destination);
+    const PaneSlots before = pane;
+    std::vector<Repeat> repeats = c.repeats;
+    // The last first, so that each line taken out leaves the others' lines.
+    std::sort(repeats.begin(), repeats.end(),
+              [](const Repeat& a, const Repeat& b) { return a.line > b.line; });
+    std::vector<int> held;
+    for (const Repeat& r : repeats)
+    {
+        if (ReplaceHeld(pane, r) && std::find(held.begin(), held.end(), r.held) == held.end())
+            held.push_back(r.held);
+    }
+    if (held.empty())
+    {
+        SetRepeats(c, {});
+        return false;
+    }
+    std::sort(held.begin(), held.end());
+    refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    List3.Clear();
+    RecordEdit(c, before, StepLabel("Replace", pane, held));
+    SelectLines(c.slist2, held, held.front());
+    return true;
 }
 
 OutsideChangeResult ReloadChanged(FileControls& c, Pane pane, ListBox& details)

@@ -6,6 +6,7 @@
 #include "display/messages.h"
 #include "edit/edits.h"
 #include "edit/history.h"
+#include "edit/repeats.h"
 #include "image/backups.h"
 #include "image/safe_save.h"
 #include "image/slot_table.h"
@@ -89,6 +90,10 @@ struct FileControls
     std::array<LoadedFile, 2> loaded{}; // by pane number
     UnsavedEdits unsaved{};             // of the Destination
     EditHistory history{};              // of the Destination's edits
+    // The copies the Destination's last edit appended of saves it held
+    // already; told to onRepeats each time they change.
+    std::vector<Repeat> repeats{};
+    std::function<void()> onRepeats{};
     // Told after a pane was read from its file, or the Destination written
     // to one: the file that pane now stands for is in loaded.
     std::function<void(Pane)> onRead{};
@@ -149,5 +154,9 @@ void DestinationWritten(FileControls& c, const PaneSlots& file);
 // its details cleared. False when there was nothing to undo or redo.
 bool UndoEdit(FileControls& c, ListBox& List3);
 bool RedoEdit(FileControls& c, ListBox& List3);
+
+// Puts each copy of repeats in the place of the entry it repeats, as one
+// step; the entries replaced are selected. False when there were none.
+bool ReplaceRepeats(FileControls& c, ListBox& List3);
 
 } // namespace tarnwick

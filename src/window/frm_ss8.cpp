@@ -12,6 +12,7 @@
 #include "window/entry_menus.h"
 #include "window/file_watch.h"
 #include "window/qt_prompts.h"
+#include "window/repeat_note.h"
 #include "window/source_marks.h"
 #include "window/widget_adapters.h"
 #include "window/window_commands.h"
@@ -277,6 +278,7 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     ConnectMenus();
     menuBar_->setGeometry(0, 0, kClientWidth, kMenuBarHeight);
     ConnectWatch();
+    ConnectRepeats();
     SetTabOrder();
     LoadStep();
     tSource_->setFocus(Qt::OtherFocusReason);
@@ -639,6 +641,12 @@ void FrmSS8::ConnectMenus()
          KP::Window,
          {},
          always([this] { ImportEntries(*files_, *entryDialog_); })},
+        {"replaceRepeat",
+         fixed("&Replace Earlier Copy"),
+         {},
+         KP::Window,
+         [this](QListWidget*) { return !files_->repeats.empty(); },
+         always([this] { ReplaceRepeats(*files_, *list3Box_); })},
         {"marks", fixed("&Marks"), {}, KP::Window, {}, always([this] { ShowMarksLegend(this); })},
         {"about",
          fixed("&About Tarnwick"),
@@ -666,8 +674,8 @@ void FrmSS8::ConnectMenus()
     static const MenuLayout destMenu{"",
                                      "",
                                      {"undo", "redo", nullptr, "exportEntry", "importEntries",
-                                      "copyNewer", nullptr, "deleteEntry", "moveUp", "moveDown",
-                                      nullptr, "backups", "marks"}};
+                                      "copyNewer", "replaceRepeat", nullptr, "deleteEntry",
+                                      "moveUp", "moveDown", nullptr, "backups", "marks"}};
     new EntryMenu(slist1_, [this] { return commands_->Items(sourceMenu, slist1_); });
     new EntryMenu(slist2_, [this] { return commands_->Items(destMenu, slist2_); });
 
@@ -700,6 +708,22 @@ void FrmSS8::ConnectWatch()
     {
         watch_->Watch(pane, files_->loaded[static_cast<std::size_t>(pane)].path);
         notices_[static_cast<std::size_t>(pane)]->Hide();
+    };
+}
+
+void FrmSS8::ConnectRepeats()
+{
+    auto* note = new RepeatNote(static_cast<EntryList*>(slist2_),
+                                [this] { ReplaceRepeats(*files_, *list3Box_); });
+    files_->onRepeats = [this, note]
+    {
+        if (files_->repeats.empty())
+            note->Say({});
+        else
+            note->Say(QString::fromStdString(
+                RepeatsText(table_.pane(Pane::Destination), files_->repeats, &WindowTitle) +
+                " Replace puts " + (files_->repeats.size() == 1 ? "it" : "each") +
+                " in the place of the line it repeats; Ctrl+Z takes the copy back."));
     };
 }
 

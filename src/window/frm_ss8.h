@@ -100,6 +100,7 @@ class FrmSS8 : public QWidget
     QListWidget* CurrentList() const;
     ListWidgetBox& BoxOf(QListWidget* list) const;
     void ConnectWatch();
+    void ConnectRepeats();
     void ShowOutsideChange(Pane pane);
     QMimeData* LineDragData(Pane pane, const std::vector<int>& rows);
     void ShowBackups();

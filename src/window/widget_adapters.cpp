@@ -110,6 +110,32 @@ void EntryList::mouseReleaseEvent(QMouseEvent* event)
     QListWidget::mouseReleaseEvent(event);
 }
 
+void EntryList::PlaceFootNote()
+{
+    if (footNote_ == nullptr)
+        return;
+    if (footNote_->isHidden())
+    {
+        SetFootRoom(0);
+        return;
+    }
+    const int width = viewport()->width();
+    const int wanted = footNote_->hasHeightForWidth() ? footNote_->heightForWidth(width)
+                                                      : footNote_->sizeHint().height();
+    const int height = std::min(wanted, contentsRect().height() / 2);
+    SetFootRoom(height);
+    const QRect lines = viewport()->geometry();
+    footNote_->setGeometry(lines.left(), lines.bottom() + 1, lines.width(), height);
+}
+
+bool EntryList::viewportEvent(QEvent* event)
+{
+    // The lines' width changes when the scroll bar comes or goes.
+    if (event->type() == QEvent::Resize && footNote_ != nullptr && footNote_->isVisible())
+        PlaceFootNote();
+    return QListWidget::viewportEvent(event);
+}
+
 void EntryList::SetDropHandler(DropHandler handler)
 {
     dropHandler_ = std::move(handler);

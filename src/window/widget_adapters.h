@@ -56,6 +56,10 @@ class EntryList : public QListWidget
     }
     // Room kept free below the lines, for a note; 0 for none.
     void SetFootRoom(int height) { setViewportMargins(0, 0, 0, height); }
+    // A note the list keeps below its lines, within its frame, as tall as
+    // its text needs at the lines' width, while the note is shown.
+    void SetFootNote(QWidget* note) { footNote_ = note; }
+    void PlaceFootNote();
     QMimeData* DragData(int row) const { return DragData(std::vector<int>{row}); }
     QMimeData* DragData(const std::vector<int>& rows) const;
     // Takes a drag's lines in place of the system's drag, for a test.
@@ -70,6 +74,7 @@ class EntryList : public QListWidget
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     QStringList mimeTypes() const override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -87,6 +92,7 @@ class EntryList : public QListWidget
     // A plain press on a line of several selected: kept for a drag, and
     // made the only selected line if the button comes up without one.
     QPersistentModelIndex pressedInSelection_;
+    QWidget* footNote_ = nullptr;
 };
 
 // A list whose Click is raised once per user click on a line, per change of

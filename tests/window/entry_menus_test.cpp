@@ -149,10 +149,20 @@ class MenuTest : public WindowTest
 
 // ---- what the menus hold ------------------------------------------------------
 
-const Texts kDestItems = {
-    "Undo",       "Redo",       "-",      "Export Entry...", "Import Entries...",
-    "Copy Newer", "-",          "Delete", "Move Up",         "Move Down",
-    "-",          "Backups...", "Marks"};
+const Texts kDestItems = {"Undo",
+                          "Redo",
+                          "-",
+                          "Export Entry...",
+                          "Import Entries...",
+                          "Copy Newer",
+                          "Replace Earlier Copy",
+                          "-",
+                          "Delete",
+                          "Move Up",
+                          "Move Down",
+                          "-",
+                          "Backups...",
+                          "Marks"};
 const Texts kSourceItems = {"Export Entry...",     "Copy Newer", "-",
                             "Copy to Destination", "-",          "Marks"};
 
@@ -207,6 +217,7 @@ TEST_F(MenuTest, EveryItemHasASpokenNameAndShowsItsKey)
         {"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {"Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
         {"Marks", QKeySequence()},
+        {"Replace Earlier Copy", QKeySequence()},
     };
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
     ASSERT_NE(accessible, nullptr);

@@ -826,12 +826,7 @@ class LoadFailureTest : public WindowTest
     // the source at path through its browse.
     void LoadThenBrowseSource(const std::string& path)
     {
-        WriteImage(dir.file("a.sav"), kSourceEntries);
-        WriteImage(dir.file("b.sav"), kDestEntries);
-        PresetPaths(dir.file("a.sav"), dir.file("b.sav"));
-        Open();
-        Click("Command1");
-        Click("Command6");
+        OpenLoaded(kSourceEntries, kDestEntries);
         ClickLine("slist1", 2);
         ClickLine("slist2", 1);
         dialog.choices = {path};

@@ -36,12 +36,8 @@ class MenuBarTest : public WindowTest
   protected:
     void OpenLoaded()
     {
-        WriteImage(src, {MakeBlock("ALPHA", 0, 300, 3600), MakeBlock("BETA", 1, 50)});
-        WriteImage(dst, {MakeBlock("ONE", 1, 100), MakeBlock("TWO", 0, 200)});
-        PresetPaths(src, dst);
-        Open();
-        Click("Command1");
-        Click("Command6");
+        WindowTest::OpenLoaded({MakeBlock("ALPHA", 0, 300, 3600), MakeBlock("BETA", 1, 50)},
+                               {MakeBlock("ONE", 1, 100), MakeBlock("TWO", 0, 200)});
     }
     // The menu as it stands when it opens.
     QMenu* Menu(const char* name)
@@ -59,7 +55,6 @@ class MenuBarTest : public WindowTest
         return action;
     }
     std::string src = dir.file("a.sav");
-    std::string dst = dir.file("b.sav");
 };
 
 TEST_F(MenuBarTest, HoldsEveryCommandUnderFileEditAndHelp)

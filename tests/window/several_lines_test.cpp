@@ -48,12 +48,7 @@ class SeveralLinesTest : public WindowTest
   public:
     void OpenWith(const std::vector<SlotRecord>& source, const std::vector<SlotRecord>& dest)
     {
-        WriteImage(src, source);
-        WriteImage(dst, dest);
-        PresetPaths(src, dst);
-        Open();
-        Click("Command1");
-        Click("Command6");
+        OpenLoaded(source, dest);
     }
     void ClickLineWith(const char* list, int row, Qt::KeyboardModifiers modifiers)
     {
