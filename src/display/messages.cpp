@@ -823,14 +823,64 @@ std::string MarkText(const EntryStanding& s)
     return "";
 }
 
+namespace
+{
+
+std::string LineNumbers(const std::vector<int>& lines)
+{
+    std::vector<std::string> numbers;
+    for (const int k : lines)
+        numbers.push_back(std::to_string(k + 1));
+    return (lines.size() == 1 ? "line " : "lines ") + JoinedWithAnd(numbers);
+}
+
+} // namespace
+
+std::string LineMarkText(const LineMark& mark, Pane pane)
+{
+    const bool source = pane == Pane::Source;
+    if (mark.neverCopied)
+        return "CFG: the emulator's settings, never copied";
+    std::string text;
+    if (mark.standing != nullptr)
+    {
+        if (source)
+            text = MarkText(*mark.standing);
+        else if (mark.standing->standing == Standing::OnlyHere)
+            text = "Only here: not in the Source";
+        else if (mark.standing->standing == Standing::Same)
+            text = "The same as in the Source";
+        else if (mark.standing->standing == Standing::NewerHere)
+            text =
+                "More play time than in the Source by " + PlayTimeDifference(mark.standing->frames);
+        else if (mark.standing->standing == Standing::OlderHere)
+            text =
+                "Less play time than in the Source by " + PlayTimeDifference(mark.standing->frames);
+        else if (mark.standing->standing == Standing::Differs)
+            text = "Differs from the Source at the same play time";
+    }
+    const auto add = [&text](const std::string& part)
+    { text += text.empty() ? part : "; " + part; };
+    if (mark.sameHere.size() > 1)
+        add("held " + std::to_string(mark.sameHere.size()) + " times in this list, on " +
+            LineNumbers(mark.sameHere));
+    if (mark.sameThere.size() > 1)
+        add(std::string(source ? "the Destination" : "the Source") + " holds it on " +
+            LineNumbers(mark.sameThere));
+    return text;
+}
+
 std::vector<MarkMeaning> MarkLegend()
 {
     return {
-        {Standing::OnlyHere, "New: the Source holds a save the Destination lacks"},
-        {Standing::Same, "The same: both hold this save, byte for byte"},
-        {Standing::NewerHere, "Newer: the Source's copy has more play time"},
-        {Standing::OlderHere, "Older: the Source's copy has less play time"},
-        {Standing::Differs, "Differs: the same play time, other bytes"},
+        {MarkKind::New, "New: the Source holds a save the Destination lacks (in the Destination: "
+                        "only here)"},
+        {MarkKind::Same, "The same: both lists hold this save, byte for byte"},
+        {MarkKind::More, "Newer: more play time than the other list's copy"},
+        {MarkKind::Less, "Older: less play time than the other list's copy"},
+        {MarkKind::Differs, "Differs: the same play time, other bytes"},
+        {MarkKind::Repeated, "Dot: the list holds this save more than once"},
+        {MarkKind::NeverCopied, "CFG: the emulator's settings, never copied"},
     };
 }
 

@@ -133,10 +133,33 @@ std::string StandingWords(const EntryStanding& s, const std::string& here,
 // "newer", "older", "differs") and the sentence that explains it.
 const char* MarkWord(Standing standing);
 std::string MarkText(const EntryStanding& s);
+// Everything a line's mark says.
+struct LineMark
+{
+    const EntryStanding* standing = nullptr; // against the other pane; none before it is there
+    bool neverCopied = false;                // a CFG line
+    std::vector<int> sameHere;  // lines of this pane that hold the save, when more than one
+    std::vector<int> sameThere; // lines of the other pane that hold it, when more than one
+};
+// The words of a line of pane's mark: its standing against the other pane
+// as MarkText says it, then the other lines that hold the same save. ""
+// for a line with nothing to say.
+std::string LineMarkText(const LineMark& mark, Pane pane);
+
 // What each mark means, in the order a legend lists them.
+enum class MarkKind
+{
+    New,
+    Same,
+    More,
+    Less,
+    Differs,
+    Repeated,
+    NeverCopied,
+};
 struct MarkMeaning
 {
-    Standing standing;
+    MarkKind kind;
     const char* text;
 };
 std::vector<MarkMeaning> MarkLegend();

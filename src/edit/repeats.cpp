@@ -16,18 +16,23 @@ const SlotRecord& At(const PaneSlots& slots, int k)
 
 } // namespace
 
-std::vector<int> LinesOfSave(const PaneSlots& pane, int k)
+std::vector<int> LinesOfSaveIn(const PaneSlots& pane, const SlotRecord& entry)
 {
     std::vector<int> lines;
     const int count = CountSlots(pane);
-    if (k < 0 || k >= count)
-        return lines;
     for (int j = 0; j < count; ++j)
     {
-        if (SameSave(At(pane, j), At(pane, k)))
+        if (SameSave(At(pane, j), entry))
             lines.push_back(j);
     }
     return lines;
+}
+
+std::vector<int> LinesOfSave(const PaneSlots& pane, int k)
+{
+    if (k < 0 || k >= CountSlots(pane))
+        return {};
+    return LinesOfSaveIn(pane, At(pane, k));
 }
 
 std::vector<Repeat> FindRepeats(const PaneSlots& dest, const std::vector<int>& lines)

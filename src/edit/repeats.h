@@ -29,6 +29,8 @@ std::vector<Repeat> FindRepeats(const PaneSlots& dest, const std::vector<int>& l
 // Every line of pane that holds the same save as the entry on line k, k
 // among them, in line order.
 std::vector<int> LinesOfSave(const PaneSlots& pane, int k);
+// Every line of pane that holds the same save as entry, in line order.
+std::vector<int> LinesOfSaveIn(const PaneSlots& pane, const SlotRecord& entry);
 
 // The copy takes the held entry's place and its own line goes: the save is
 // then held once, where it stood. False, changing nothing, when the repeat

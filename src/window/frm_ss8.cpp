@@ -323,6 +323,7 @@ void FrmSS8::CreateWidgets()
     command_[5] =
         MakeButton(frame2, "Command5", "...", Twips(1800, 600, 255, 255), "Browse destination");
     slist2_ = MakeList(frame2, "slist2", Twips(120, 960, 3375, 1815), "Destination entries");
+    slist2_->setIconSize(QSize(markSide, markSide));
     command_[8] = MakeButton(frame2, "Command8", "Del", Twips(120, 2760, 615, 255), "Delete");
     command_[9] = MakeButton(frame2, "Command9", "up", Twips(2280, 2760, 615, 255), "Move up");
     command_[10] =
@@ -390,8 +391,8 @@ void FrmSS8::ConnectWidgets()
     onClick(command_[10], edit(&MoveDown, "Move Down"));
     onClick(cInfo_, [this] { ShowInfo(); });
 
-    // Each Source line's mark follows every rebuild of either list, which
-    // follows every change of either pane.
+    // Each line's mark follows every rebuild of either list, which follows
+    // every change of either pane.
     const auto remark = [this]
     {
         // Only once a rebuild is done: a list still short of its pane's
@@ -399,10 +400,14 @@ void FrmSS8::ConnectWidgets()
         if (slist1_->count() != CountSlots(table_, Pane::Source) ||
             slist2_->count() != CountSlots(table_, Pane::Destination))
             return;
-        const bool against =
-            !files_->loaded[static_cast<std::size_t>(Pane::Destination)].path.empty() ||
-            CountSlots(table_, Pane::Destination) > 0;
-        MarkSourceLines(*slist1_, table_, against);
+        // A pane is there to compare with once it was loaded or holds entries.
+        const auto there = [this](Pane pane)
+        {
+            return !files_->loaded[static_cast<std::size_t>(pane)].path.empty() ||
+                   CountSlots(table_, pane) > 0;
+        };
+        MarkLines(*slist1_, Pane::Source, table_, there(Pane::Destination));
+        MarkLines(*slist2_, Pane::Destination, table_, there(Pane::Source));
     };
     for (QListWidget* list : {slist1_, slist2_})
     {
