@@ -354,6 +354,47 @@ std::string BlockFileReason(const BlockFileRead& read)
     return {};
 }
 
+namespace
+{
+
+std::string Counted(int n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+std::string ExistingFilesQuestion(const std::string& folder, const std::vector<std::string>& names,
+                                  std::size_t files)
+{
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
+        shown.push_back(QuotedName(names[i]));
+    if (names.size() > kNamed)
+        shown.push_back(std::to_string(names.size() - kNamed) + " more");
+    const std::string which =
+        names.size() == files ? "All " + std::to_string(files)
+                              : std::to_string(names.size()) + " of the " + std::to_string(files);
+    return which + " block files are in " + QuotedName(folder) +
+           " already: " + JoinedWithAnd(shown) +
+           ". Replace them all, skip them, or cancel the export?";
+}
+
+std::string ExportedMessage(const std::string& folder, int written, int skipped)
+{
+    std::string text = "Wrote " + Counted(written, "block file", "block files") + " to " +
+                       QuotedName(folder) + ".";
+    if (skipped > 0)
+        text += " Skipped " + Counted(skipped, "file that was", "files that were") + " there.";
+    return text;
+}
+
+std::string ImportedMessage(int entries)
+{
+    return "Imported " + Counted(entries, "entry", "entries") + " into the Destination.";
+}
+
 std::string ExportRefusedMessage(const std::string& what, const std::string& path,
                                  const std::string& reason)
 {

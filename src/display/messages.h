@@ -87,6 +87,14 @@ std::string NotWholeText(Wholeness whole, std::size_t length);
 std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outcome);
 // An export refused: what is the entry as the front end names it, reason
 // why import would not take it back; path "" before a file is chosen.
+// An export of several into folder, where the files named are already:
+// one question for them all.
+std::string ExistingFilesQuestion(const std::string& folder, const std::vector<std::string>& names,
+                                  std::size_t files);
+// What an export of several did, once it is done.
+std::string ExportedMessage(const std::string& folder, int written, int skipped);
+// What an import did.
+std::string ImportedMessage(int entries);
 std::string ExportRefusedMessage(const std::string& what, const std::string& path,
                                  const std::string& reason);
 std::string ExportOverItsImageMessage(const std::string& path);

@@ -291,6 +291,8 @@ FrmSS8::~FrmSS8()
     // after the members.
     for (QListWidget* list : {slist1_, slist2_})
         list->model()->disconnect(this);
+    // The focus leaves the controls as they go.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
 }
 
 void FrmSS8::CreateWidgets()

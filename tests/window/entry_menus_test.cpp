@@ -605,7 +605,8 @@ TEST_F(MenuTest, ImportAppendsTheFilesInTheOrderChosen)
     EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "THREE", "SECOND", "FIRST"}));
     EXPECT_EQ(window->table().slot(Pane::Destination, 3), MakeBlock("SECOND", 1, 90));
     EXPECT_EQ(Selected("slist2"), -1);
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Imported 2 entries into the Destination.");
 }
 
 TEST_F(MenuTest, CtrlIImportsIntoTheDestination)

@@ -613,7 +613,8 @@ struct SeenBox
     QString title;
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::Warning;
-    QString preset; // the default button's caption
+    QString preset;        // the default button's caption
+    bool mnemonics = true; // every button has one
 };
 
 // Reads the modal box once it is up, then presses the button with the
@@ -638,7 +639,9 @@ void AnswerNextBox(SeenBox& seen, const QString& press)
                            QAbstractButton* target = nullptr;
                            for (QAbstractButton* b : box->buttons())
                            {
-                               seen.buttons << b->text().remove(QLatin1Char('&'));
+                               seen.buttons << QString(b->text()).remove(QLatin1Char('&'));
+                               seen.mnemonics =
+                                   seen.mnemonics && b->text().contains(QLatin1Char('&'));
                                if (b->text().remove(QLatin1Char('&')) == press)
                                    target = b;
                            }
@@ -661,6 +664,7 @@ TEST_F(WindowTest, RealMessageBoxCarriesTheTitleTheTextAndOnlyOk)
     EXPECT_EQ(seen.text.split(QLatin1Char('\n')).size(), 5);
     EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Marlix SRAM Manager by ")));
     EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_TRUE(seen.mnemonics);
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
 }
 
@@ -681,6 +685,7 @@ TEST_F(WindowTest, RealMessageBoxAsksYesOrNoBeforeReplacing)
     EXPECT_EQ(seen.title, QStringLiteral("Tarnwick"));
     seen.buttons.sort();
     EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_TRUE(seen.mnemonics);
     EXPECT_EQ(seen.preset, QStringLiteral("No"));
     EXPECT_EQ(ReadAll(dest), before);
 }
@@ -698,6 +703,7 @@ TEST_F(WindowTest, RealMessageBoxOffersSaveDiscardOrCancelAndEnterCancels)
     Click("Command4");
     EXPECT_EQ(seen.text, QString::fromStdString(UnsavedEditsQuestion("")));
     EXPECT_EQ(seen.buttons.size(), 3);
+    EXPECT_TRUE(seen.mnemonics);
     EXPECT_TRUE(seen.buttons.contains(QStringLiteral("Save")));
     EXPECT_TRUE(seen.buttons.contains(QStringLiteral("Cancel")));
     EXPECT_EQ(seen.preset, QStringLiteral("Cancel"));

@@ -295,7 +295,8 @@ TEST_F(SeveralLinesTest, FortyLinesAreMovedDeletedAndExported)
     Key("slist2", Qt::Key_E, Qt::ControlModifier);
     ASSERT_EQ(entryDialog.requests.size(), 1u);
     EXPECT_EQ(entryDialog.requests[0].title, kExportSeveralTitle);
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Wrote 40 block files to " + Quoted(out + "/") + ".");
     const std::vector<SlotRecord> dest = Blocks("D", 40);
     for (int k = 0; k < 40; ++k)
         EXPECT_EQ(ReadAll(out + "/D" + std::to_string(k) + ".blk"),
@@ -307,23 +308,66 @@ TEST_F(SeveralLinesTest, FortyLinesAreMovedDeletedAndExported)
     EXPECT_EQ(Selected("slist2"), -1);
 }
 
-TEST_F(SeveralLinesTest, ExportOfSeveralGivesEachEntryAFileOfItsOwnName)
+// One question for every file that is there already, and a closing note.
+struct ExistingCase
 {
+    const char* name;
+    Answer answer;
+    bool replaced; // Other.blk holds the entry afterwards
+    bool written;  // the other two are written
+    const char* note;
+};
+
+const ExistingCase kExisting[] = {
+    {"SkipExisting", Answer::SkipExisting, false, true,
+     "Wrote 2 block files to @. Skipped 1 file that was there."},
+    {"ReplaceAll", Answer::ReplaceAll, true, true, "Wrote 3 block files to @."},
+    {"Cancel", Answer::Cancel, false, false, ""},
+};
+
+class ExistingFilesTest : public SeveralLinesTest,
+                          public ::testing::WithParamInterface<ExistingCase>
+{
+};
+
+TEST_P(ExistingFilesTest, OneQuestionForThemAllAndEachEntryAFileOfItsOwnName)
+{
+    const ExistingCase& c = GetParam();
     OpenWith({MakeBlock("Same", 1, 10), MakeBlock("Other", 0, 20), MakeBlock("same", 1, 30)}, {});
     const std::string out = dir.file("out");
     std::filesystem::create_directories(out);
     WriteAll(dir.file("out/Other.blk"), {1, 2, 3});
-    messages.answers = {Answer::No}; // keep the file that is there
+    messages.answers = {c.answer};
     entryDialog.folderChoices = {out};
     Key("slist1", Qt::Key_A, Qt::ControlModifier);
     Key("slist1", Qt::Key_E, Qt::ControlModifier);
 
-    EXPECT_EQ(ReadAll(dir.file("out/Same.blk")), BlockBytes(MakeBlock("Same", 1, 10)));
-    EXPECT_EQ(ReadAll(dir.file("out/same (2).blk")), BlockBytes(MakeBlock("same", 1, 30)));
-    EXPECT_EQ(ReadAll(dir.file("out/Other.blk")), (std::vector<std::uint8_t>{1, 2, 3}));
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, OverwriteQuestion(dir.file("out/Other.blk")));
+    const std::vector<std::uint8_t> none;
+    EXPECT_EQ(ReadAll(dir.file("out/Same.blk")),
+              c.written ? BlockBytes(MakeBlock("Same", 1, 10)) : none);
+    EXPECT_EQ(ReadAll(dir.file("out/same (2).blk")),
+              c.written ? BlockBytes(MakeBlock("same", 1, 30)) : none);
+    const std::vector<std::uint8_t> kept = {1, 2, 3};
+    EXPECT_EQ(ReadAll(dir.file("out/Other.blk")),
+              c.replaced ? BlockBytes(MakeBlock("Other", 0, 20)) : kept);
+    ASSERT_GE(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "1 of the 3 block files are in " + Quoted(out + "/") +
+                                          " already: \"Other.blk\". Replace them all, skip "
+                                          "them, or cancel the export?");
+    EXPECT_EQ(messages.shown[0].buttons, Buttons::ReplaceAllSkipCancel);
+    std::string note = c.note;
+    if (const auto at = note.find('@'); at != std::string::npos)
+        note.replace(at, 1, Quoted(out + "/"));
+    if (note.empty())
+        EXPECT_EQ(messages.shown.size(), 1u);
+    else
+    {
+        ASSERT_EQ(messages.shown.size(), 2u) << "no question for each file";
+        EXPECT_EQ(messages.shown[1].text, note);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExistingFilesTest, ::testing::ValuesIn(kExisting), CaseName());
 
 TEST_F(SeveralLinesTest, CancelledFolderExportsNothing)
 {
