@@ -963,9 +963,12 @@ std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, 
     return text;
 }
 
-std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title)
+std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title,
+                          const std::string& fileChanges)
 {
     std::string text = "Merged the Destination's edits with " + QuotedName(path) + " as it is now.";
+    if (!fileChanges.empty())
+        text += " From the file: " + fileChanges + ".";
     if (!r.added.empty())
         text += " Added " + TitlesOf(r.added, title) + ".";
     if (!r.removed.empty())
@@ -1046,11 +1049,14 @@ std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,
            ChangesText(step.changes, *older, *newer, title);
 }
 
-std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots)
+std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots,
+                                       const std::string& fileChanges)
 {
-    return SaveQuestionText(question, slots, &WindowTitle) +
-           " Yes saves over it, No keeps it and saves nothing, and Merge puts your edits into it "
-           "as it is now, for you to look at before you save.";
+    std::string text = SaveQuestionText(question, slots, &WindowTitle);
+    if (!fileChanges.empty())
+        text += " In the file since then: " + fileChanges + ".";
+    return text + " Yes saves over it, No keeps it and saves nothing, and Merge puts your edits "
+                  "into it as it is now, for you to look at before you save.";
 }
 
 } // namespace tarnwick

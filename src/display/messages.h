@@ -176,10 +176,14 @@ const char* NewerRefusalText(NewerRefusal refusal);
 // What Copy Newer did with the source's entries.
 std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, TitleForm title);
 // The window's question when the file changed on disk, with Merge as a
-// third answer.
-std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots);
-// What a merge with the file at path did with the window's edits.
-std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title);
+// third answer; fileChanges, as ChangesText words them, what the file's
+// entries did since Load ("" when not known).
+std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots,
+                                       const std::string& fileChanges = "");
+// What a merge with the file at path took from it (fileChanges, as
+// ChangesText words them; "" for none told) and did with the window's edits.
+std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title,
+                          const std::string& fileChanges = "");
 std::string MergeRefusedMessage(const std::string& path, const MergeResult& r);
 // What changed from older to newer: `added "A"; removed "B"; "C" played
 // 00:01:00 (3600 frames) more`; "no entry changed" when none did.

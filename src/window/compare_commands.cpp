@@ -53,6 +53,7 @@ bool MergeDestinationWithFile(FileControls& c)
         c.messages.Show(MergeRefusedMessage(path, r), Buttons::Ok);
         return false;
     }
+    const std::string fromFile = FileChangesSinceRead(c, Pane::Destination);
     // From now on the file as it is now is what the Destination came from:
     // Save asks again only when it changes once more.
     const ParsedImage parsed = ParseImage(now.bytes);
@@ -64,7 +65,7 @@ bool MergeDestinationWithFile(FileControls& c)
     // A note of the change just merged is past, as after a read.
     if (c.onRead)
         c.onRead(Pane::Destination);
-    c.messages.Show(MergedMessage(path, r, &WindowTitle), Buttons::Ok);
+    c.messages.Show(MergedMessage(path, r, &WindowTitle, fromFile), Buttons::Ok);
     return true;
 }
 

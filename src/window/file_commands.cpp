@@ -75,8 +75,10 @@ void StoreChoice(FileControls& c, Pane pane, const std::string& name)
 class MessageBoxAnswers : public SaveAnswers
 {
   public:
-    MessageBoxAnswers(MessageBox& messages, const PaneSlots& slots, bool overwriteAnswered)
-        : messages_(messages), slots_(slots), overwriteAnswered_(overwriteAnswered)
+    MessageBoxAnswers(MessageBox& messages, const PaneSlots& slots, bool overwriteAnswered,
+                      std::function<std::string()> fileChanges)
+        : messages_(messages), slots_(slots), overwriteAnswered_(overwriteAnswered),
+          fileChanges_(std::move(fileChanges))
     {
     }
     bool Ask(const SaveQuestion& question) override
@@ -87,8 +89,9 @@ class MessageBoxAnswers : public SaveAnswers
         const Answer preset = YesMayLose(question.kind()) ? Answer::No : Answer::Yes;
         if (question.kind() == SaveQuestionKind::ChangedOnDisk)
         {
-            const Answer answer = messages_.Show(ChangedOnDiskMergeQuestion(question, slots_),
-                                                 Buttons::YesNoMerge, preset);
+            const Answer answer =
+                messages_.Show(ChangedOnDiskMergeQuestion(question, slots_, fileChanges_()),
+                               Buttons::YesNoMerge, preset);
             merge = answer == Answer::Merge;
             return answer == Answer::Yes;
         }
@@ -102,6 +105,7 @@ class MessageBoxAnswers : public SaveAnswers
     MessageBox& messages_;
     const PaneSlots& slots_;
     bool overwriteAnswered_;
+    std::function<std::string()> fileChanges_;
 };
 
 LoadedFile& LoadedOf(FileControls& c, Pane pane)
@@ -184,6 +188,18 @@ void ReadInto(FileControls& c, Pane pane, const std::string& path)
 }
 
 } // namespace
+
+std::string FileChangesSinceRead(FileControls& c, Pane pane)
+{
+    const LoadedFile& loaded = LoadedOf(c, pane);
+    const OnDisk now = ReadOnDisk(loaded.path, c.fs);
+    if (loaded.disk.error != 0 || !loaded.disk.id.exists || now.error != 0 || !now.id.exists ||
+        !HasMagic(now.bytes))
+        return "";
+    const PaneSlots before = ParseImage(loaded.disk.bytes).slots;
+    const PaneSlots after = ParseImage(now.bytes).slots;
+    return ChangesText(ChangesBetween(before, after), before, after, &WindowTitle);
+}
 
 bool FileExists(const std::string& path)
 {
@@ -276,7 +292,8 @@ bool SaveTo(FileControls& c, const std::string& path, bool overwriteAnswered)
         if (file.zeroFilled)
             request.zeroFilled.push_back(*file.zeroFilled);
     }
-    MessageBoxAnswers answers(c.messages, dest, overwriteAnswered);
+    MessageBoxAnswers answers(c.messages, dest, overwriteAnswered,
+                              [&c] { return FileChangesSinceRead(c, Pane::Destination); });
     SaveOutcome outcome = RunSave(request, answers);
     if (outcome.end == SaveEnd::Saved)
     {

@@ -150,6 +150,10 @@ void RecordEdit(FileControls& c, const PaneSlots& before, std::string label);
 void DestinationRead(FileControls& c);
 void DestinationWritten(FileControls& c, const PaneSlots& file);
 
+// What the entries of the file the pane was read from did since, as the
+// Backups dialog words it; "" when the file or the read cannot tell.
+std::string FileChangesSinceRead(FileControls& c, Pane pane);
+
 // Undo and Redo of the Destination's last step; the list is rebuilt and
 // its details cleared. False when there was nothing to undo or redo.
 bool UndoEdit(FileControls& c, ListBox& List3);

@@ -414,8 +414,9 @@ const LosingSaveCase kLosingSaves[] = {
     {"ChangedOnDiskSinceLoad", BuildImage(PaneOf({MakeBlock("LOADED", 0, 10)})),
      BuildImage(PaneOf({MakeBlock("PROGRESS", 0, 20)})), "",
      "@ has changed on disk since it was loaded. Saving replaces those changes; the version on "
-     "disk is kept as a backup. Yes saves over it, No keeps it and saves nothing, and Merge puts "
-     "your edits into it as it is now, for you to look at before you save."},
+     "disk is kept as a backup. In the file since then: added \"PROGRESS\"; removed \"LOADED\". "
+     "Yes saves over it, No keeps it and saves nothing, and Merge puts your edits into it as it "
+     "is now, for you to look at before you save."},
 };
 
 class LosingSaveTest : public FileCommandsTest, public ::testing::WithParamInterface<LosingSaveCase>
