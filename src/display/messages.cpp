@@ -1049,6 +1049,39 @@ std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,
            ChangesText(step.changes, *older, *newer, title);
 }
 
+std::string BackupAgainstLaterText(const StepChanges& step, const PaneSlots* older,
+                                   const PaneSlots* newer, TitleForm title)
+{
+    if (older == nullptr)
+        return "";
+    if (!step.known || newer == nullptr)
+        return "Against later saves: not known, as neither a newer backup nor the image can be "
+               "read";
+    const EntryChanges& c = step.changes;
+    const std::string against =
+        step.newer < 0 ? "Against the image now: " : "Against the next backup: ";
+    if (c.none())
+        return against + "the same entries";
+    std::vector<std::string> parts;
+    if (!c.added.empty())
+        parts.push_back("lacks " + TitlesOf(*newer, c.added, title) + ", added later");
+    if (!c.removed.empty())
+        parts.push_back("holds " + TitlesOf(*older, c.removed, title) + ", removed later");
+    for (const EntryStanding& s : c.changed)
+    {
+        const std::string name = Quoted(title((*newer)[static_cast<std::size_t>(s.here)].header));
+        if (s.frames == 0)
+            parts.push_back(name + " has other bytes at the same play time");
+        else
+            parts.push_back(name + " has " + PlayTimeDifference(s.frames) +
+                            (s.frames > 0 ? " less" : " more") + " play time");
+    }
+    std::string text = against;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : "; ") + parts[i];
+    return text;
+}
+
 std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots,
                                        const std::string& fileChanges)
 {

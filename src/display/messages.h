@@ -189,6 +189,12 @@ std::string MergeRefusedMessage(const std::string& path, const MergeResult& r);
 // 00:01:00 (3600 frames) more`; "no entry changed" when none did.
 std::string ChangesText(const EntryChanges& c, const PaneSlots& older, const PaneSlots& newer,
                         TitleForm title);
+// What one backup holds against what came after it (the next newer backup,
+// or the image now), from the backup's side: `Against the image now: lacks
+// "A", added later; holds "B", removed later; "C" has 00:01:00 (3600
+// frames) less play time`; "" for a backup that cannot be compared.
+std::string BackupAgainstLaterText(const StepChanges& step, const PaneSlots* older,
+                                   const PaneSlots* newer, TitleForm title);
 // What one of an image's backups changed into: the next newer backup, or
 // the image now; "" for a backup that cannot be compared.
 std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,

@@ -4,6 +4,7 @@
 
 #include "display/messages.h"
 #include "image/save_image.h"
+#include "window/backup_listing.h"
 #include "window/sample_images.h"
 #include "window/source_marks.h"
 
@@ -269,7 +270,13 @@ TEST_F(SourceMarksTest, BackupLoadedAsSourceGivesItsEntriesToCopyBack)
         });
     QTest::keyClick(Find<QListWidget>("slist2"), Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(Lines("slist1"), (Texts{"Older", "Newer", "Differs", "Same", "Caf\xC3\xA9"}));
-    EXPECT_EQ(BoxText("tSource"), Backups() + BackupNames()[0]);
+    EXPECT_EQ(BoxText("tSource"),
+              dest + " (backup of " +
+                  LocalTimeText(ListBackups(dest, BackupPlace{Backups(), RealFileSystem(), nullptr})
+                                    .backups.front()
+                                    .time) +
+                  ")")
+        << "the backup's time, not its file's name";
     EXPECT_EQ(Setting("sram8", "src"), src) << "a backup is not remembered as the Source";
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_EQ(Marks()[3].tooltip, "New: not in the Destination");
@@ -281,7 +288,7 @@ TEST_F(SourceMarksTest, BackupLoadedAsSourceGivesItsEntriesToCopyBack)
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(SourceMarksTest, BackupsOfManyChangesWrapRatherThanWidenTheDialog)
+TEST_F(SourceMarksTest, BackupsOfManyChangesDoNotWidenTheDialog)
 {
     std::vector<SlotRecord> many;
     for (int i = 0; i < 40; ++i)
@@ -309,7 +316,8 @@ TEST_F(SourceMarksTest, BackupsOfManyChangesWrapRatherThanWidenTheDialog)
                       .toStdString();
         });
     QTest::keyClick(Find<QListWidget>("slist2"), Qt::Key_B, Qt::ControlModifier);
-    EXPECT_NE(row.find("\nSince: removed \"A long title of a save 0\", "), std::string::npos)
+    EXPECT_NE(row.find("\nAgainst the image now: holds \"A long title of a save 0\", "),
+              std::string::npos)
         << row;
     EXPECT_NE(row.find(" and \"A long title of a save 39\""), std::string::npos) << row;
     EXPECT_LT(width, 1200);
