@@ -14,12 +14,15 @@ void EditHistory::Start(const PaneSlots& pane)
     file_ = pane;
 }
 
-void EditHistory::Record(const PaneSlots& before, std::string label)
+void EditHistory::Record(PaneSlots before, std::string label)
 {
     redo_.clear();
-    undo_.push_back({std::move(label), before});
+    undo_.push_back({std::move(label), std::move(before)});
     while (undo_.size() > steps_)
+    {
+        spare_ = std::move(undo_.front().pane);
         undo_.pop_front();
+    }
 }
 
 std::string_view EditHistory::UndoLabel() const
@@ -67,11 +70,14 @@ bool SameEntries(const PaneSlots& a, const PaneSlots& b)
 std::string StepLabel(std::string_view command, const PaneSlots& slots,
                       const std::vector<int>& lines)
 {
-    std::string label(command);
+    std::string what;
     if (lines.size() == 1 && lines.front() >= 0 && lines.front() < kSlotsPerPane)
-        label += " " + Quoted(WindowTitle(slots[static_cast<std::size_t>(lines.front())].header));
+        what = Quoted(WindowTitle(slots[static_cast<std::size_t>(lines.front())].header));
     else if (lines.size() > 1)
-        label += " " + std::to_string(lines.size()) + " entries";
+        what = std::to_string(lines.size()) + " entries";
+    std::string label(command);
+    if (!what.empty())
+        label.append(1, ' ').append(what);
     return label;
 }
 

@@ -26,7 +26,12 @@ class EditHistory
     // The pane's file now holds file (a save, or a merge with the file).
     void FileHolds(const PaneSlots& file) { file_ = file; }
     // An edit turned before into what the pane holds now.
-    void Record(const PaneSlots& before, std::string label);
+    void Record(PaneSlots before, std::string label);
+    // A pane to copy the one before an edit into: the storage of a step
+    // forgotten or of a copy not needed, so that edits in a row allocate
+    // nothing. Given back when the edit changed nothing.
+    PaneSlots TakeSpare() { return std::move(spare_); }
+    void GiveBack(PaneSlots pane) { spare_ = std::move(pane); }
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
@@ -53,6 +58,7 @@ class EditHistory
     std::deque<Step> undo_; // oldest first
     std::deque<Step> redo_;
     PaneSlots file_{};
+    PaneSlots spare_{};
 
     // The step at from's end to to's, pane and the step's side exchanged.
     static bool Take(std::deque<Step>& from, std::deque<Step>& to, PaneSlots& pane);

@@ -77,11 +77,15 @@ std::string RepeatText(const PaneSlots& dest, const Repeat& repeat, TitleForm ti
 std::string RepeatsText(const PaneSlots& dest, const std::vector<Repeat>& repeats, TitleForm title)
 {
     constexpr std::size_t kNamed = 3;
-    std::string text;
+    std::vector<std::string> sentences;
     for (std::size_t i = 0; i < repeats.size() && i < kNamed; ++i)
-        text += (text.empty() ? "" : " ") + RepeatText(dest, repeats[i], title);
+        sentences.push_back(RepeatText(dest, repeats[i], title));
     if (repeats.size() > kNamed)
-        text += " " + std::to_string(repeats.size() - kNamed) + " more lines repeat earlier ones.";
+        sentences.push_back(std::to_string(repeats.size() - kNamed) +
+                            " more lines repeat earlier ones.");
+    std::string text;
+    for (const std::string& sentence : sentences)
+        text.append(text.empty() ? 0 : 1, ' ').append(sentence);
     return text;
 }
 

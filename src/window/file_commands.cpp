@@ -348,13 +348,19 @@ bool MayDiscardEdits(FileControls& c)
 void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit,
                      std::string_view command, bool namesEntries)
 {
-    const PaneSlots before = c.table.pane(Pane::Destination);
+    // Copied into storage the history holds, so edits in a row allocate
+    // nothing for their steps.
+    PaneSlots before = c.history.TakeSpare();
+    before = c.table.pane(Pane::Destination);
     std::vector<int> lines = c.slist2.SelectedIndices();
     RebuildNoticed stats(c.ldeststats);
     EditControls controls{c.slist1, c.slist2, List3, stats, c.messages};
     edit(c.table, controls);
     if (!stats.rebuilt)
+    {
+        c.history.GiveBack(std::move(before));
         return;
+    }
     const PaneSlots& after = c.table.pane(Pane::Destination);
     const int was = CountSlots(before);
     const int now = CountSlots(after);
@@ -369,7 +375,8 @@ void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edi
     }
     if (!namesEntries)
         lines.clear();
-    RecordEdit(c, before, StepLabel(command, *named, lines));
+    std::string label = StepLabel(command, *named, lines);
+    RecordEdit(c, std::move(before), std::move(label));
 }
 
 namespace
@@ -386,14 +393,14 @@ void SetRepeats(FileControls& c, std::vector<Repeat> repeats)
 
 } // namespace
 
-void RecordEdit(FileControls& c, const PaneSlots& before, std::string label)
+void RecordEdit(FileControls& c, PaneSlots before, std::string label)
 {
     const PaneSlots& now = c.table.pane(Pane::Destination);
-    c.history.Record(before, std::move(label));
-    c.unsaved.Set(c.history.Unsaved(now));
     std::vector<int> appended;
     for (int k = CountSlots(before); k < CountSlots(now); ++k)
         appended.push_back(k);
+    c.history.Record(std::move(before), std::move(label));
+    c.unsaved.Set(c.history.Unsaved(now));
     SetRepeats(c, FindRepeats(now, appended));
 }
 

@@ -144,7 +144,7 @@ void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edi
 
 // The Destination's entries were changed from before by a command of its
 // own: one step of the history, and the unsaved mark follows.
-void RecordEdit(FileControls& c, const PaneSlots& before, std::string label);
+void RecordEdit(FileControls& c, PaneSlots before, std::string label);
 // The Destination was just read from its file, or its file from it: a read
 // starts a new history, a write keeps it.
 void DestinationRead(FileControls& c);
