@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -174,6 +176,25 @@ TEST_F(MenuBarTest, ItemsThatCannotActAreDisabled)
     ClickLine("slist2", 0);
     QTest::keyClick(Find<QListWidget>("slist2"), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Shown(*Item("editMenu", "exportEntry")), "Export Entries...");
+}
+
+TEST_F(MenuBarTest, MarksShowsTheLegendBesideTheWindow)
+{
+    OpenLoaded();
+    Find<QMenu>("helpMenu")->findChild<QAction*>(QStringLiteral("marks"))->trigger();
+    QApplication::processEvents();
+    auto* legend = window->findChild<QDialog*>(QStringLiteral("marksLegend"));
+    ASSERT_NE(legend, nullptr);
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_FALSE(legend->isModal()) << "the window goes on taking input";
+    QStringList words;
+    for (const QLabel* label : legend->findChildren<QLabel*>())
+    {
+        if (!label->text().isEmpty())
+            words << label->text();
+    }
+    EXPECT_EQ(words.size(), static_cast<qsizetype>(MarkLegend().size()));
+    EXPECT_TRUE(words.contains(QStringLiteral("CFG: the emulator's settings, never copied")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the copy, delete, export and drags that act on all of them.
 #include "display/messages.h"
 #include "image/save_image.h"
+#include "io/paths.h"
 #include "support/table_cases.h"
 #include "window/drag_drop.h"
 #include "window/sample_images.h"
@@ -296,7 +297,8 @@ TEST_F(SeveralLinesTest, FortyLinesAreMovedDeletedAndExported)
     ASSERT_EQ(entryDialog.requests.size(), 1u);
     EXPECT_EQ(entryDialog.requests[0].title, kExportSeveralTitle);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Wrote 40 block files to " + Quoted(out + "/") + ".");
+    EXPECT_EQ(messages.shown[0].text,
+              "Wrote 40 block files to " + QuotedName(out + kPathSeparator) + ".");
     const std::vector<SlotRecord> dest = Blocks("D", 40);
     for (int k = 0; k < 40; ++k)
         EXPECT_EQ(ReadAll(out + "/D" + std::to_string(k) + ".blk"),
@@ -351,13 +353,14 @@ TEST_P(ExistingFilesTest, OneQuestionForThemAllAndEachEntryAFileOfItsOwnName)
     EXPECT_EQ(ReadAll(dir.file("out/Other.blk")),
               c.replaced ? BlockBytes(MakeBlock("Other", 0, 20)) : kept);
     ASSERT_GE(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "1 of the 3 block files are in " + Quoted(out + "/") +
+    EXPECT_EQ(messages.shown[0].text, "1 of the 3 block files are in " +
+                                          QuotedName(out + kPathSeparator) +
                                           " already: \"Other.blk\". Replace them all, skip "
                                           "them, or cancel the export?");
     EXPECT_EQ(messages.shown[0].buttons, Buttons::ReplaceAllSkipCancel);
     std::string note = c.note;
     if (const auto at = note.find('@'); at != std::string::npos)
-        note.replace(at, 1, Quoted(out + "/"));
+        note.replace(at, 1, QuotedName(out + kPathSeparator));
     if (note.empty())
         EXPECT_EQ(messages.shown.size(), 1u);
     else
