@@ -357,6 +357,47 @@ std::string BlockFileReason(const BlockFileRead& read)
     return {};
 }
 
+namespace
+{
+
+std::string Counted(int n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+std::string ExistingFilesQuestion(const std::string& folder, const std::vector<std::string>& names,
+                                  std::size_t files)
+{
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
+        shown.push_back(QuotedName(names[i]));
+    if (names.size() > kNamed)
+        shown.push_back(std::to_string(names.size() - kNamed) + " more");
+    const std::string which =
+        names.size() == files ? "All " + std::to_string(files)
+                              : std::to_string(names.size()) + " of the " + std::to_string(files);
+    return which + " block files are in " + QuotedName(folder) +
+           " already: " + JoinedWithAnd(shown) +
+           ". Replace them all, skip them, or cancel the export?";
+}
+
+std::string ExportedMessage(const std::string& folder, int written, int skipped)
+{
+    std::string text = "Wrote " + Counted(written, "block file", "block files") + " to " +
+                       QuotedName(folder) + ".";
+    if (skipped > 0)
+        text += " Skipped " + Counted(skipped, "file that was", "files that were") + " there.";
+    return text;
+}
+
+std::string ImportedMessage(int entries)
+{
+    return "Imported " + Counted(entries, "entry", "entries") + " into the Destination.";
+}
+
 std::string ExportRefusedMessage(const std::string& what, const std::string& path,
                                  const std::string& reason)
 {
@@ -829,6 +870,67 @@ std::string MarkText(const EntryStanding& s)
     return "";
 }
 
+namespace
+{
+
+std::string LineNumbers(const std::vector<int>& lines)
+{
+    std::vector<std::string> numbers;
+    for (const int k : lines)
+        numbers.push_back(std::to_string(k + 1));
+    return (lines.size() == 1 ? "line " : "lines ") + JoinedWithAnd(numbers);
+}
+
+} // namespace
+
+std::string LineMarkText(const LineMark& mark, Pane pane)
+{
+    const bool source = pane == Pane::Source;
+    if (mark.neverCopied)
+        return "CFG: the emulator's settings, never copied";
+    std::string text;
+    if (mark.standing != nullptr)
+    {
+        if (source)
+            text = MarkText(*mark.standing);
+        else if (mark.standing->standing == Standing::OnlyHere)
+            text = "Only here: not in the Source";
+        else if (mark.standing->standing == Standing::Same)
+            text = "The same as in the Source";
+        else if (mark.standing->standing == Standing::NewerHere)
+            text =
+                "More play time than in the Source by " + PlayTimeDifference(mark.standing->frames);
+        else if (mark.standing->standing == Standing::OlderHere)
+            text =
+                "Less play time than in the Source by " + PlayTimeDifference(mark.standing->frames);
+        else if (mark.standing->standing == Standing::Differs)
+            text = "Differs from the Source at the same play time";
+    }
+    const auto add = [&text](const std::string& part)
+    { text += text.empty() ? part : "; " + part; };
+    if (mark.sameHere.size() > 1)
+        add("held " + std::to_string(mark.sameHere.size()) + " times in this list, on " +
+            LineNumbers(mark.sameHere));
+    if (mark.sameThere.size() > 1)
+        add(std::string(source ? "the Destination" : "the Source") + " holds it on " +
+            LineNumbers(mark.sameThere));
+    return text;
+}
+
+std::vector<MarkMeaning> MarkLegend()
+{
+    return {
+        {MarkKind::New, "New: the Source holds a save the Destination lacks (in the Destination: "
+                        "only here)"},
+        {MarkKind::Same, "The same: both lists hold this save, byte for byte"},
+        {MarkKind::More, "Newer: more play time than the other list's copy"},
+        {MarkKind::Less, "Older: less play time than the other list's copy"},
+        {MarkKind::Differs, "Differs: the same play time, other bytes"},
+        {MarkKind::Repeated, "Dot: the list holds this save more than once"},
+        {MarkKind::NeverCopied, "CFG: the emulator's settings, never copied"},
+    };
+}
+
 std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, TitleForm title)
 {
     const auto sourceLines = [](const std::vector<NewerCopy>& copies)
@@ -867,9 +969,12 @@ std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, 
     return text;
 }
 
-std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title)
+std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title,
+                          const std::string& fileChanges)
 {
     std::string text = "Merged the Destination's edits with " + QuotedName(path) + " as it is now.";
+    if (!fileChanges.empty())
+        text += " From the file: " + fileChanges + ".";
     if (!r.added.empty())
         text += " Added " + TitlesOf(r.added, title) + ".";
     if (!r.removed.empty())
@@ -950,11 +1055,47 @@ std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,
            ChangesText(step.changes, *older, *newer, title);
 }
 
-std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots)
+std::string BackupAgainstLaterText(const StepChanges& step, const PaneSlots* older,
+                                   const PaneSlots* newer, TitleForm title)
 {
-    return SaveQuestionText(question, slots, &WindowTitle) +
-           " Yes saves over it, No keeps it and saves nothing, and Merge puts your edits into it "
-           "as it is now, for you to look at before you save.";
+    if (older == nullptr)
+        return "";
+    if (!step.known || newer == nullptr)
+        return "Against later saves: not known, as neither a newer backup nor the image can be "
+               "read";
+    const EntryChanges& c = step.changes;
+    const std::string against =
+        step.newer < 0 ? "Against the image now: " : "Against the next backup: ";
+    if (c.none())
+        return against + "the same entries";
+    std::vector<std::string> parts;
+    if (!c.added.empty())
+        parts.push_back("lacks " + TitlesOf(*newer, c.added, title) + ", added later");
+    if (!c.removed.empty())
+        parts.push_back("holds " + TitlesOf(*older, c.removed, title) + ", removed later");
+    for (const EntryStanding& s : c.changed)
+    {
+        const std::string name = Quoted(title((*newer)[static_cast<std::size_t>(s.here)].header));
+        if (s.frames == 0)
+            parts.push_back(name + " has other bytes at the same play time");
+        else
+            parts.push_back(name + " has " + PlayTimeDifference(s.frames) +
+                            (s.frames > 0 ? " less" : " more") + " play time");
+    }
+    std::string text = against;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : "; ") + parts[i];
+    return text;
+}
+
+std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots,
+                                       const std::string& fileChanges)
+{
+    std::string text = SaveQuestionText(question, slots, &WindowTitle);
+    if (!fileChanges.empty())
+        text += " In the file since then: " + fileChanges + ".";
+    return text + " Yes saves over it, No keeps it and saves nothing, and Merge puts your edits "
+                  "into it as it is now, for you to look at before you save.";
 }
 
 } // namespace tarnwick

@@ -5,6 +5,7 @@
 #include "display/messages.h"
 #include "edit/edits.h"
 #include "image/block_file.h"
+#include "io/file_status.h"
 #include "io/paths.h"
 #include "settings/settings.h"
 
@@ -61,21 +62,30 @@ void ImportReads(FileControls& c, const std::vector<ReadFile>& files)
             return;
         }
     }
-    c.table.pane(Pane::Destination) = std::move(dest);
-    c.unsaved.Edited();
+    const PaneSlots before = std::exchange(c.table.pane(Pane::Destination), std::move(dest));
+    std::vector<int> added;
+    for (int k = CountSlots(before); k < CountSlots(c.table, Pane::Destination); ++k)
+        added.push_back(k);
+    RecordEdit(c, before, StepLabel("Import", c.table.pane(Pane::Destination), added));
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    c.messages.Show(ImportedMessage(static_cast<int>(added.size())), Buttons::Ok);
 }
 
 // The export's questions in message boxes, as Save asks its own.
 class MessageBoxExportAnswers : public SaveAnswers
 {
   public:
-    MessageBoxExportAnswers(MessageBox& messages, std::string path, std::string folder)
-        : messages_(messages), path_(std::move(path)), folder_(std::move(folder))
+    MessageBoxExportAnswers(MessageBox& messages, std::string path, std::string folder,
+                            bool replaceAnswered)
+        : messages_(messages), path_(std::move(path)), folder_(std::move(folder)),
+          replaceAnswered_(replaceAnswered)
     {
     }
     bool Ask(const SaveQuestion& question) override
     {
+        // Replace All answered it for every file of an export of several.
+        if (replaceAnswered_ && question.kind() == SaveQuestionKind::Overwrite)
+            return true;
         // Named, since an export of several lines may ask of several files.
         std::string text = OverwriteQuestion(path_);
         if (const auto* noBackup = question.as<ask::NoBackup>())
@@ -90,6 +100,7 @@ class MessageBoxExportAnswers : public SaveAnswers
     MessageBox& messages_;
     std::string path_;
     std::string folder_;
+    bool replaceAnswered_;
 };
 
 } // namespace
@@ -104,11 +115,12 @@ std::string EntryWhat(const SlotRecord& entry)
 
 // Writes entry to path with the export's questions; false when it failed
 // and said why.
-bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::string& path)
+bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::string& path,
+              bool replaceAnswered = false)
 {
     const std::string image = (pane == Pane::Source ? c.tSource : c.tDest).Text();
     const BackupPlace place{c.backupFolder, c.fs, nullptr};
-    MessageBoxExportAnswers answers(c.messages, path, c.backupFolder);
+    MessageBoxExportAnswers answers(c.messages, path, c.backupFolder, replaceAnswered);
     ExportRequest request(entry, path, image, place);
     // Neither pane's image is ever replaced by a block file: the one named
     // in its box, nor the one its list was loaded from.
@@ -155,11 +167,35 @@ void ExportSeveral(FileControls& c, EntryFileDialog& dialog, Pane pane,
     if (folder.back() != '/' && folder.back() != kPathSeparator)
         folder += kPathSeparator;
     const std::vector<std::string> names = BlockFileNames(slots, exportable);
+    // One question for every file that is there already.
+    std::vector<std::string> there;
+    for (const std::string& name : names)
+    {
+        if (StatusOf(folder + name).kind != FileKind::Missing)
+            there.push_back(name);
+    }
+    Answer answer = Answer::ReplaceAll;
+    if (!there.empty())
+        answer = c.messages.Show(ExistingFilesQuestion(folder, there, names.size()),
+                                 Buttons::ReplaceAllSkipCancel, Answer::Cancel);
+    if (answer != Answer::ReplaceAll && answer != Answer::SkipExisting)
+        return;
+    int written = 0;
+    int skipped = 0;
     for (std::size_t i = 0; i < exportable.size(); ++i)
     {
-        if (!ExportTo(c, pane, slots[static_cast<std::size_t>(exportable[i])], folder + names[i]))
+        if (std::find(there.begin(), there.end(), names[i]) != there.end() &&
+            answer == Answer::SkipExisting)
+        {
+            ++skipped;
+            continue;
+        }
+        if (!ExportTo(c, pane, slots[static_cast<std::size_t>(exportable[i])], folder + names[i],
+                      true))
             return;
+        ++written;
     }
+    c.messages.Show(ExportedMessage(folder, written, skipped), Buttons::Ok);
 }
 
 } // namespace

@@ -265,7 +265,7 @@ TEST_P(EditTest, WritesWhatTheCoreEditsWrite)
 
     const CliRun run = Run(GetParam().args);
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(OnlyRepeatNotes(run.err)) << run.err;
     EXPECT_FALSE(run.out.empty());
     EXPECT_EQ(ReadAll(Path(GetParam().written)), BuildImage(want));
 }

@@ -3,6 +3,7 @@
 #include "io/paths.h"
 #include "settings/settings.h"
 #include "support/platform.h"
+#include "window/sample_images.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -166,6 +167,17 @@ std::string WindowTest::SettingsFile() const
 std::string WindowTest::Setting(const char* section, const char* key) const
 {
     return ReadSetting(SettingsFile(), section, key);
+}
+
+void WindowTest::OpenLoaded(const std::vector<SlotRecord>& source,
+                            const std::vector<SlotRecord>& dest)
+{
+    WriteImage(dir.file("a.sav"), source);
+    WriteImage(dir.file("b.sav"), dest);
+    PresetPaths(dir.file("a.sav"), dir.file("b.sav"));
+    Open();
+    Click("Command1");
+    Click("Command6");
 }
 
 void WindowTest::PresetPaths(const std::string& src, const std::string& dest)
