@@ -10,8 +10,9 @@ _tarnwick_cli_options() {
     case $1 in
         list) echo "--json --json-lines --titles" ;;
         show) echo "--json" ;;
-        copy) echo "--to --dry-run --force --no-backup" ;;
-        delete | import) echo "--dry-run --force --no-backup" ;;
+        copy) echo "--to --replace --dry-run --force --no-backup" ;;
+        delete) echo "--dry-run --force --no-backup" ;;
+        import) echo "--replace --dry-run --force --no-backup" ;;
         move) echo "--up --down --to --dry-run --force --no-backup" ;;
         export) echo "--to --dry-run --force --no-backup" ;;
         diff) echo "--json --changed" ;;

@@ -31,5 +31,6 @@ complete -c tarnwick-cli -n "__fish_seen_subcommand_from diff" -l changed
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from copy delete move export import merge restore" -l dry-run -l force -l no-backup
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from copy export move" -l to -r
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from merge" -l into -r -l newer
+complete -c tarnwick-cli -n "__fish_seen_subcommand_from copy import" -l replace
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from move" -l up -l down
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from restore" -l named -r
