@@ -107,6 +107,8 @@ std::string ErrorReason(int error)
         return "the folder belongs to another user";
     case kFolderOpenToOthers:
         return "other users may write to the folder";
+    case kFileKeepsChanging:
+        return "another program keeps changing the file";
     case EMFILE:
     case ENFILE:
         return "too many files are open";

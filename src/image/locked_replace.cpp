@@ -247,7 +247,7 @@ class Replace
                     Stop(ReplaceEnd::CannotLock, error);
                 return;
             }
-            OnDisk now = ReadOnDisk(target, fs);
+            OnDisk now = ReadOnDisk(target, fs, &asked);
             // Each lock finds the target anew.
             owner_.reset();
             if (SameOnDisk(now, asked))

@@ -47,7 +47,10 @@ class UnnamedFile : public detail::PosixFile
 class LinuxFileSystem : public detail::PosixFileSystem
 {
   public:
-    explicit LinuxFileSystem(bool unnamed) : unnamed_(unnamed) {}
+    explicit LinuxFileSystem(bool unnamed, detail::Lacking lacking = {})
+        : unnamed_(unnamed && lacking.linkRefusal == 0), lacking_(lacking)
+    {
+    }
 
     int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
                    std::string& path, std::unique_ptr<WritableFile>& file) override
@@ -71,20 +74,33 @@ class LinuxFileSystem : public detail::PosixFileSystem
 
     int RenameNew(const std::string& from, const std::string& to) override
     {
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
+        if (lacking_.exchange)
+        {
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+                return 0;
+            if (errno != EINVAL && errno != ENOSYS)
+                return errno;
+        }
         // A file system without that flag.
         return PosixFileSystem::RenameNew(from, to);
     }
 
     int Exchange(const std::string& a, const std::string& b) override
     {
+        if (!lacking_.exchange)
+            return ENOSYS;
         if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
             return 0;
         // A file system without the flag.
         return errno == EINVAL ? ENOSYS : errno;
+    }
+
+  protected:
+    int LinkCall(const std::string& from, const std::string& to) override
+    {
+        if (lacking_.linkRefusal != 0)
+            return lacking_.linkRefusal;
+        return PosixFileSystem::LinkCall(from, to);
     }
 
   private:
@@ -97,9 +113,15 @@ class LinuxFileSystem : public detail::PosixFileSystem
     }
 
     bool unnamed_;
+    detail::Lacking lacking_;
 };
 
 } // namespace
+
+std::unique_ptr<FileSystem> detail::FileSystemLacking(Lacking lacking)
+{
+    return std::make_unique<LinuxFileSystem>(true, lacking);
+}
 
 FileSystem& RealFileSystem()
 {

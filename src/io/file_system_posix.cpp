@@ -186,12 +186,44 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+bool RefusesLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK ||
+           error == EXDEV;
+}
+
+int PosixFileSystem::LinkCall(const std::string& from, const std::string& to)
+{
+    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 int PosixFileSystem::RenameNew(const std::string& from, const std::string& to)
 {
-    if (::link(from.c_str(), to.c_str()) != 0)
+    const int linked = LinkCall(from, to);
+    if (linked == 0)
+    {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (!RefusesLinks(linked))
+        return linked;
+    // No second names here: the name is looked at, then taken by a rename.
+    // Our own writers of the folder hold its lock, so only a program that
+    // takes none could come in between, in a moment of a few system calls.
+    struct stat st
+    {
+    };
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
         return errno;
-    ::unlink(from.c_str());
-    return 0;
+    return Rename(from, to);
+}
+
+int PosixFileSystem::HardLink(const std::string& from, const std::string& to)
+{
+    const int error = LinkCall(from, to);
+    return RefusesLinks(error) ? ENOSYS : error;
 }
 
 int PosixFileSystem::Remove(const std::string& path)
@@ -293,7 +325,7 @@ int FileSystem::HardLink(const std::string& from, const std::string& to)
     if (::link(from.c_str(), to.c_str()) == 0)
         return 0;
     // A file system without hard links.
-    return errno == EPERM || errno == EOPNOTSUPP ? ENOSYS : errno;
+    return detail::RefusesLinks(errno) ? ENOSYS : errno;
 }
 
 int FileSystem::SealFile(const std::string& path, std::uint32_t mode)

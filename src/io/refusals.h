@@ -14,5 +14,8 @@ inline constexpr int kLinkNotFollowed = 20001;
 inline constexpr int kFolderNotYours = 20002;
 // A folder that is to be this user's alone may be written by others.
 inline constexpr int kFolderOpenToOthers = 20003;
+// A file read again and again never held the same bytes twice running:
+// another program keeps writing it.
+inline constexpr int kFileKeepsChanging = 20004;
 
 } // namespace tarnwick

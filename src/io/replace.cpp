@@ -3,6 +3,7 @@
 #include "io/replace.h"
 
 #include "io/file_system_parts.h"
+#include "io/refusals.h"
 #include "io/temp_names.h"
 
 #include <cerrno>
@@ -23,11 +24,16 @@ OnDisk ReadOnDisk(const std::string& path, FileSystem& fs)
     return ReadOnDisk(target, fs);
 }
 
-OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs)
+namespace
+{
+
+// Reads of a file that another program keeps writing before a reader gives
+// up on seeing one whole save of it.
+constexpr int kReadTries = 20;
+
+OnDisk ReadOnce(const ReplaceTarget& target, FileSystem& fs)
 {
     OnDisk disk;
-    if (!target.exists)
-        return disk;
     FileBytes file = fs.ReadFile(target.path, kMaxFileBytes, true);
     if (!file.opened && file.error == ENOENT)
         return disk; // gone since it was looked at: there is no file now
@@ -35,6 +41,30 @@ OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs)
     disk.id = file.id;
     if (disk.error == 0)
         disk.bytes = std::move(file.bytes);
+    return disk;
+}
+
+} // namespace
+
+OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs, const OnDisk* agreed)
+{
+    if (!target.exists)
+        return {};
+    // One read may see a write in place half done: its time changes when it
+    // starts, and its size need not change at all. Two reads that agree are
+    // one save's bytes.
+    OnDisk disk = ReadOnce(target, fs);
+    if (agreed != nullptr && SameOnDisk(disk, *agreed))
+        return disk;
+    for (int attempt = 1; attempt < kReadTries; ++attempt)
+    {
+        OnDisk again = ReadOnce(target, fs);
+        if (SameOnDisk(disk, again))
+            return disk;
+        disk = std::move(again);
+    }
+    disk.error = kFileKeepsChanging;
+    disk.bytes.clear();
     return disk;
 }
 
@@ -107,54 +137,78 @@ int LinkAside(FileSystem& fs, const ReplaceTarget& target, std::string& aside)
                       [&](const std::string& name) { return fs.HardLink(target.path, name); });
 }
 
-// Where the file system cannot swap two names: the old file is given a
-// second name first, so that it is looked at afterwards. Then what is at the
-// path is moved aside to a name of our own, seen to be the file read, and
-// the new file put in by a rename that never replaces a file: a save that
-// another program renamed over the image in any moment in between stays, and
-// the write is refused as changed. In the moment between the two renames no
-// file is at the path. A save written into the old file in place meanwhile
-// is put back. Where the file system has no second names (and Windows) the
-// new file is renamed over the old one with no look afterwards.
-FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
-                         const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook)
+// Whether the file at path is still what the writer read: the same file,
+// and the same bytes, since a write in place may leave the file's size and
+// time as they were, or change the time when it starts, not when it ends.
+bool Holds(FileSystem& fs, const std::string& path, const OnDisk& expected)
 {
-    std::string aside;
-    const int linked = LinkAside(fs, target, aside);
-    if (linked == ENOSYS)
+    if (!expected.id.exists)
+        return false;
+    const FileBytes now = fs.ReadFile(path, kMaxFileBytes, true);
+    return now.ok() && SameFile(now.id, expected.id) && now.bytes == expected.bytes;
+}
+
+// The old file, under the name aside, seen after the new file went in: as
+// read, it goes once placed allows; written in place meanwhile, that save
+// goes back (while the path still holds the new file, which goes with the
+// rename) and the replace is refused as changed.
+FileResult AfterPlacing(FileSystem& fs, const std::string& aside, const ReplaceTarget& target,
+                        const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook)
+{
+    if (Holds(fs, aside, expected))
     {
-        const int error = fs.Rename(temp, target.path);
-        if (error == 0)
-        {
-            temp.clear();
-            if (hook != nullptr)
-                hook->Placed();
-        }
-        return {error != 0 ? FileStep::Rename : FileStep::None, error};
+        if (hook == nullptr || hook->Placed())
+            fs.Remove(aside);
+        return {};
     }
-    if (linked != 0)
-        return {FileStep::Rename, linked};
-    // Until the old file is moved aside, aside is only a second name of it.
+    if (Names(fs, target.path, ours))
+        fs.Rename(aside, target.path);
+    return {FileStep::Changed, 0};
+}
+
+// Where the file system cannot swap two names but gives files second names:
+// the old file is given one first, seen to be the file read, and the new
+// file renamed over the path in one step, so that the path always names a
+// file. The old file is looked at afterwards.
+FileResult PlaceOverLinked(FileSystem& fs, std::string& temp, const std::string& aside,
+                           const ReplaceTarget& target, const OnDisk& expected,
+                           const FileIdentity& ours, ReplaceHook* hook)
+{
     if (!Names(fs, aside, expected.id) || !Names(fs, target.path, expected.id))
     {
         fs.Remove(aside);
         return {FileStep::Changed, 0};
     }
-    std::string moved;
-    if (int error =
-            ToSwapName(target, moved,
-                       [&](const std::string& name) { return fs.RenameNew(target.path, name); }))
+    if (int error = fs.Rename(temp, target.path))
     {
         fs.Remove(aside);
         return {FileStep::Rename, error};
     }
+    temp.clear();
+    return AfterPlacing(fs, aside, target, expected, ours, hook);
+}
+
+// Where there are neither swaps nor second names (FAT, exFAT): what is at
+// the path is moved aside to a name of our own, seen to be the file read,
+// and the new file put in by a rename that never replaces a file. In the
+// moment between the two renames no file is at the path: a save another
+// program makes then stays, and one written into the old file in place is
+// found in the look afterwards.
+FileResult PlaceAfterMovingAside(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
+                                 const OnDisk& expected, const FileIdentity& ours,
+                                 ReplaceHook* hook)
+{
+    std::string moved;
+    if (int error =
+            ToSwapName(target, moved,
+                       [&](const std::string& name) { return fs.RenameNew(target.path, name); }))
+        return {FileStep::Rename, error};
     if (!Names(fs, moved, expected.id))
     {
         // Another program's save, renamed over the image since the last
         // look: it goes back, over no file; should one have come meanwhile,
         // it stays under its swap name, kept as a backup by the sweep.
         fs.RenameNew(moved, target.path);
-        fs.Remove(aside);
         return {FileStep::Changed, 0};
     }
     if (int error = fs.RenameNew(temp, target.path))
@@ -165,26 +219,35 @@ FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget&
             fs.RenameNew(moved, target.path);
         // Written in place since it was moved aside, the old file is a save
         // too, and stays under its swap name for the sweep to keep.
-        else if (Names(fs, moved, expected.id))
+        else if (Holds(fs, moved, expected))
             fs.Remove(moved);
-        fs.Remove(aside);
         return error == EEXIST ? FileResult{FileStep::Changed, 0}
                                : FileResult{FileStep::Rename, error};
     }
     temp.clear();
-    const bool untouched = Names(fs, aside, expected.id);
-    fs.Remove(aside); // moved still names the old file
-    if (untouched)
-    {
-        if (hook == nullptr || hook->Placed())
-            fs.Remove(moved);
-        return {};
-    }
-    // Written in place after the last look: that save goes back, and the
-    // new file goes with the rename.
-    if (Names(fs, target.path, ours))
-        fs.Rename(moved, target.path);
-    return {FileStep::Changed, 0};
+    return AfterPlacing(fs, moved, target, expected, ours, hook);
+}
+
+// Where the file system cannot swap two names. Windows, whose files open in
+// another program cannot be renamed aside, renames the new file over the
+// old one, with the last look as the only guard.
+FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
+                         const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook)
+{
+    std::string aside;
+    const int linked = LinkAside(fs, target, aside);
+    if (linked == 0)
+        return PlaceOverLinked(fs, temp, aside, target, expected, ours, hook);
+    if (linked != ENOSYS)
+        return {FileStep::Rename, linked};
+    if (detail::kRenameAsideWithoutLinks)
+        return PlaceAfterMovingAside(fs, temp, target, expected, ours, hook);
+    if (int error = fs.Rename(temp, target.path))
+        return {FileStep::Rename, error};
+    temp.clear();
+    if (hook != nullptr)
+        hook->Placed();
+    return {};
 }
 
 // Puts the new file temp where the writer read expected. A swap rather than a
@@ -213,7 +276,7 @@ FileResult PlaceChecked(FileSystem& fs, std::string& temp, const ReplaceTarget& 
     if (swapped != 0)
         return {FileStep::Rename, swapped};
     // temp now names the file that was replaced.
-    if (Names(fs, temp, expected.id))
+    if (Holds(fs, temp, expected))
     {
         if (hook == nullptr || hook->Placed())
             fs.Remove(temp);
@@ -314,11 +377,20 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     }
     // The last look, as close to the rename as it can be: a writer that takes
     // no lock may have replaced the file since it was read.
+    // By its bytes, which an unfinished write in place changes before its
+    // size or time tell.
     if (job.expected != nullptr)
     {
-        FileIdentity now;
-        fs.Identify(target.path, now);
-        if (now != job.expected->id)
+        bool same = false;
+        if (job.expected->id.exists)
+            same = Holds(fs, target.path, *job.expected);
+        else
+        {
+            FileIdentity now;
+            fs.Identify(target.path, now);
+            same = !now.exists;
+        }
+        if (!same)
             return fail(FileStep::Changed, 0);
     }
     if (job.placing == Placing::New)

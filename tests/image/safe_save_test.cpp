@@ -21,6 +21,8 @@
 #include <thread>
 #include <tuple>
 #ifndef _WIN32
+#include "io/file_system_posix.h"
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -701,6 +703,52 @@ TEST_P(ReplaceOwners, KeepsModeOwnerAndGroupOrRefuses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, ReplaceOwners, testing::ValuesIn(kOwnerCases), test::CaseName());
+
+// Each way a file system says it gives files no second names, with and
+// without the exchange: saves go on by the road for such file systems, and
+// the backup is a copy.
+struct NoLinksCase
+{
+    const char* name;
+    int refusal;
+    bool exchange;
+};
+
+const NoLinksCase kNoLinksCases[] = {
+    {"PermissionAsExfat", EPERM, false},
+    {"NotSupported", EOPNOTSUPP, false},
+    {"NotImplemented", ENOSYS, false},
+    {"TooManyLinks", EMLINK, false},
+    {"AnotherDisk", EXDEV, false},
+    {"PermissionWithTheExchange", EPERM, true},
+    {"NotSupportedWithTheExchange", EOPNOTSUPP, true},
+};
+
+class NoLinks : public SafeSaveTest, public testing::WithParamInterface<NoLinksCase>
+{
+};
+
+TEST_P(NoLinks, SavesGoOnWithBackupsAndWithout)
+{
+    const std::unique_ptr<FileSystem> lacking =
+        detail::FileSystemLacking({GetParam().refusal, GetParam().exchange});
+    const BackupPlace there{folder, *lacking, nullptr};
+    test::WriteAll(image, Image({kA}));
+
+    const SaveResult kept = Save(PaneOf({kB}), BackupPolicy::Required, there);
+    EXPECT_EQ(kept.status, SaveStatus::Ok);
+    EXPECT_EQ(kept.backup.status, BackupStatus::Made);
+    const SaveResult bare = Save(PaneOf({kA, kB}), BackupPolicy::None, there);
+    EXPECT_EQ(bare.status, SaveStatus::Ok);
+
+    EXPECT_EQ(test::ReadAll(image), Image({kA, kB}));
+    EXPECT_EQ(Kept(), Images{Image({kA})});
+    for (const std::string& name : dir.entries())
+        EXPECT_FALSE(TempFileStem(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, NoLinks, testing::ValuesIn(kNoLinksCases), test::CaseName());
+
 #endif
 
 } // namespace
