@@ -3,6 +3,7 @@
 #include "display/codepage.h"
 #include "display/details.h"
 #include "display/listing.h"
+#include "io/paths.h"
 #include "io/refusals.h"
 
 #include <cerrno>
@@ -20,6 +21,23 @@ std::string WriteReason(int error)
 {
     return error == ENOENT ? "the folder does not exist" : ErrorReason(error);
 }
+
+// A lock another writer did not let go of, naming the folder it is on.
+std::string LockHeldText(const std::string& path)
+{
+    return "another program is saving in the folder " + QuotedName(FolderOf(path)) +
+           " and did not finish in the time allowed (it may be stuck or stopped)";
+}
+
+} // namespace
+
+std::string LockWaitMessage(const std::string& held)
+{
+    return "Waiting for another program that is saving in " + QuotedName(held) + " to finish...";
+}
+
+namespace
+{
 
 // The size refusal of a file read whole, without a full stop.
 std::string TooLargeToReadText()
@@ -109,6 +127,9 @@ std::string ErrorReason(int error)
         return "other users may write to the folder";
     case kFileKeepsChanging:
         return "another program keeps changing the file";
+    case kLockHeld:
+        return "another program is saving in the file's folder and did not finish in the time "
+               "allowed (it may be stuck or stopped)";
     case EMFILE:
     case ENFILE:
         return "too many files are open";
@@ -318,6 +339,8 @@ std::string SaveFailedMessage(const std::string& path, const FileResult& result)
     case FileStep::Inspect:
         // The read of the file there refused it whole.
         reason = result.error == EFBIG ? TooLargeToReadText() : WriteReason(result.error);
+        if (result.error == kLockHeld)
+            reason = LockHeldText(path);
         break;
     default:
         reason = WriteReason(result.error);

@@ -17,5 +17,8 @@ inline constexpr int kFolderOpenToOthers = 20003;
 // A file read again and again never held the same bytes twice running:
 // another program keeps writing it.
 inline constexpr int kFileKeepsChanging = 20004;
+// Another writer held the lock of the file's folder for longer than this
+// writer may wait: a save that takes so long is stuck or stopped.
+inline constexpr int kLockHeld = 20005;
 
 } // namespace tarnwick
