@@ -127,6 +127,8 @@ std::string ErrorReason(int error)
         return "other users may write to the folder";
     case kFileKeepsChanging:
         return "another program keeps changing the file";
+    case kLockWaitCancelled:
+        return "you stopped waiting for another program that is saving in the file's folder";
     case kLockHeld:
         return "another program is saving in the file's folder and did not finish in the time "
                "allowed (it may be stuck or stopped)";

@@ -20,5 +20,7 @@ inline constexpr int kFileKeepsChanging = 20004;
 // Another writer held the lock of the file's folder for longer than this
 // writer may wait: a save that takes so long is stuck or stopped.
 inline constexpr int kLockHeld = 20005;
+// The user stopped waiting for such a lock.
+inline constexpr int kLockWaitCancelled = 20006;
 
 } // namespace tarnwick
