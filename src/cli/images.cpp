@@ -106,7 +106,8 @@ std::vector<SlotRecord> ZeroFilledOf(const LoadedImage& image)
 bool ReadInputFile(const Context& ctx, const std::string& path, std::size_t limit, FileBytes& into,
                    int& code)
 {
-    ReadFileBytes(path, limit, into);
+    // One save's bytes, never one seen half written.
+    into = ReadSettled([&] { return ReadFileBytes(path, limit); });
     if (!into.ok())
     {
         ReadResult failed;

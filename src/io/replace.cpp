@@ -3,7 +3,6 @@
 #include "io/replace.h"
 
 #include "io/file_system_parts.h"
-#include "io/refusals.h"
 #include "io/temp_names.h"
 
 #include <cerrno>
@@ -24,47 +23,22 @@ OnDisk ReadOnDisk(const std::string& path, FileSystem& fs)
     return ReadOnDisk(target, fs);
 }
 
-namespace
-{
-
-// Reads of a file that another program keeps writing before a reader gives
-// up on seeing one whole save of it.
-constexpr int kReadTries = 20;
-
-OnDisk ReadOnce(const ReplaceTarget& target, FileSystem& fs)
+OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs, const OnDisk* agreed)
 {
     OnDisk disk;
-    FileBytes file = fs.ReadFile(target.path, kMaxFileBytes, true);
+    if (!target.exists)
+        return disk;
+    const auto sameAsAgreed = [agreed](const FileBytes& file)
+    { return file.error == agreed->error && file.id == agreed->id && file.bytes == agreed->bytes; };
+    FileBytes file =
+        ReadSettled([&] { return fs.ReadFile(target.path, kMaxFileBytes, true); },
+                    agreed != nullptr ? sameAsAgreed : std::function<bool(const FileBytes&)>());
     if (!file.opened && file.error == ENOENT)
         return disk; // gone since it was looked at: there is no file now
     disk.error = file.error;
     disk.id = file.id;
     if (disk.error == 0)
         disk.bytes = std::move(file.bytes);
-    return disk;
-}
-
-} // namespace
-
-OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs, const OnDisk* agreed)
-{
-    if (!target.exists)
-        return {};
-    // One read may see a write in place half done: its time changes when it
-    // starts, and its size need not change at all. Two reads that agree are
-    // one save's bytes.
-    OnDisk disk = ReadOnce(target, fs);
-    if (agreed != nullptr && SameOnDisk(disk, *agreed))
-        return disk;
-    for (int attempt = 1; attempt < kReadTries; ++attempt)
-    {
-        OnDisk again = ReadOnce(target, fs);
-        if (SameOnDisk(disk, again))
-            return disk;
-        disk = std::move(again);
-    }
-    disk.error = kFileKeepsChanging;
-    disk.bytes.clear();
     return disk;
 }
 
