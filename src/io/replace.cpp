@@ -163,8 +163,8 @@ FileResult PlaceOverLinked(FileSystem& fs, std::string& temp, const std::string&
 }
 
 // Where there are neither swaps nor second names (FAT, exFAT): what is at
-// the path is moved aside to a name of our own, seen to be the file read,
-// and the new file put in by a rename that never replaces a file. In the
+// the path is moved aside to a name of our own and the new file put in by a
+// rename that never replaces a file. In the
 // moment between the two renames no file is at the path: a save another
 // program makes then stays, and one written into the old file in place is
 // found in the look afterwards.
@@ -177,14 +177,10 @@ FileResult PlaceAfterMovingAside(FileSystem& fs, std::string& temp, const Replac
             ToSwapName(target, moved,
                        [&](const std::string& name) { return fs.RenameNew(target.path, name); }))
         return {FileStep::Rename, error};
-    if (!Names(fs, moved, expected.id))
-    {
-        // Another program's save, renamed over the image since the last
-        // look: it goes back, over no file; should one have come meanwhile,
-        // it stays under its swap name, kept as a backup by the sweep.
-        fs.RenameNew(moved, target.path);
-        return {FileStep::Changed, 0};
-    }
+    // The new file goes in at once, so that the path is empty for as short
+    // a moment as can be; what was moved aside is looked at afterwards
+    // (another program's save renamed over the image since the last look
+    // goes back then, as one written into the old file does).
     if (int error = fs.RenameNew(temp, target.path))
     {
         // EEXIST: a save that came while no file was there; it stays. The
