@@ -125,6 +125,12 @@ std::string ErrorReason(int error)
         return "the folder belongs to another user";
     case kFolderOpenToOthers:
         return "other users may write to the folder";
+    case kFolderAboveNotYours:
+        return "a folder above it belongs to another user, who could put a folder of theirs in "
+               "its place";
+    case kFolderAboveOpenToOthers:
+        return "other users may write to a folder above it, and could put a folder of theirs in "
+               "its place";
     case kFileKeepsChanging:
         return "another program keeps changing the file";
     case kLockWaitCancelled:

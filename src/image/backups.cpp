@@ -449,7 +449,10 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     // backups from before each image had a folder move into it.
     const bool fresh = place.fs.Status(own, Links::Keep).kind == FileKind::Missing;
     // Both must be the user's alone: the backup folder, or another user
-    // could move the image's folder away and put one of theirs in its place.
+    // could move the image's folder away and put one of theirs in its place;
+    // and so must the folders above it, for the same reason.
+    if (int error = FolderChainError(place.folder))
+        return {BackupStatus::Failed, error, {}, {}, mode, {}};
     for (const std::string& folder : {place.folder, own})
     {
         if (int error = place.fs.MakeFolders(folder, FolderAccess::Private))
@@ -557,6 +560,8 @@ int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlac
     // Folders that are there already must be the user's alone; those still
     // to be made will be.
     const std::string own = IdFor(imagePath, nullptr, owner, place).folder;
+    if (int refused = FolderChainError(place.folder))
+        return refused;
     for (const std::string& folder : {place.folder, own})
     {
         const int refused = PrivateFolderError(folder);

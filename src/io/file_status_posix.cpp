@@ -5,6 +5,7 @@
 #include "io/refusals.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -141,6 +142,81 @@ int PrivateFolderError(const std::string& folder)
     if (st.st_uid != ::geteuid())
         return kFolderNotYours;
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? kFolderOpenToOthers : 0;
+}
+
+namespace
+{
+
+bool NoOneElseWrites(const struct stat& st)
+{
+    const auto me = ::geteuid();
+    if (st.st_uid != me && st.st_uid != 0)
+        return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+int FolderChainError(const std::string& folder, std::string* refused)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.empty() || path.front() != '/')
+    {
+        char here[4096];
+        if (::getcwd(here, sizeof here) == nullptr)
+            return errno;
+        path = std::string(here) + (path.empty() ? "" : "/" + path);
+    }
+    const char* home = std::getenv("HOME");
+    std::string top = home != nullptr ? home : "";
+    while (top.size() > 1 && top.back() == '/')
+        top.pop_back();
+    for (;;)
+    {
+        struct stat st
+        {
+        };
+        if (::lstat(path.c_str(), &st) == 0)
+        {
+            // A link is judged by the folder that holds it, next.
+            const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+            if (!S_ISLNK(st.st_mode) && !sticky && !NoOneElseWrites(st))
+            {
+                if (refused != nullptr)
+                    *refused = path + "/";
+                const bool theirs = st.st_uid != ::geteuid() && st.st_uid != 0;
+                if (path + "/" == folder || path == folder)
+                    return theirs ? kFolderNotYours : kFolderOpenToOthers;
+                return theirs ? kFolderAboveNotYours : kFolderAboveOpenToOthers;
+            }
+            if (S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() && st.st_uid != 0)
+            {
+                if (refused != nullptr)
+                    *refused = path;
+                return kFolderAboveNotYours;
+            }
+            if (path == top || (S_ISDIR(st.st_mode) && st.st_uid == 0 && !sticky))
+                return 0;
+        }
+        else if (errno != ENOENT)
+            return errno;
+        const std::size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path == "/")
+            return 0;
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+}
+
+bool KeepsFilesToOwners(const std::string& folder)
+{
+    struct stat st
+    {
+    };
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
+        return false;
+    return NoOneElseWrites(st) || (st.st_mode & S_ISVTX) != 0;
 }
 
 namespace detail

@@ -22,5 +22,10 @@ inline constexpr int kFileKeepsChanging = 20004;
 inline constexpr int kLockHeld = 20005;
 // The user stopped waiting for such a lock.
 inline constexpr int kLockWaitCancelled = 20006;
+// A folder above one that is to be this user's alone belongs to someone
+// else, or may be written by others: they could put a folder of theirs, or
+// a link, in the place of the one below.
+inline constexpr int kFolderAboveNotYours = 20007;
+inline constexpr int kFolderAboveOpenToOthers = 20008;
 
 } // namespace tarnwick

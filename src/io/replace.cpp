@@ -2,6 +2,7 @@
 // place in one step, and the sweep of temporary files a crash left behind.
 #include "io/replace.h"
 
+#include "io/file_status.h"
 #include "io/file_system_parts.h"
 #include "io/temp_names.h"
 
@@ -418,11 +419,19 @@ void SweepStaleTemps(FileSystem& fs, const ReplaceTarget& target, StaleTempKeepe
     const std::string_view stem = detail::BaseName(target.path);
     OnDisk now;
     bool looked = false;
+    // In a folder where others may move files, a file of ours under a
+    // temporary name may have been put there by someone else.
+    const bool onlyOurs = KeepsFilesToOwners(target.dir);
     for (const std::string& name : names)
     {
         if (!IsTempFileOf(name, stem))
             continue;
         const std::string path = detail::InFolder(target.dir, name);
+        // Only the user's own plain files, which another user could not
+        // have planted for the user to keep as a backup.
+        const FileStatus status = fs.Status(path, Links::Keep);
+        if (!onlyOurs || status.kind != FileKind::Regular || !status.mine)
+            continue;
         // Only ever a new file of ours, or one a live writer still holds.
         if (!IsSwapFileName(name))
         {

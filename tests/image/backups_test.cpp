@@ -635,10 +635,12 @@ TEST_F(BackupsTest, FlatBackupsMoveIntoTheImagesFolderOnceAndAreNotListedAgain)
 struct PrivateCase
 {
     const char* name;
-    unsigned mode;    // of the folder, made beforehand; 0: none there
-    unsigned owner;   // of that folder; 0: the user's own
-    int error;        // of CanBackUp and BackUp
-    bool own = false; // that folder is the image's own, in a backup folder of the user's
+    unsigned mode;      // of the folder, made beforehand; 0: none there
+    unsigned owner;     // of that folder; 0: the user's own
+    int error;          // of CanBackUp and BackUp
+    bool own = false;   // that folder is the image's own, in a backup folder of the user's
+    bool above = false; // that folder is the one that holds the backup folder
+    bool link = false;  // and the backup folder in it a link of that owner's to a private folder
 };
 
 const PrivateCase kPrivateCases[] = {
@@ -653,6 +655,12 @@ const PrivateCase kPrivateCases[] = {
     {"ImagesFolderTheUsersAlone", 0700, 0, 0, true},
     {"ImagesFolderAnyoneMayWrite", 0777, 0, kFolderOpenToOthers, true},
     {"ImagesFolderAnotherUsers", 0700, 2002, kFolderNotYours, true},
+    // Another user who may move the backup folder could put one of theirs,
+    // or a link to one of the user's own private folders, in its place.
+    {"AboveAnyoneMayWrite", 0777, 0, kFolderAboveOpenToOthers, false, true},
+    {"AboveAnotherUsers", 0755, 2002, kFolderAboveNotYours, false, true},
+    {"AboveSharedAndSticky", 01777, 2002, 0, false, true},
+    {"ALinkOfAnotherUsers", 01777, 2002, kFolderAboveNotYours, false, true, true},
 };
 
 class PrivateBackupFolder : public BackupsTest, public testing::WithParamInterface<PrivateCase>
@@ -668,12 +676,20 @@ TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
     if (::geteuid() != 0)
         GTEST_SKIP() << "making folders of other owners needs root";
     test::WriteText(image, "one");
-    const std::string premade = c.own ? ImageBackupFolder(image, place) : folder;
+    const std::string premade =
+        c.own ? ImageBackupFolder(image, place) : (c.above ? dir.file("state/tarnwick") : folder);
     if (c.mode != 0)
     {
         fs::create_directories(premade);
         ASSERT_EQ(::chown(premade.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(::chmod(premade.c_str(), c.mode), 0);
+    }
+    const std::string privateFolder = dir.file("private");
+    if (c.link)
+    {
+        fs::create_directories(privateFolder);
+        fs::create_directory_symlink(privateFolder, dir.file("state/tarnwick/backups"));
+        ASSERT_EQ(::lchown(dir.file("state/tarnwick/backups").c_str(), c.owner, c.owner), 0);
     }
 
     EXPECT_EQ(CanBackUp(image, ReadOnDisk(image), place), c.error);
@@ -682,7 +698,7 @@ TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
     if (c.error != 0)
     {
         EXPECT_EQ(result.status, BackupStatus::Failed);
-        EXPECT_TRUE(fs::is_empty(premade));
+        EXPECT_TRUE(c.link ? fs::is_empty(privateFolder) : fs::is_empty(premade));
         return;
     }
     EXPECT_EQ(result.status, BackupStatus::Made);
@@ -695,6 +711,8 @@ TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
         {
         };
         ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        if (made == premade)
+            continue;
         EXPECT_EQ(st.st_uid, ::geteuid()) << made;
         if (c.mode == 0)
         {

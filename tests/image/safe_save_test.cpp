@@ -1,4 +1,5 @@
 #include "image/safe_save.h"
+#include "image/save_conversation.h"
 #include "io/file_system.h"
 #include "io/replace.h"
 #include "io/temp_names.h"
@@ -615,7 +616,14 @@ class ReplaceOwners : public SafeSaveTest, public testing::WithParamInterface<Ow
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "making files of other owners needs root";
+        // The backups outside the shared folder, whose other users could
+        // move them away: in a folder anyone may make a folder in that only
+        // its owners may move, as /tmp.
+        fs::permissions(backupsRoot.path(), fs::perms(01777));
+        folder = backupsRoot.file("backups/");
     }
+
+    test::TempDir backupsRoot;
 
     // Saves as the row's saver: the status, the failed step and why.
     std::tuple<SaveStatus, FileStep, WriteAccess> SaveAs(const OwnerCase& c,
@@ -748,6 +756,58 @@ TEST_P(NoLinks, SavesGoOnWithBackupsAndWithout)
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, NoLinks, testing::ValuesIn(kNoLinksCases), test::CaseName());
+
+// Files under the image's temporary names that another user put in a shared
+// folder: a save neither keeps them as backups (which would push out the
+// user's own, and let a restore put them in the image) nor removes them.
+struct PlantedCase
+{
+    const char* name;
+    unsigned folderMode;
+    unsigned plantedBy; // the owner of the planted files
+};
+
+const PlantedCase kPlantedCases[] = {
+    {"AnotherUsersInAStickyFolder", 01777, 2002},
+    {"TheUsersOwnMovedInAGroupFolder", 0770, 0},
+    {"AnotherUsersInAGroupFolder", 0770, 2002},
+};
+
+class PlantedTemps : public SafeSaveTest, public testing::WithParamInterface<PlantedCase>
+{
+};
+
+TEST_P(PlantedTemps, AreNeitherKeptNorRemoved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making files of other owners needs root";
+    const PlantedCase& c = GetParam();
+    test::TempDir backupsRoot;
+    const BackupPlace own{backupsRoot.file("backups/"), RealFileSystem(), nullptr};
+    fs::permissions(dir.path(), fs::perms(c.folderMode));
+    test::WriteAll(image, Image({kA}));
+    std::vector<std::string> planted;
+    for (int i = 0; i < 25; ++i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, ".game.sav.tarnwick-plant%03d.swap", i);
+        planted.push_back(dir.file(name));
+        test::WriteAll(planted.back(), Image({kStop}));
+        ASSERT_EQ(::chown(planted.back().c_str(), c.plantedBy, c.plantedBy), 0);
+    }
+    SaveRequest request(PaneOf({kB}), image, own);
+    struct Yes : SaveAnswers
+    {
+        bool Ask(const SaveQuestion&) override { return true; }
+    } yes;
+    EXPECT_EQ(RunSave(request, yes).end, SaveEnd::Saved);
+    for (const Backup& b : ListBackups(image, own).backups)
+        EXPECT_NE(test::ReadAll(b.path), Image({kStop})) << "a planted file kept as a backup";
+    for (const std::string& path : planted)
+        EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PlantedTemps, testing::ValuesIn(kPlantedCases), test::CaseName());
 
 #endif
 
