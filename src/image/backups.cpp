@@ -510,6 +510,47 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     return result;
 }
 
+namespace
+{
+
+// The file replaced, sealed as made.path under name, may be another
+// program's open file, which wrote into it after the replace: then it holds
+// that later save, kept as a backup of its own under the next free
+// sequence, and what was replaced is copied under name, so that the backup
+// made holds exactly the bytes read.
+void KeptAsRead(BackupResult& made, const OnDisk& kept, const BackupPlace& place,
+                const std::string& folder, BackupName name)
+{
+    const std::string sealed = made.path;
+    const FileBytes held = ReadWholeImage(sealed, place.fs);
+    if (!held.ok() || held.bytes == kept.bytes)
+        return;
+    const BackupName asRead = name;
+    std::string later;
+    for (int attempt = 0; attempt < kNameTries && later.empty(); ++attempt)
+    {
+        ++name.sequence;
+        const std::string path = folder + FormatBackupName(name);
+        const int error = place.fs.RenameNew(sealed, path);
+        if (error == 0)
+            later = path;
+        else if (error != EEXIST)
+            return; // it stays the backup, as it is
+    }
+    if (later.empty())
+        return;
+    std::string copied;
+    // Should no copy be made, the later save is the backup there is.
+    const bool copy = CopyAs(asRead, folder, kept, made.mode, place.fs, copied) == 0;
+    made.path = copy ? copied : later;
+    if (!made.listed.empty())
+        made.listed.front().path = made.path;
+    if (copy)
+        made.listed.insert(made.listed.begin(), {later, false});
+}
+
+} // namespace
+
 bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place)
 {
     if (made.status != BackupStatus::Made || made.linked.empty())
@@ -535,7 +576,9 @@ bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place
         if (error == 0)
         {
             place.fs.SyncDir(folder);
-            return madeAt(path);
+            madeAt(path);
+            KeptAsRead(made, kept, place, folder, *name);
+            return true;
         }
         if (error == EEXIST)
             error = 0;

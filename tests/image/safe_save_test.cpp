@@ -8,6 +8,7 @@
 #include "io/write_lock.h"
 #include "support/failing_file_system.h"
 #include "support/platform.h"
+#include "support/step_file_system.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
 
@@ -712,6 +713,35 @@ TEST_P(ReplaceOwners, KeepsModeOwnerAndGroupOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(Owners, ReplaceOwners, testing::ValuesIn(kOwnerCases), test::CaseName());
 
+// The file replaced, kept as the backup under a second name, is another
+// program's open file, which writes into it after the replace: the backup
+// still holds exactly what was replaced, and the later save is kept too.
+TEST_F(SafeSaveTest, ABackupHoldsWhatWasReplacedThoughTheFileIsWrittenAfter)
+{
+    if (test::kWindows)
+        GTEST_SKIP() << "Windows keeps no backup by a second name";
+    struct WrittenAfter : test::StepFileSystem
+    {
+        std::vector<std::uint8_t> theirs;
+        int SealFile(const std::string& path, std::uint32_t mode) override
+        {
+            test::WriteAll(path, theirs);
+            return StepFileSystem::SealFile(path, mode);
+        }
+    } seam;
+    seam.theirs = Image({kStop});
+    test::WriteAll(image, Image({kA}));
+    const PaneSlots mine = PaneOf({kB});
+    SaveRequest request(mine, image, BackupPlace{folder, seam, nullptr});
+    struct Yes : SaveAnswers
+    {
+        bool Ask(const SaveQuestion&) override { return true; }
+    } yes;
+    ASSERT_EQ(RunSave(request, yes).end, SaveEnd::Saved);
+    EXPECT_EQ(test::ReadAll(image), Image({kB}));
+    EXPECT_EQ(Kept(), (Images{Image({kStop}), Image({kA})}));
+}
+
 // Each way a file system says it gives files no second names, with and
 // without the exchange: saves go on by the road for such file systems, and
 // the backup is a copy.
@@ -795,7 +825,8 @@ TEST_P(PlantedTemps, AreNeitherKeptNorRemoved)
         test::WriteAll(planted.back(), Image({kStop}));
         ASSERT_EQ(::chown(planted.back().c_str(), c.plantedBy, c.plantedBy), 0);
     }
-    SaveRequest request(PaneOf({kB}), image, own);
+    const PaneSlots mine = PaneOf({kB});
+    SaveRequest request(mine, image, own);
     struct Yes : SaveAnswers
     {
         bool Ask(const SaveQuestion&) override { return true; }
