@@ -23,7 +23,8 @@ namespace tarnwick
 namespace
 {
 
-// Short enough that a temporary file's name holds the whole backup name.
+// Short enough that a temporary file's name holds nearly every backup name
+// whole; one it cuts still begins with the image's name and key.
 constexpr std::size_t kMaxImageName = 190;
 constexpr std::size_t kKeySize = 16;
 constexpr std::size_t kOldKeySize = 8;
@@ -221,7 +222,11 @@ void RemoveStaleTemps(const ImageId& id, const std::string& folder,
         if (!stem)
             continue;
         const std::optional<BackupName> name = ParseBackupName(*stem);
-        if (name && id.Owns(*name))
+        // A backup name too long for a temporary name is cut there, after
+        // the image's name and key.
+        const auto cutOf = [&](const std::string& key)
+        { return !name && stem->starts_with(id.name + "." + key + "."); };
+        if ((name && id.Owns(*name)) || cutOf(id.key) || cutOf(id.oldKey))
             fs.RemoveIfUnused(folder + entry);
     }
 }

@@ -435,6 +435,26 @@ TEST_F(BackupsTest, NextBackupClearsTheTemporaryFilesACrashLeftForThisImage)
     EXPECT_TRUE(fs::exists(own + otherImage)) << "another image's is left to it";
 }
 
+// An image name so long that a backup's temporary name cannot hold the
+// backup's name whole: a crashed backup's file is still known and cleared.
+TEST_F(BackupsTest, ACrashedBackupOfALongNamedImageIsClearedToo)
+{
+    const std::string longImage = dir.file(std::string(246, 'n') + ".sav");
+    test::WriteText(longImage, "one");
+    Save("two", longImage);
+    BackupName killed = *ParseBackupName(
+        fs::path(ListBackups(longImage, place).backups[0].path).filename().string());
+    killed.sequence = 5;
+    const std::string stale = TempFileName(FormatBackupName(killed), "abcd1234");
+    ASSERT_LE(stale.size(), 255u);
+    const std::string own = ImageBackupFolder(longImage, place);
+    test::WriteText(own + stale, "cut short");
+
+    Save("three", longImage);
+    EXPECT_FALSE(fs::exists(own + stale));
+    EXPECT_EQ(Kept(longImage), (std::vector<std::string>{"two", "one"}));
+}
+
 TEST_F(BackupsTest, ABackupOfNothingNewStillClearsACrashedBackupsTemporaryFile)
 {
     test::WriteText(image, "one");

@@ -406,6 +406,11 @@ TEST(FileSystem, TemporaryNameOfALongFileNameStillFits)
         EXPECT_EQ(test::ReadAll(dir.file(name)), NewBytes());
         EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
     }
+    // Two long names that begin alike keep their temporary files apart.
+    const std::string other = std::string(250, 'n') + ".bak";
+    EXPECT_NE(TempFileName(name, "abcd1234"), TempFileName(other, "abcd1234"));
+    EXPECT_TRUE(IsTempFileOf(TempFileName(name, "abcd1234"), name));
+    EXPECT_FALSE(IsTempFileOf(TempFileName(name, "abcd1234"), other));
 }
 
 } // namespace
