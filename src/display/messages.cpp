@@ -125,6 +125,9 @@ std::string ErrorReason(int error)
         return "the folder belongs to another user";
     case kFolderOpenToOthers:
         return "other users may write to the folder";
+    case kFolderNotReadable:
+        return "you may write in the file's folder but not read it, so other writers of the file "
+               "could not be kept apart";
     case kFolderAboveNotYours:
         return "a folder above it belongs to another user, who could put a folder of theirs in "
                "its place";

@@ -27,5 +27,8 @@ inline constexpr int kLockWaitCancelled = 20006;
 // a link, in the place of the one below.
 inline constexpr int kFolderAboveNotYours = 20007;
 inline constexpr int kFolderAboveOpenToOthers = 20008;
+// A folder this user may write in but not read: its writers cannot be kept
+// apart, and nothing left there under a temporary name could be found.
+inline constexpr int kFolderNotReadable = 20009;
 
 } // namespace tarnwick

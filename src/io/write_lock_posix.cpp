@@ -46,16 +46,15 @@ constexpr int kLockTries = 1000;
 
 // The folder that holds the file: a rename of a new file over the file, by
 // us or by a program that takes no lock, leaves it as it is, so writers of
-// one file keep waiting for each other across it. A folder we may not read
-// leaves the file itself to stand for it.
+// one file keep waiting for each other across it. A folder we may write but
+// not read is refused (kFolderNotReadable): a lock on the file itself would
+// not keep writers apart across a rename, and what a writer killed there
+// left under a temporary name could never be found to keep.
 int OpenToLock(const ReplaceTarget& target)
 {
-    int fd = ::open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 || errno != EACCES || !target.exists)
-        return fd < 0 ? -errno : fd;
-    fd = ::open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES && ::access(target.dir.c_str(), W_OK | X_OK) == 0)
+        return -kFolderNotReadable;
     return fd < 0 ? -errno : fd;
 }
 
