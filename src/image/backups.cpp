@@ -619,6 +619,21 @@ int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlac
     return place.fs.CanCreateFileIn(own, kept.bytes.size());
 }
 
+std::string RefusedBackupFolder(const std::string& imagePath, const BackupPlace& place, int error,
+                                const BackupOwner* owner)
+{
+    if (error == kFolderAboveNotYours || error == kFolderAboveOpenToOthers)
+    {
+        std::string refused;
+        if (FolderChainError(place.folder, &refused) != 0 && !refused.empty())
+            return refused;
+    }
+    if ((error == kFolderNotYours || error == kFolderOpenToOthers) &&
+        PrivateFolderError(place.folder) != error)
+        return IdFor(imagePath, nullptr, owner, place).folder;
+    return place.folder;
+}
+
 void PruneBackups(const std::string& imagePath, const BackupPlace& place)
 {
     const ImageId id = IdFor(imagePath, nullptr, nullptr, place);

@@ -719,6 +719,15 @@ TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
     {
         EXPECT_EQ(result.status, BackupStatus::Failed);
         EXPECT_TRUE(c.link ? fs::is_empty(privateFolder) : fs::is_empty(premade));
+        // The refusal names the folder refused, not the one below or above.
+        const auto bare = [](std::string p)
+        {
+            while (p.size() > 1 && p.back() == '/')
+                p.pop_back();
+            return p;
+        };
+        EXPECT_EQ(bare(RefusedBackupFolder(image, place, c.error)),
+                  bare(c.link ? dir.file("state/tarnwick/backups") : premade));
         return;
     }
     EXPECT_EQ(result.status, BackupStatus::Made);
