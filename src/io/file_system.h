@@ -180,6 +180,11 @@ class FileSystem
         (void)target;
         return false;
     }
+    // Waits, a moment at most, until no other program has the file at path
+    // open, so that a write through a handle it opened before the file was
+    // replaced has landed when the file is looked at. Where the system
+    // cannot tell, it returns at once.
+    virtual void WaitUntilClosed(const std::string& path) { (void)path; }
     // Gives the file at path the permission bits mode and flushes it to disk:
     // a replaced file kept as it is, under a second name; 0 or errno.
     virtual int SealFile(const std::string& path, std::uint32_t mode);

@@ -5,14 +5,20 @@
 #include "io/temp_names.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <stdio.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarnwick
 {
 namespace
 {
+
+// How long, in milliseconds, a replaced file may stay open in another
+// program before it is looked at all the same: a save takes far less.
+constexpr int kCloseWaitTries = 200;
 
 // A file opened with O_TMPFILE: it has no name, so a crash before Link
 // leaves nothing, and the kernel frees it.
@@ -93,6 +99,27 @@ class LinuxFileSystem : public detail::PosixFileSystem
             return 0;
         // A file system without the flag.
         return errno == EINVAL ? ENOSYS : errno;
+    }
+
+    // A write lease is granted only while no one else has the file open.
+    void WaitUntilClosed(const std::string& path) override
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        for (int tries = 0; tries < kCloseWaitTries; ++tries)
+        {
+            if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+            {
+                ::fcntl(fd, F_SETLEASE, F_UNLCK);
+                break;
+            }
+            // Any other answer: leases are not had here.
+            if (errno != EAGAIN)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::close(fd);
     }
 
   protected:

@@ -123,6 +123,20 @@ bool Holds(FileSystem& fs, const std::string& path, const OnDisk& expected)
     return now.ok() && SameFile(now.id, expected.id) && now.bytes == expected.bytes;
 }
 
+// The file taken out, under its name aside, seen to be the file read: it
+// goes once placed allows, but not before another program that had it open
+// has let go of it, and only when no write of that program's landed in it
+// meanwhile. One that did is a save written after the replace, and stays
+// for SweepStaleTemps to keep as a backup.
+void RemoveTakenOut(FileSystem& fs, const std::string& aside, const OnDisk& expected,
+                    ReplaceHook* hook)
+{
+    fs.WaitUntilClosed(aside);
+    const bool placed = hook == nullptr || hook->Placed();
+    if (placed && Holds(fs, aside, expected))
+        fs.Remove(aside);
+}
+
 // The old file, under the name aside, seen after the new file went in: as
 // read, it goes once placed allows; written in place meanwhile, that save
 // goes back (while the path still holds the new file, which goes with the
@@ -132,8 +146,7 @@ FileResult AfterPlacing(FileSystem& fs, const std::string& aside, const ReplaceT
 {
     if (Holds(fs, aside, expected))
     {
-        if (hook == nullptr || hook->Placed())
-            fs.Remove(aside);
+        RemoveTakenOut(fs, aside, expected, hook);
         return {};
     }
     if (Names(fs, target.path, ours))
@@ -249,8 +262,7 @@ FileResult PlaceChecked(FileSystem& fs, std::string& temp, const ReplaceTarget& 
     // temp now names the file that was replaced.
     if (Holds(fs, temp, expected))
     {
-        if (hook == nullptr || hook->Placed())
-            fs.Remove(temp);
+        RemoveTakenOut(fs, temp, expected, hook);
         temp.clear();
         return {};
     }

@@ -44,6 +44,7 @@ class LockWaitingFileSystem : public FileSystem
         return real_.HardLink(from, to);
     }
     bool MayKeepByLink(const ReplaceTarget& target) override { return real_.MayKeepByLink(target); }
+    void WaitUntilClosed(const std::string& path) override { real_.WaitUntilClosed(path); }
 
     int Lock(const std::string& path, WriteLock& lock, ReplaceTarget& target) override;
 

@@ -18,9 +18,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 #include <utility>
 #ifndef _WIN32
 #include "io/file_system_posix.h"
@@ -549,6 +551,43 @@ TEST(FileSystem, AReadIsTwoReadsThatAgree)
     EXPECT_EQ(never.error, kFileKeepsChanging);
     EXPECT_TRUE(never.bytes.empty());
 }
+
+#ifndef _WIN32
+// Another program that opened the image before the replace writes into it
+// after: that save is in the file taken out, which stays for the next
+// writer to keep, on every road that takes the old file out.
+TEST(FileSystem, ASaveWrittenIntoTheReplacedFileAfterIsKept)
+{
+    for (const bool exchange : {true, false})
+    {
+        SCOPED_TRACE(exchange ? "swapped" : "moved aside");
+        test::TempDir dir;
+        const std::string path = dir.file("game.sav");
+        test::WriteAll(path, std::vector<std::uint8_t>(65536, 0x11));
+        const OnDisk read = ReadOnDisk(path);
+        const std::unique_ptr<FileSystem> fs =
+            detail::FileSystemLacking({exchange ? 0 : EPERM, exchange});
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::vector<std::uint8_t> theirs(65536, 0x33);
+        std::thread late(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                EXPECT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0), 65536);
+                ::close(fd);
+            });
+        const FileResult result = ReplaceFile(path, NewBytes(), read, *fs);
+        late.join();
+        EXPECT_TRUE(result.ok());
+        EXPECT_EQ(test::ReadAll(path), NewBytes());
+        bool kept = false;
+        for (const std::string& name : dir.entries())
+            kept = kept || (IsSwapFileName(name) && test::ReadAll(dir.file(name)) == theirs);
+        EXPECT_TRUE(kept) << "the save written after the replace is gone";
+    }
+}
+#endif
 
 #ifndef _WIN32
 // An in-place write between the read and the replace that leaves the size

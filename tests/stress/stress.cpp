@@ -136,6 +136,7 @@ class CopiedBackups : public FileSystem
     int Remove(const std::string& path) override { return real_.Remove(path); }
     void SyncDir(const std::string& dir) override { real_.SyncDir(dir); }
     bool MayKeepByLink(const ReplaceTarget& target) override { return real_.MayKeepByLink(target); }
+    void WaitUntilClosed(const std::string& path) override { real_.WaitUntilClosed(path); }
     int HardLink(const std::string& from, const std::string& to) override
     {
         return to.rfind(folder_, 0) == 0 ? EXDEV : real_.HardLink(from, to);
