@@ -101,25 +101,30 @@ class LinuxFileSystem : public detail::PosixFileSystem
         return errno == EINVAL ? ENOSYS : errno;
     }
 
-    // A write lease is granted only while no one else has the file open.
     void WaitUntilClosed(const std::string& path) override
     {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return;
+        WaitForOthers(fd);
+        ::close(fd);
+    }
+
+    // A write lease is granted only while no one else has the file open.
+    void WaitForOthers(int fd) override
+    {
         for (int tries = 0; tries < kCloseWaitTries; ++tries)
         {
             if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
             {
                 ::fcntl(fd, F_SETLEASE, F_UNLCK);
-                break;
+                return;
             }
             // Any other answer: leases are not had here.
             if (errno != EAGAIN)
-                break;
+                return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ::close(fd);
     }
 
   protected:

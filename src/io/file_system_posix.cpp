@@ -2,6 +2,7 @@
 #include "io/file_system_posix.h"
 
 #include "io/paths.h"
+#include "io/read_file.h"
 #include "io/refusals.h"
 #include "io/temp_names.h"
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,6 +220,60 @@ int PosixFileSystem::RenameNew(const std::string& from, const std::string& to)
     if (errno != ENOENT)
         return errno;
     return Rename(from, to);
+}
+
+namespace
+{
+
+class PosixHeldFile : public HeldFile
+{
+  public:
+    PosixHeldFile(ReadableFile file, PosixFileSystem& fs) : file_(file), fs_(fs) {}
+    ~PosixHeldFile() override { CloseFile(file_); }
+    PosixHeldFile(const PosixHeldFile&) = delete;
+    PosixHeldFile& operator=(const PosixHeldFile&) = delete;
+
+    FileBytes Read(std::size_t limit) override
+    {
+        FileBytes read;
+        read.opened = true;
+        struct stat st
+        {
+        };
+        if (::fstat(file_.fd, &st) != 0)
+        {
+            read.error = errno;
+            return read;
+        }
+        read.id = file_.id;
+        read.id.size = static_cast<std::int64_t>(st.st_size);
+        read.id.modifiedNs =
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        read.length = read.id.size;
+        read.bytes.resize(static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(limit), read.length)));
+        std::size_t done = 0;
+        read.error = ReadAt(file_, 0, read.bytes, done);
+        read.bytes.resize(done);
+        return read;
+    }
+
+    void WaitUntilClosed() override { fs_.WaitForOthers(file_.fd); }
+
+  private:
+    ReadableFile file_;
+    PosixFileSystem& fs_;
+};
+
+} // namespace
+
+int PosixFileSystem::Hold(const std::string& path, std::unique_ptr<HeldFile>& held)
+{
+    ReadableFile file = OpenRegularFile(path);
+    if (file.fd < 0)
+        return file.error;
+    held = std::make_unique<PosixHeldFile>(file, *this);
+    return 0;
 }
 
 int PosixFileSystem::HardLink(const std::string& from, const std::string& to)

@@ -58,6 +58,10 @@ class PosixFileSystem : public FileSystem
     void SyncDir(const std::string& dir) override;
     bool MayKeepByLink(const ReplaceTarget& target) override;
     int HardLink(const std::string& from, const std::string& to) override;
+    int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override;
+    // Waits, a moment at most, until no one but this writer has the file
+    // open on fd open; plain POSIX cannot tell, and returns at once.
+    virtual void WaitForOthers(int fd) { (void)fd; }
 
   protected:
     // link(2): 0 or errno.

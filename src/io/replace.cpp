@@ -115,12 +115,15 @@ int LinkAside(FileSystem& fs, const ReplaceTarget& target, std::string& aside)
 // Whether the file at path is still what the writer read: the same file,
 // and the same bytes, since a write in place may leave the file's size and
 // time as they were, or change the time when it starts, not when it ends.
+bool Holds(const FileBytes& now, const OnDisk& expected)
+{
+    return expected.id.exists && now.ok() && SameFile(now.id, expected.id) &&
+           now.bytes == expected.bytes;
+}
+
 bool Holds(FileSystem& fs, const std::string& path, const OnDisk& expected)
 {
-    if (!expected.id.exists)
-        return false;
-    const FileBytes now = fs.ReadFile(path, kMaxFileBytes, true);
-    return now.ok() && SameFile(now.id, expected.id) && now.bytes == expected.bytes;
+    return expected.id.exists && Holds(fs.ReadFile(path, kMaxFileBytes, true), expected);
 }
 
 // The file taken out, under its name aside, seen to be the file read: it
@@ -212,6 +215,54 @@ FileResult PlaceAfterMovingAside(FileSystem& fs, std::string& temp, const Replac
     return AfterPlacing(fs, moved, target, expected, ours, hook);
 }
 
+// Where there are neither swaps nor second names but the old file can be
+// held open (FAT and exFAT on Linux): it is, and seen to be the file read,
+// and the new file renamed over the path in one step, so that the path is
+// never empty. The old file is then looked at through the writer's own
+// handle: a save written into it in place since the last look goes back, as
+// a new file renamed over the path; one written through another program's
+// handle once the new file is in place is kept.
+FileResult PlaceOverHeld(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
+                         const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook,
+                         HeldFile& old)
+{
+    if (!Holds(old.Read(kMaxFileBytes), expected))
+        return {FileStep::Changed, 0};
+    if (int error = fs.Rename(temp, target.path))
+        return {FileStep::Rename, error};
+    temp.clear();
+    // Under a swap name, for SweepStaleTemps to keep; back receives it.
+    const auto keep = [&](const FileBytes& save, std::string& back)
+    {
+        return ToSwapName(target, back,
+                          [&](const std::string& name)
+                          {
+                              const FileResult made =
+                                  CreateNewFile(name, save.bytes, target.mode & 0777, fs);
+                              return made.ok() ? 0 : made.error;
+                          });
+    };
+    const FileBytes now = old.Read(kMaxFileBytes);
+    if (!Holds(now, expected))
+    {
+        // Written in place since the last look: that save goes back.
+        std::string back;
+        if (now.ok() && Names(fs, target.path, ours) && keep(now, back) == 0 &&
+            Names(fs, target.path, ours))
+            fs.Rename(back, target.path);
+        return {FileStep::Changed, 0};
+    }
+    // Written after the replace through a handle opened before it: kept.
+    old.WaitUntilClosed();
+    const FileBytes later = old.Read(kMaxFileBytes);
+    std::string back;
+    if (later.ok() && !Holds(later, expected))
+        keep(later, back);
+    if (hook != nullptr)
+        hook->Placed();
+    return {};
+}
+
 // Where the file system cannot swap two names. Windows, whose files open in
 // another program cannot be renamed aside, renames the new file over the
 // old one, with the last look as the only guard.
@@ -225,7 +276,12 @@ FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget&
     if (linked != ENOSYS)
         return {FileStep::Rename, linked};
     if (detail::kRenameAsideWithoutLinks)
+    {
+        std::unique_ptr<HeldFile> old;
+        if (fs.Hold(target.path, old) == 0)
+            return PlaceOverHeld(fs, temp, target, expected, ours, hook, *old);
         return PlaceAfterMovingAside(fs, temp, target, expected, ours, hook);
+    }
     if (int error = fs.Rename(temp, target.path))
         return {FileStep::Rename, error};
     temp.clear();

@@ -45,6 +45,10 @@ class LockWaitingFileSystem : public FileSystem
     }
     bool MayKeepByLink(const ReplaceTarget& target) override { return real_.MayKeepByLink(target); }
     void WaitUntilClosed(const std::string& path) override { real_.WaitUntilClosed(path); }
+    int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override
+    {
+        return real_.Hold(path, held);
+    }
 
     int Lock(const std::string& path, WriteLock& lock, ReplaceTarget& target) override;
 

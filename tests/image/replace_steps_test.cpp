@@ -183,12 +183,12 @@ class ReplaceSteps : public testing::TestWithParam<StepCase>
         // On Windows, which takes no second name, the file is renamed over
         // without the swap, and the last look is the only guard.
         const bool unguarded = GetParam().noExchange && test::kWindows && at >= calls.lastLook;
-        // Without the swap but with second names, the new file is renamed
-        // over the image in one step, so that the image is never missing; a
-        // save another program renames over it in the moment before goes
-        // with that rename, where the one that moves the old file aside first
-        // would leave the path empty for an in-place writer on every save.
-        const bool renamedOverInTheGap = GetParam().noExchange && !GetParam().noLinks &&
+        // Without the swap, the new file is renamed over the image in one
+        // step, so that the image is never missing; a save another program
+        // renames over it in the moment before goes with that rename, where
+        // moving the old file aside first would leave the path empty for an
+        // in-place writer on every save.
+        const bool renamedOverInTheGap = GetParam().noExchange && !test::kWindows &&
                                          GetParam().emulator == Emulator::ByRename &&
                                          at == calls.placed;
         if (!unguarded && !renamedOverInTheGap && saved)

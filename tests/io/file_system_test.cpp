@@ -570,16 +570,22 @@ TEST(FileSystem, ASaveWrittenIntoTheReplacedFileAfterIsKept)
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         const std::vector<std::uint8_t> theirs(65536, 0x33);
+        // Once the new file is in place, and the writer has had its look at
+        // the old one: it then waits for this handle to close.
         std::thread late(
             [&]
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (test::ReadAll(path) != NewBytes() &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 EXPECT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0), 65536);
                 ::close(fd);
             });
         const FileResult result = ReplaceFile(path, NewBytes(), read, *fs);
         late.join();
-        EXPECT_TRUE(result.ok());
+        EXPECT_TRUE(result.ok()) << static_cast<int>(result.failed) << " " << result.error;
         EXPECT_EQ(test::ReadAll(path), NewBytes());
         bool kept = false;
         for (const std::string& name : dir.entries())

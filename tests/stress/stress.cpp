@@ -137,6 +137,10 @@ class CopiedBackups : public FileSystem
     void SyncDir(const std::string& dir) override { real_.SyncDir(dir); }
     bool MayKeepByLink(const ReplaceTarget& target) override { return real_.MayKeepByLink(target); }
     void WaitUntilClosed(const std::string& path) override { real_.WaitUntilClosed(path); }
+    int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override
+    {
+        return real_.Hold(path, held);
+    }
     int HardLink(const std::string& from, const std::string& to) override
     {
         return to.rfind(folder_, 0) == 0 ? EXDEV : real_.HardLink(from, to);

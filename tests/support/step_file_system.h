@@ -140,6 +140,12 @@ class StepFileSystem : public FileSystem
         Step("WaitUntilClosed", path);
         real_.WaitUntilClosed(path);
     }
+    int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override
+    {
+        Step("Hold", path);
+        ++opens;
+        return real_.Hold(path, held);
+    }
     int SealFile(const std::string& path, std::uint32_t mode) override
     {
         Step("SealFile", path);
