@@ -342,6 +342,55 @@ std::string ImageBackupFolder(const std::string& imagePath, const BackupPlace& p
     return IdFor(imagePath, nullptr, nullptr, place).folder;
 }
 
+namespace
+{
+
+// An image moved to another folder has a key of its own, and no backups
+// under it yet: those made under its old path, in a folder of another key
+// for the same file name, are its own when one of them holds the image's
+// bytes now (a save of the same entries, or a restore). names are the
+// entries of the backup folder.
+void FindMovedBackups(const ImageId& id, const std::string& imagePath, const BackupPlace& place,
+                      const std::vector<std::string>& names, std::vector<Listed>& found)
+{
+    std::optional<FileBytes> now;
+    const std::string top = WithSlash(place.folder);
+    for (const std::string& entry : names)
+    {
+        if (entry.size() != id.name.size() + 1 + kKeySize || !entry.starts_with(id.name) ||
+            entry[id.name.size()] != '.')
+            continue;
+        ImageId before = id;
+        before.key = entry.substr(id.name.size() + 1);
+        if (before.key == id.key || !IsHexKey(before.key))
+            continue;
+        before.oldKey = ImageId::FoldedKey(before.key);
+        before.folder = top + entry + kPathSeparator;
+        std::vector<std::string> inside;
+        if (place.fs.ListFolder(before.folder, inside) != 0)
+            continue;
+        std::vector<Listed> theirs;
+        Collect(before, before.folder, inside, place.fs, theirs);
+        if (theirs.empty())
+            continue;
+        if (!now)
+            now = ReadWholeImage(imagePath, place.fs);
+        if (!now->ok())
+            return;
+        for (const Listed& item : theirs)
+        {
+            const FileBytes held = ReadWholeImage(item.path, place.fs);
+            if (held.ok() && held.bytes == now->bytes)
+            {
+                found = std::move(theirs);
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
 BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
 {
     const ImageId id = IdFor(imagePath, nullptr, nullptr, place);
@@ -362,6 +411,8 @@ BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
         Collect(id, top, names, place.fs, found, &shared);
         for (const std::string& entry : names)
             shared = shared || SharesOldKeyByFolder(id, entry);
+        if (found.empty() && list.error == 0)
+            FindMovedBackups(id, imagePath, place, names, found);
     }
     else if (error != ENOENT && list.error == 0)
         list.error = error;

@@ -469,6 +469,26 @@ TEST_F(BackupsTest, ABackupOfNothingNewStillClearsACrashedBackupsTemporaryFile)
     EXPECT_FALSE(fs::exists(stale));
 }
 
+// An image moved to another folder finds the backups made under its old
+// path once it holds what one of them holds; another image of the same
+// name, which holds none of theirs, does not.
+TEST_F(BackupsTest, AMovedImageFindsTheBackupsOfItsOldPath)
+{
+    fs::create_directories(dir.file("a"));
+    fs::create_directories(dir.file("b"));
+    const std::string before = dir.file("a/game.sav");
+    test::WriteText(before, "one");
+    Save("two", before);
+    Save("one", before);
+    const std::string moved = dir.file("b/game.sav");
+    fs::rename(before, moved);
+    EXPECT_EQ(Kept(moved), (std::vector<std::string>{"two", "one"}));
+
+    const std::string other = dir.file("game.sav");
+    test::WriteText(other, "three");
+    EXPECT_TRUE(Kept(other).empty());
+}
+
 TEST_F(BackupsTest, ALinkAndItsFileShareTheirBackups)
 {
     if (test::kWindows)
