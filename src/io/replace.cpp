@@ -179,12 +179,12 @@ FileResult PlaceOverLinked(FileSystem& fs, std::string& temp, const std::string&
     return AfterPlacing(fs, aside, target, expected, ours, hook);
 }
 
-// Where there are neither swaps nor second names (FAT, exFAT): what is at
-// the path is moved aside to a name of our own and the new file put in by a
-// rename that never replaces a file. In the
-// moment between the two renames no file is at the path: a save another
-// program makes then stays, and one written into the old file in place is
-// found in the look afterwards.
+// Where there are neither swaps nor second names and the old file cannot be
+// held: what is at the path is moved aside to a name of our own and the new
+// file put in by a rename that never replaces a file. In the moment between
+// the two renames no file is at the path: a save another program makes then
+// stays, and one written into the old file in place is found in the look
+// afterwards.
 FileResult PlaceAfterMovingAside(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
                                  const OnDisk& expected, const FileIdentity& ours,
                                  ReplaceHook* hook)
