@@ -5,6 +5,7 @@
 #include "cli/texts.h"
 #include "cli/usage.h"
 #include "display/messages.h"
+#include "io/write_lock.h"
 #include "version.h"
 
 #include <CLI/CLI.hpp>
@@ -155,6 +156,13 @@ int Parse(std::vector<std::string> args, std::ostream& out, std::ostream& err, F
             return UsageFailure(*problem, word, err);
     }
     std::reverse(args.begin(), args.end());
+    // A writer waits for another's lock as long as --wait says, and says
+    // after a second what it waits for.
+    SetLockWait({kDefaultLockWaitMs, [&err](const std::string& held)
+                 {
+                     err << kProgramName << ": " << LockWaitMessage(held) << "\n";
+                     err.flush();
+                 }});
     try
     {
         app.parse(args);
@@ -237,6 +245,23 @@ Arg Options::AddWords(const std::string& name, const std::string& help)
                    ->type_name("TEXT")
                    ->type_size(1, 1)
                    ->expected(CLI::detail::expected_max_vector_size));
+}
+
+Arg Options::Seconds(const std::string& name, std::function<void(int)> apply,
+                     const std::string& help)
+{
+    return Arg(
+        app_.add_option_function<int>(name, std::move(apply), help)
+            ->type_name("SECONDS")
+            ->check(CLI::Validator(
+                [](const std::string& value)
+                {
+                    const bool whole = !value.empty() && value.size() < 10 &&
+                                       std::all_of(value.begin(), value.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+                    return whole ? std::string() : "takes a whole number of seconds, 0 or more";
+                },
+                "")));
 }
 
 Arg Options::Flag(const std::string& name, bool& into, const std::string& help)

@@ -9,6 +9,7 @@
 #include "io/paths.h"
 #include "io/read_file.h"
 #include "io/replace.h"
+#include "io/write_lock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -105,7 +106,8 @@ std::vector<SlotRecord> ZeroFilledOf(const LoadedImage& image)
 bool ReadInputFile(const Context& ctx, const std::string& path, std::size_t limit, FileBytes& into,
                    int& code)
 {
-    ReadFileBytes(path, limit, into);
+    // One save's bytes, never one seen half written.
+    into = ReadSettled([&] { return ReadFileBytes(path, limit); });
     if (!into.ok())
     {
         ReadResult failed;
@@ -254,6 +256,17 @@ void AddEntryArgument(Options& sub, std::string& entry)
 void AddWriteOptions(Options& sub, WriteOptions& options)
 {
     sub.Flag("--dry-run", options.dryRun, "Say what would be done and write nothing");
+    sub.Seconds(
+        "--wait",
+        [](int seconds)
+        {
+            LockWait wait = CurrentLockWait();
+            // Past a few weeks is as good as without end.
+            wait.limitMs = std::min(seconds, 2'000'000) * 1000;
+            SetLockWait(std::move(wait));
+        },
+        "How long to wait for another program that is saving in the image's folder before "
+        "giving up (default 10; 0 gives up at once)");
 }
 
 void AddSaveOptions(Options& sub, WriteOptions& options)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ class Options
     // line that may name thousands.
     Arg AddWords(const std::string& name, const std::string& help);
     Arg Flag(const std::string& name, bool& into, const std::string& help);
+    // A number of seconds, 0 or more, handed to apply as the line is parsed.
+    Arg Seconds(const std::string& name, std::function<void(int)> apply, const std::string& help);
 
   private:
     CLI::App& app_;

@@ -3,6 +3,7 @@
 #include "display/codepage.h"
 #include "display/details.h"
 #include "display/listing.h"
+#include "io/paths.h"
 #include "io/refusals.h"
 
 #include <algorithm>
@@ -21,6 +22,23 @@ std::string WriteReason(int error)
 {
     return error == ENOENT ? "the folder does not exist" : ErrorReason(error);
 }
+
+// A lock another writer did not let go of, naming the folder it is on.
+std::string LockHeldText(const std::string& path)
+{
+    return "another program is saving in the folder " + QuotedName(FolderOf(path)) +
+           " and did not finish in the time allowed (it may be stuck or stopped)";
+}
+
+} // namespace
+
+std::string LockWaitMessage(const std::string& held)
+{
+    return "Waiting for another program that is saving in " + QuotedName(held) + " to finish...";
+}
+
+namespace
+{
 
 // The size refusal of a file read whole, without a full stop.
 std::string TooLargeToReadText()
@@ -108,6 +126,22 @@ std::string ErrorReason(int error)
         return "the folder belongs to another user";
     case kFolderOpenToOthers:
         return "other users may write to the folder";
+    case kFolderNotReadable:
+        return "you may write in the file's folder but not read it, so other writers of the file "
+               "could not be kept apart";
+    case kFolderAboveNotYours:
+        return "a folder above it belongs to another user, who could put a folder of theirs in "
+               "its place";
+    case kFolderAboveOpenToOthers:
+        return "other users may write to a folder above it, and could put a folder of theirs in "
+               "its place";
+    case kFileKeepsChanging:
+        return "another program keeps changing the file";
+    case kLockWaitCancelled:
+        return "you stopped waiting for another program that is saving in the file's folder";
+    case kLockHeld:
+        return "another program is saving in the file's folder and did not finish in the time "
+               "allowed (it may be stuck or stopped)";
     case EMFILE:
     case ENFILE:
         return "too many files are open";
@@ -319,6 +353,8 @@ std::string SaveFailedMessage(const std::string& path, const FileResult& result)
     case FileStep::Inspect:
         // The read of the file there refused it whole.
         reason = result.error == EFBIG ? TooLargeToReadText() : WriteReason(result.error);
+        if (result.error == kLockHeld)
+            reason = LockHeldText(path);
         break;
     default:
         reason = WriteReason(result.error);

@@ -36,6 +36,10 @@ std::string Quoted(const std::string& text);
 // gives them and name them through this alone, so a name that is not UTF-8
 // reads the same, escaped, wherever it appears.
 std::string QuotedName(std::string_view bytes);
+
+// Said once a writer has waited a second for the lock of held, a folder
+// (or a file in a folder that cannot be read) another program holds.
+std::string LockWaitMessage(const std::string& held);
 // "a", "a and b", "a, b and c".
 std::string JoinedWithAnd(const std::vector<std::string>& items);
 

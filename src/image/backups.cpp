@@ -23,7 +23,8 @@ namespace tarnwick
 namespace
 {
 
-// Short enough that a temporary file's name holds the whole backup name.
+// Short enough that a temporary file's name holds nearly every backup name
+// whole; one it cuts still begins with the image's name and key.
 constexpr std::size_t kMaxImageName = 190;
 constexpr std::size_t kKeySize = 16;
 constexpr std::size_t kOldKeySize = 8;
@@ -228,7 +229,11 @@ void RemoveStaleTemps(const ImageId& id, const std::string& folder,
         if (!stem)
             continue;
         const std::optional<BackupName> name = ParseBackupName(*stem);
-        if (name && id.Owns(*name))
+        // A backup name too long for a temporary name is cut there, after
+        // the image's name and key.
+        const auto cutOf = [&](const std::string& key)
+        { return !name && stem->starts_with(id.name + "." + key + "."); };
+        if ((name && id.Owns(*name)) || cutOf(id.key) || cutOf(id.oldKey))
             fs.RemoveIfUnused(folder + entry);
     }
 }
@@ -344,6 +349,55 @@ std::string ImageBackupFolder(const std::string& imagePath, const BackupPlace& p
     return IdFor(imagePath, nullptr, nullptr, place).folder;
 }
 
+namespace
+{
+
+// An image moved to another folder has a key of its own, and no backups
+// under it yet: those made under its old path, in a folder of another key
+// for the same file name, are its own when one of them holds the image's
+// bytes now (a save of the same entries, or a restore). names are the
+// entries of the backup folder.
+void FindMovedBackups(const ImageId& id, const std::string& imagePath, const BackupPlace& place,
+                      const std::vector<std::string>& names, std::vector<Listed>& found)
+{
+    std::optional<FileBytes> now;
+    const std::string top = WithSlash(place.folder);
+    for (const std::string& entry : names)
+    {
+        if (entry.size() != id.name.size() + 1 + kKeySize || !entry.starts_with(id.name) ||
+            entry[id.name.size()] != '.')
+            continue;
+        ImageId before = id;
+        before.key = entry.substr(id.name.size() + 1);
+        if (before.key == id.key || !IsHexKey(before.key))
+            continue;
+        before.oldKey = ImageId::FoldedKey(before.key);
+        before.folder = top + entry + kPathSeparator;
+        std::vector<std::string> inside;
+        if (place.fs.ListFolder(before.folder, inside) != 0)
+            continue;
+        std::vector<Listed> theirs;
+        Collect(before, before.folder, inside, place.fs, theirs);
+        if (theirs.empty())
+            continue;
+        if (!now)
+            now = ReadWholeImage(imagePath, place.fs);
+        if (!now->ok())
+            return;
+        for (const Listed& item : theirs)
+        {
+            const FileBytes held = ReadWholeImage(item.path, place.fs);
+            if (held.ok() && held.bytes == now->bytes)
+            {
+                found = std::move(theirs);
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
 BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
 {
     const ImageId id = IdFor(imagePath, nullptr, nullptr, place);
@@ -364,6 +418,8 @@ BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
         Collect(id, top, names, place.fs, found, &shared);
         for (const std::string& entry : names)
             shared = shared || SharesOldKeyByFolder(id, entry);
+        if (found.empty() && list.error == 0)
+            FindMovedBackups(id, imagePath, place, names, found);
     }
     else if (error != ENOENT && list.error == 0)
         list.error = error;
@@ -456,7 +512,10 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     // backups from before each image had a folder move into it.
     const bool fresh = place.fs.Status(own, Links::Keep).kind == FileKind::Missing;
     // Both must be the user's alone: the backup folder, or another user
-    // could move the image's folder away and put one of theirs in its place.
+    // could move the image's folder away and put one of theirs in its place;
+    // and so must the folders above it, for the same reason.
+    if (int error = FolderChainError(place.folder))
+        return {BackupStatus::Failed, error, {}, {}, mode, {}};
     for (const std::string& folder : {place.folder, own})
     {
         if (int error = place.fs.MakeFolders(folder, FolderAccess::Private))
@@ -514,6 +573,47 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     return result;
 }
 
+namespace
+{
+
+// The file replaced, sealed as made.path under name, may be another
+// program's open file, which wrote into it after the replace: then it holds
+// that later save, kept as a backup of its own under the next free
+// sequence, and what was replaced is copied under name, so that the backup
+// made holds exactly the bytes read.
+void KeptAsRead(BackupResult& made, const OnDisk& kept, const BackupPlace& place,
+                const std::string& folder, BackupName name)
+{
+    const std::string sealed = made.path;
+    const FileBytes held = ReadWholeImage(sealed, place.fs);
+    if (!held.ok() || held.bytes == kept.bytes)
+        return;
+    const BackupName asRead = name;
+    std::string later;
+    for (int attempt = 0; attempt < kNameTries && later.empty(); ++attempt)
+    {
+        ++name.sequence;
+        const std::string path = folder + FormatBackupName(name);
+        const int error = place.fs.RenameNew(sealed, path);
+        if (error == 0)
+            later = path;
+        else if (error != EEXIST)
+            return; // it stays the backup, as it is
+    }
+    if (later.empty())
+        return;
+    std::string copied;
+    // Should no copy be made, the later save is the backup there is.
+    const bool copy = CopyAs(asRead, folder, kept, made.mode, place.fs, copied) == 0;
+    made.path = copy ? copied : later;
+    if (!made.listed.empty())
+        made.listed.front().path = made.path;
+    if (copy)
+        made.listed.insert(made.listed.begin(), {later, false});
+}
+
+} // namespace
+
 bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place)
 {
     if (made.status != BackupStatus::Made || made.linked.empty())
@@ -539,7 +639,9 @@ bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place
         if (error == 0)
         {
             place.fs.SyncDir(folder);
-            return madeAt(path);
+            madeAt(path);
+            KeptAsRead(made, kept, place, folder, *name);
+            return true;
         }
         if (error == EEXIST)
             error = 0;
@@ -564,6 +666,8 @@ int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlac
     // Folders that are there already must be the user's alone; those still
     // to be made will be.
     const std::string own = IdFor(imagePath, nullptr, owner, place).folder;
+    if (int refused = FolderChainError(place.folder))
+        return refused;
     for (const std::string& folder : {place.folder, own})
     {
         const int refused = PrivateFolderError(folder);
@@ -571,6 +675,21 @@ int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlac
             return refused;
     }
     return place.fs.CanCreateFileIn(own, kept.bytes.size());
+}
+
+std::string RefusedBackupFolder(const std::string& imagePath, const BackupPlace& place, int error,
+                                const BackupOwner* owner)
+{
+    if (error == kFolderAboveNotYours || error == kFolderAboveOpenToOthers)
+    {
+        std::string refused;
+        if (FolderChainError(place.folder, &refused) != 0 && !refused.empty())
+            return refused;
+    }
+    if ((error == kFolderNotYours || error == kFolderOpenToOthers) &&
+        PrivateFolderError(place.folder) != error)
+        return IdFor(imagePath, nullptr, owner, place).folder;
+    return place.folder;
 }
 
 void PruneBackups(const std::string& imagePath, const BackupPlace& place)

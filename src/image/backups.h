@@ -159,6 +159,12 @@ bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place
 int CanBackUp(const std::string& imagePath, const OnDisk& kept, const BackupPlace& place,
               const BackupOwner* owner = nullptr);
 
+// The folder that a backup of the image at imagePath was refused for with
+// error, to name it: the backup folder, the image's own folder in it, or a
+// folder above them. owner as for BackUp.
+std::string RefusedBackupFolder(const std::string& imagePath, const BackupPlace& place, int error,
+                                const BackupOwner* owner = nullptr);
+
 // The folder of the image's own backups, inside the backup folder; ends in
 // a separator.
 std::string ImageBackupFolder(const std::string& imagePath, const BackupPlace& place);

@@ -134,7 +134,9 @@ class Replace
 
     bool AskNoBackup(int error)
     {
-        if (!questions_.Ask(ask::NoBackup{request_.place.folder, error}))
+        const std::string folder =
+            RefusedBackupFolder(request_.path, request_.place, error, owner_ ? &*owner_ : nullptr);
+        if (!questions_.Ask(ask::NoBackup{folder, error}))
             return false;
         policy_ = BackupPolicy::None;
         return true;
@@ -247,7 +249,7 @@ class Replace
                     Stop(ReplaceEnd::CannotLock, error);
                 return;
             }
-            OnDisk now = ReadOnDisk(target, fs);
+            OnDisk now = ReadOnDisk(target, fs, &asked);
             // Each lock finds the target anew.
             owner_.reset();
             if (SameOnDisk(now, asked))

@@ -78,7 +78,7 @@ struct OverAnImage
 struct NoBackup
 {
     static constexpr SaveQuestionKind kKind = SaveQuestionKind::NoBackup;
-    std::string folder; // the backup folder
+    std::string folder; // the backup folder, or the folder in or above it that was refused
     int error = 0;      // why the backup failed
 };
 

@@ -48,6 +48,21 @@ int MakeFolders(const std::string& folder, FolderAccess access);
 // on Windows, whose folders have no POSIX owner.
 int PrivateFolderError(const std::string& folder);
 
+// 0 when every folder above folder that is there, up to the user's home or
+// the first folder of root's, is this user's or root's and writable by no
+// one else, or is sticky (whose files only their owners may move, as /tmp);
+// else kFolderNotYours or kFolderOpenToOthers for folder itself,
+// kFolderAboveNotYours or kFolderAboveOpenToOthers for one above it, and
+// refused, when given, names that folder. Another user who may move a folder on the way could put
+// a folder or a link of theirs in its place. Always 0 on Windows.
+int FolderChainError(const std::string& folder, std::string* refused = nullptr);
+
+// Whether a file of this user's in folder can only have been put there by
+// this user (or, for a sticky folder, the folder's owner): the folder is
+// this user's or root's and no one else may write it, or it is sticky.
+// Always true on Windows.
+bool KeepsFilesToOwners(const std::string& folder);
+
 // 0 when a file of size bytes could be made in folder now, or in the folders
 // that would be made above it where it is missing; else the errno that
 // making it would most likely meet. Nothing is made.

@@ -5,9 +5,13 @@
 #include "io/refusals.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarnwick
 {
@@ -26,17 +30,73 @@ FileStatus StatusOf(const std::string& path, Links links)
     return {S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other, 0, mine};
 }
 
+namespace
+{
+
+// The folders that MakeFolders made, removed again (deepest first) when the
+// folder it was asked for is refused, so that a refusal leaves nothing.
+class MadeFolders
+{
+  public:
+    void Add(std::string folder) { made_.push_back(std::move(folder)); }
+    bool any() const { return !made_.empty(); }
+    int Keep(int error)
+    {
+        if (error != 0)
+        {
+            for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+                ::rmdir(it->c_str());
+        }
+        else
+        {
+            // Each new folder's name is flushed into its parent.
+            for (const std::string& folder : made_)
+                FlushFolder(ParentFolder(folder));
+        }
+        return error;
+    }
+
+  private:
+    static std::string ParentFolder(std::string folder)
+    {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        const std::size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos)
+            return ".";
+        return slash == 0 ? "/" : folder.substr(0, slash);
+    }
+    static void FlushFolder(const std::string& folder)
+    {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        while (::fsync(fd) != 0 && errno == EINTR)
+        {
+        }
+        ::close(fd);
+    }
+
+    std::vector<std::string> made_;
+};
+
+} // namespace
+
 int MakeFolders(const std::string& folder, FolderAccess access)
 {
     const bool mine = access == FolderAccess::Private;
     const mode_t mode = mine ? 0700 : 0777;
-    bool made = false;
+    MadeFolders made;
     // The folder itself first: most often it is there already, or only it
     // is missing, and the path need not be walked from the root. Any other
     // answer walks it, to make what is missing above or to meet the same
     // failure the walk would.
     std::size_t from = folder.size();
-    if (folder.empty() || (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST))
+    if (folder.empty())
+        from = 0;
+    else if (::mkdir(folder.c_str(), mode) == 0)
+        made.Add(folder);
+    else if (errno != EEXIST)
         from = 0;
     while (from < folder.size())
     {
@@ -48,22 +108,22 @@ int MakeFolders(const std::string& folder, FolderAccess access)
             continue;
         if (::mkdir(partial.c_str(), mode) == 0)
         {
-            made = true;
+            made.Add(partial);
             continue;
         }
         if (errno != EEXIST)
-            return errno;
+            return made.Keep(errno);
         // Below a folder made here, one that is there already was put there
         // meanwhile, perhaps by someone else.
-        if (mine && made)
+        if (mine && made.any())
         {
             if (int error = PrivateFolderError(partial))
-                return error;
+                return made.Keep(error);
         }
     }
     // One look tells both that it is a folder and that it is the user's.
     if (mine)
-        return PrivateFolderError(folder);
+        return made.Keep(PrivateFolderError(folder));
     const FileStatus status = StatusOf(folder);
     if (status.error != 0)
         return status.error;
@@ -82,6 +142,81 @@ int PrivateFolderError(const std::string& folder)
     if (st.st_uid != ::geteuid())
         return kFolderNotYours;
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? kFolderOpenToOthers : 0;
+}
+
+namespace
+{
+
+bool NoOneElseWrites(const struct stat& st)
+{
+    const auto me = ::geteuid();
+    if (st.st_uid != me && st.st_uid != 0)
+        return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+int FolderChainError(const std::string& folder, std::string* refused)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.empty() || path.front() != '/')
+    {
+        char here[4096];
+        if (::getcwd(here, sizeof here) == nullptr)
+            return errno;
+        path = std::string(here) + (path.empty() ? "" : "/" + path);
+    }
+    const char* home = std::getenv("HOME");
+    std::string top = home != nullptr ? home : "";
+    while (top.size() > 1 && top.back() == '/')
+        top.pop_back();
+    for (;;)
+    {
+        struct stat st
+        {
+        };
+        if (::lstat(path.c_str(), &st) == 0)
+        {
+            // A link is judged by the folder that holds it, next.
+            const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0;
+            if (!S_ISLNK(st.st_mode) && !sticky && !NoOneElseWrites(st))
+            {
+                if (refused != nullptr)
+                    *refused = path + "/";
+                const bool theirs = st.st_uid != ::geteuid() && st.st_uid != 0;
+                if (path + "/" == folder || path == folder)
+                    return theirs ? kFolderNotYours : kFolderOpenToOthers;
+                return theirs ? kFolderAboveNotYours : kFolderAboveOpenToOthers;
+            }
+            if (S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() && st.st_uid != 0)
+            {
+                if (refused != nullptr)
+                    *refused = path;
+                return kFolderAboveNotYours;
+            }
+            if (path == top || (S_ISDIR(st.st_mode) && st.st_uid == 0 && !sticky))
+                return 0;
+        }
+        else if (errno != ENOENT)
+            return errno;
+        const std::size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path == "/")
+            return 0;
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+}
+
+bool KeepsFilesToOwners(const std::string& folder)
+{
+    struct stat st
+    {
+    };
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
+        return false;
+    return NoOneElseWrites(st) || (st.st_mode & S_ISVTX) != 0;
 }
 
 namespace detail

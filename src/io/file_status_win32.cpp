@@ -80,6 +80,16 @@ int PrivateFolderError(const std::string&)
     return 0;
 }
 
+int FolderChainError(const std::string&, std::string*)
+{
+    return 0;
+}
+
+bool KeepsFilesToOwners(const std::string&)
+{
+    return true;
+}
+
 namespace detail
 {
 

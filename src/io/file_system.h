@@ -113,6 +113,19 @@ struct ReplaceTarget
     WriteAccess access = WriteAccess::Allowed;
 };
 
+// A file this writer holds open, so that it can still be read once its
+// name is gone: on a file system without second names, the file a replace
+// takes out.
+class HeldFile
+{
+  public:
+    virtual ~HeldFile() = default;
+    // Its bytes now, up to limit, and its identity.
+    virtual FileBytes Read(std::size_t limit) = 0;
+    // As FileSystem::WaitUntilClosed, for this file.
+    virtual void WaitUntilClosed() {}
+};
+
 class FileSystem
 {
   public:
@@ -179,6 +192,19 @@ class FileSystem
     {
         (void)target;
         return false;
+    }
+    // Waits, a moment at most, until no other program has the file at path
+    // open, so that a write through a handle it opened before the file was
+    // replaced has landed when the file is looked at. Where the system
+    // cannot tell, it returns at once.
+    virtual void WaitUntilClosed(const std::string& path) { (void)path; }
+    // Opens the file at path to be held; ENOSYS where the system cannot
+    // hold a file without keeping it from being replaced.
+    virtual int Hold(const std::string& path, std::unique_ptr<HeldFile>& held)
+    {
+        (void)path;
+        (void)held;
+        return ENOSYS;
     }
     // Gives the file at path the permission bits mode and flushes it to disk:
     // a replaced file kept as it is, under a second name; 0 or errno.

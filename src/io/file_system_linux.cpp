@@ -5,14 +5,20 @@
 #include "io/temp_names.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <stdio.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarnwick
 {
 namespace
 {
+
+// How long, in milliseconds, a replaced file may stay open in another
+// program before it is looked at all the same: a save takes far less.
+constexpr int kCloseWaitTries = 200;
 
 // A file opened with O_TMPFILE: it has no name, so a crash before Link
 // leaves nothing, and the kernel frees it.
@@ -47,7 +53,10 @@ class UnnamedFile : public detail::PosixFile
 class LinuxFileSystem : public detail::PosixFileSystem
 {
   public:
-    explicit LinuxFileSystem(bool unnamed) : unnamed_(unnamed) {}
+    explicit LinuxFileSystem(bool unnamed, detail::Lacking lacking = {})
+        : unnamed_(unnamed && lacking.linkRefusal == 0), lacking_(lacking)
+    {
+    }
 
     int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
                    std::string& path, std::unique_ptr<WritableFile>& file) override
@@ -71,20 +80,59 @@ class LinuxFileSystem : public detail::PosixFileSystem
 
     int RenameNew(const std::string& from, const std::string& to) override
     {
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
+        if (lacking_.exchange)
+        {
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+                return 0;
+            if (errno != EINVAL && errno != ENOSYS)
+                return errno;
+        }
         // A file system without that flag.
         return PosixFileSystem::RenameNew(from, to);
     }
 
     int Exchange(const std::string& a, const std::string& b) override
     {
+        if (!lacking_.exchange)
+            return ENOSYS;
         if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
             return 0;
         // A file system without the flag.
         return errno == EINVAL ? ENOSYS : errno;
+    }
+
+    void WaitUntilClosed(const std::string& path) override
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        WaitForOthers(fd);
+        ::close(fd);
+    }
+
+    // A write lease is granted only while no one else has the file open.
+    void WaitForOthers(int fd) override
+    {
+        for (int tries = 0; tries < kCloseWaitTries; ++tries)
+        {
+            if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+            {
+                ::fcntl(fd, F_SETLEASE, F_UNLCK);
+                return;
+            }
+            // Any other answer: leases are not had here.
+            if (errno != EAGAIN)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+  protected:
+    int LinkCall(const std::string& from, const std::string& to) override
+    {
+        if (lacking_.linkRefusal != 0)
+            return lacking_.linkRefusal;
+        return PosixFileSystem::LinkCall(from, to);
     }
 
   private:
@@ -97,9 +145,15 @@ class LinuxFileSystem : public detail::PosixFileSystem
     }
 
     bool unnamed_;
+    detail::Lacking lacking_;
 };
 
 } // namespace
+
+std::unique_ptr<FileSystem> detail::FileSystemLacking(Lacking lacking)
+{
+    return std::make_unique<LinuxFileSystem>(true, lacking);
+}
 
 FileSystem& RealFileSystem()
 {

@@ -16,6 +16,16 @@ namespace tarnwick::detail
 
 inline constexpr int kTempNameTries = 100;
 
+// Whether a replace on a file system without second names moves the old
+// file aside before the new one goes in. Not on Windows, which refuses to
+// move a file another program has open, where a rename over it says that
+// the file is in use.
+#ifdef _WIN32
+inline constexpr bool kRenameAsideWithoutLinks = false;
+#else
+inline constexpr bool kRenameAsideWithoutLinks = true;
+#endif
+
 // The folder to create the new file in and to flush: "." for a bare name.
 std::string ParentDir(const std::string& path);
 // name inside folder dir, with a separator between them where needed.

@@ -2,6 +2,7 @@
 #include "io/file_system_posix.h"
 
 #include "io/paths.h"
+#include "io/read_file.h"
 #include "io/refusals.h"
 #include "io/temp_names.h"
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,12 +188,98 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+bool RefusesLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK ||
+           error == EXDEV;
+}
+
+int PosixFileSystem::LinkCall(const std::string& from, const std::string& to)
+{
+    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 int PosixFileSystem::RenameNew(const std::string& from, const std::string& to)
 {
-    if (::link(from.c_str(), to.c_str()) != 0)
+    const int linked = LinkCall(from, to);
+    if (linked == 0)
+    {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (!RefusesLinks(linked))
+        return linked;
+    // No second names here: the name is looked at, then taken by a rename.
+    // Our own writers of the folder hold its lock, so only a program that
+    // takes none could come in between, in a moment of a few system calls.
+    struct stat st
+    {
+    };
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
         return errno;
-    ::unlink(from.c_str());
+    return Rename(from, to);
+}
+
+namespace
+{
+
+class PosixHeldFile : public HeldFile
+{
+  public:
+    PosixHeldFile(ReadableFile file, PosixFileSystem& fs) : file_(file), fs_(fs) {}
+    ~PosixHeldFile() override { CloseFile(file_); }
+    PosixHeldFile(const PosixHeldFile&) = delete;
+    PosixHeldFile& operator=(const PosixHeldFile&) = delete;
+
+    FileBytes Read(std::size_t limit) override
+    {
+        FileBytes read;
+        read.opened = true;
+        struct stat st
+        {
+        };
+        if (::fstat(file_.fd, &st) != 0)
+        {
+            read.error = errno;
+            return read;
+        }
+        read.id = file_.id;
+        read.id.size = static_cast<std::int64_t>(st.st_size);
+        read.id.modifiedNs =
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        read.length = read.id.size;
+        read.bytes.resize(static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(limit), read.length)));
+        std::size_t done = 0;
+        read.error = ReadAt(file_, 0, read.bytes, done);
+        read.bytes.resize(done);
+        return read;
+    }
+
+    void WaitUntilClosed() override { fs_.WaitForOthers(file_.fd); }
+
+  private:
+    ReadableFile file_;
+    PosixFileSystem& fs_;
+};
+
+} // namespace
+
+int PosixFileSystem::Hold(const std::string& path, std::unique_ptr<HeldFile>& held)
+{
+    ReadableFile file = OpenRegularFile(path);
+    if (file.fd < 0)
+        return file.error;
+    held = std::make_unique<PosixHeldFile>(file, *this);
     return 0;
+}
+
+int PosixFileSystem::HardLink(const std::string& from, const std::string& to)
+{
+    const int error = LinkCall(from, to);
+    return RefusesLinks(error) ? ENOSYS : error;
 }
 
 int PosixFileSystem::Remove(const std::string& path)
@@ -293,7 +381,7 @@ int FileSystem::HardLink(const std::string& from, const std::string& to)
     if (::link(from.c_str(), to.c_str()) == 0)
         return 0;
     // A file system without hard links.
-    return errno == EPERM || errno == EOPNOTSUPP ? ENOSYS : errno;
+    return detail::RefusesLinks(errno) ? ENOSYS : errno;
 }
 
 int FileSystem::SealFile(const std::string& path, std::uint32_t mode)

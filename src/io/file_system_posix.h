@@ -39,9 +39,14 @@ class PosixFile : public WritableFile
     int hold_ = -1;
 };
 
+// Whether error, from a call that gives a file a second name, says that the
+// file system has no second names here (exFAT and FAT say EPERM).
+bool RefusesLinks(int error);
+
 // New files are named from the start; a new file's name is taken by a hard
 // link, which is as exclusive as a rename that may not replace; there is no
-// exchange, so a replace renames.
+// exchange, so a replace renames. Where links are refused, a new name is
+// taken by a rename once it is seen to be free.
 class PosixFileSystem : public FileSystem
 {
   public:
@@ -52,9 +57,29 @@ class PosixFileSystem : public FileSystem
     int Remove(const std::string& path) override;
     void SyncDir(const std::string& dir) override;
     bool MayKeepByLink(const ReplaceTarget& target) override;
+    int HardLink(const std::string& from, const std::string& to) override;
+    int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override;
+    // Waits, a moment at most, until no one but this writer has the file
+    // open on fd open; plain POSIX cannot tell, and returns at once.
+    virtual void WaitForOthers(int fd) { (void)fd; }
 
   protected:
+    // link(2): 0 or errno.
+    virtual int LinkCall(const std::string& from, const std::string& to);
+
     TempTags tags_;
 };
+
+// The real file system as one that lacks some of its calls, the way exFAT,
+// FAT and network file systems do: links refused with linkRefusal (0: they
+// work), and without the exchange and the rename that may not replace
+// (as renameat2 refuses them there, with EINVAL). No unnamed new files
+// either where links are refused.
+struct Lacking
+{
+    int linkRefusal = 0;
+    bool exchange = true;
+};
+std::unique_ptr<FileSystem> FileSystemLacking(Lacking lacking);
 
 } // namespace tarnwick::detail

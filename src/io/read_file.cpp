@@ -2,6 +2,7 @@
 #include "io/read_file.h"
 
 #include "io/file_system_parts.h"
+#include "io/refusals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,6 +60,39 @@ FileBytes ReadBytes(const std::string& path, std::size_t limit, bool whole)
 }
 
 } // namespace detail
+
+namespace
+{
+
+// Reads of a file that another program keeps writing before a reader gives
+// up on seeing one whole save of it.
+constexpr int kReadTries = 20;
+
+bool SameRead(const FileBytes& a, const FileBytes& b)
+{
+    return a.error == b.error && a.opened == b.opened && a.id == b.id && a.length == b.length &&
+           a.bytes == b.bytes;
+}
+
+} // namespace
+
+FileBytes ReadSettled(const std::function<FileBytes()>& read,
+                      const std::function<bool(const FileBytes&)>& agreesEarlier)
+{
+    FileBytes file = read();
+    if (agreesEarlier && agreesEarlier(file))
+        return file;
+    for (int attempt = 1; attempt < kReadTries; ++attempt)
+    {
+        FileBytes again = read();
+        if (SameRead(file, again))
+            return file;
+        file = std::move(again);
+    }
+    file.error = kFileKeepsChanging;
+    file.bytes.clear();
+    return file;
+}
 
 FileBytes ReadFileBytes(const std::string& path, std::size_t limit)
 {

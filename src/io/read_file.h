@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,6 +46,14 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t limit);
 // The same into what an earlier read left: its bytes are filled in place, so
 // that reading many files of one length clears no buffer and allocates one.
 void ReadFileBytes(const std::string& path, std::size_t limit, FileBytes& into);
+
+// A file another program writes in place may be read half written: its time
+// changes when the write starts, and its size need not change at all. read
+// is called until two reads running agree (or the first agrees with an
+// earlier read, as agreesEarlier says), and that read is given back; one
+// that never does after a few tries fails with kFileKeepsChanging.
+FileBytes ReadSettled(const std::function<FileBytes()>& read,
+                      const std::function<bool(const FileBytes&)>& agreesEarlier = {});
 
 // Reads into bytes from offset on until they are full or the file ends;
 // done receives how many were read. 0 or errno.

@@ -2,6 +2,7 @@
 // place in one step, and the sweep of temporary files a crash left behind.
 #include "io/replace.h"
 
+#include "io/file_status.h"
 #include "io/file_system_parts.h"
 #include "io/temp_names.h"
 
@@ -23,12 +24,16 @@ OnDisk ReadOnDisk(const std::string& path, FileSystem& fs)
     return ReadOnDisk(target, fs);
 }
 
-OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs)
+OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs, const OnDisk* agreed)
 {
     OnDisk disk;
     if (!target.exists)
         return disk;
-    FileBytes file = fs.ReadFile(target.path, kMaxFileBytes, true);
+    const auto sameAsAgreed = [agreed](const FileBytes& file)
+    { return file.error == agreed->error && file.id == agreed->id && file.bytes == agreed->bytes; };
+    FileBytes file =
+        ReadSettled([&] { return fs.ReadFile(target.path, kMaxFileBytes, true); },
+                    agreed != nullptr ? sameAsAgreed : std::function<bool(const FileBytes&)>());
     if (!file.opened && file.error == ENOENT)
         return disk; // gone since it was looked at: there is no file now
     disk.error = file.error;
@@ -107,56 +112,92 @@ int LinkAside(FileSystem& fs, const ReplaceTarget& target, std::string& aside)
                       [&](const std::string& name) { return fs.HardLink(target.path, name); });
 }
 
-// Where the file system cannot swap two names: the old file is given a
-// second name first, so that it is looked at afterwards. Then what is at the
-// path is moved aside to a name of our own, seen to be the file read, and
-// the new file put in by a rename that never replaces a file: a save that
-// another program renamed over the image in any moment in between stays, and
-// the write is refused as changed. In the moment between the two renames no
-// file is at the path. A save written into the old file in place meanwhile
-// is put back. Where the file system has no second names (and Windows) the
-// new file is renamed over the old one with no look afterwards.
-FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
-                         const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook)
+// Whether the file at path is still what the writer read: the same file,
+// and the same bytes, since a write in place may leave the file's size and
+// time as they were, or change the time when it starts, not when it ends.
+bool Holds(const FileBytes& now, const OnDisk& expected)
 {
-    std::string aside;
-    const int linked = LinkAside(fs, target, aside);
-    if (linked == ENOSYS)
+    return expected.id.exists && now.ok() && SameFile(now.id, expected.id) &&
+           now.bytes == expected.bytes;
+}
+
+bool Holds(FileSystem& fs, const std::string& path, const OnDisk& expected)
+{
+    return expected.id.exists && Holds(fs.ReadFile(path, kMaxFileBytes, true), expected);
+}
+
+// The file taken out, under its name aside, seen to be the file read: it
+// goes once placed allows, but not before another program that had it open
+// has let go of it, and only when no write of that program's landed in it
+// meanwhile. One that did is a save written after the replace, and stays
+// for SweepStaleTemps to keep as a backup.
+void RemoveTakenOut(FileSystem& fs, const std::string& aside, const OnDisk& expected,
+                    ReplaceHook* hook)
+{
+    fs.WaitUntilClosed(aside);
+    const bool placed = hook == nullptr || hook->Placed();
+    if (placed && Holds(fs, aside, expected))
+        fs.Remove(aside);
+}
+
+// The old file, under the name aside, seen after the new file went in: as
+// read, it goes once placed allows; written in place meanwhile, that save
+// goes back (while the path still holds the new file, which goes with the
+// rename) and the replace is refused as changed.
+FileResult AfterPlacing(FileSystem& fs, const std::string& aside, const ReplaceTarget& target,
+                        const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook)
+{
+    if (Holds(fs, aside, expected))
     {
-        const int error = fs.Rename(temp, target.path);
-        if (error == 0)
-        {
-            temp.clear();
-            if (hook != nullptr)
-                hook->Placed();
-        }
-        return {error != 0 ? FileStep::Rename : FileStep::None, error};
+        RemoveTakenOut(fs, aside, expected, hook);
+        return {};
     }
-    if (linked != 0)
-        return {FileStep::Rename, linked};
-    // Until the old file is moved aside, aside is only a second name of it.
+    if (Names(fs, target.path, ours))
+        fs.Rename(aside, target.path);
+    return {FileStep::Changed, 0};
+}
+
+// Where the file system cannot swap two names but gives files second names:
+// the old file is given one first, seen to be the file read, and the new
+// file renamed over the path in one step, so that the path always names a
+// file. The old file is looked at afterwards.
+FileResult PlaceOverLinked(FileSystem& fs, std::string& temp, const std::string& aside,
+                           const ReplaceTarget& target, const OnDisk& expected,
+                           const FileIdentity& ours, ReplaceHook* hook)
+{
     if (!Names(fs, aside, expected.id) || !Names(fs, target.path, expected.id))
     {
         fs.Remove(aside);
         return {FileStep::Changed, 0};
     }
-    std::string moved;
-    if (int error =
-            ToSwapName(target, moved,
-                       [&](const std::string& name) { return fs.RenameNew(target.path, name); }))
+    if (int error = fs.Rename(temp, target.path))
     {
         fs.Remove(aside);
         return {FileStep::Rename, error};
     }
-    if (!Names(fs, moved, expected.id))
-    {
-        // Another program's save, renamed over the image since the last
-        // look: it goes back, over no file; should one have come meanwhile,
-        // it stays under its swap name, kept as a backup by the sweep.
-        fs.RenameNew(moved, target.path);
-        fs.Remove(aside);
-        return {FileStep::Changed, 0};
-    }
+    temp.clear();
+    return AfterPlacing(fs, aside, target, expected, ours, hook);
+}
+
+// Where there are neither swaps nor second names and the old file cannot be
+// held: what is at the path is moved aside to a name of our own and the new
+// file put in by a rename that never replaces a file. In the moment between
+// the two renames no file is at the path: a save another program makes then
+// stays, and one written into the old file in place is found in the look
+// afterwards.
+FileResult PlaceAfterMovingAside(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
+                                 const OnDisk& expected, const FileIdentity& ours,
+                                 ReplaceHook* hook)
+{
+    std::string moved;
+    if (int error =
+            ToSwapName(target, moved,
+                       [&](const std::string& name) { return fs.RenameNew(target.path, name); }))
+        return {FileStep::Rename, error};
+    // The new file goes in at once, so that the path is empty for as short
+    // a moment as can be; what was moved aside is looked at afterwards
+    // (another program's save renamed over the image since the last look
+    // goes back then, as one written into the old file does).
     if (int error = fs.RenameNew(temp, target.path))
     {
         // EEXIST: a save that came while no file was there; it stays. The
@@ -165,26 +206,80 @@ FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget&
             fs.RenameNew(moved, target.path);
         // Written in place since it was moved aside, the old file is a save
         // too, and stays under its swap name for the sweep to keep.
-        else if (Names(fs, moved, expected.id))
+        else if (Holds(fs, moved, expected))
             fs.Remove(moved);
-        fs.Remove(aside);
         return error == EEXIST ? FileResult{FileStep::Changed, 0}
                                : FileResult{FileStep::Rename, error};
     }
     temp.clear();
-    const bool untouched = Names(fs, aside, expected.id);
-    fs.Remove(aside); // moved still names the old file
-    if (untouched)
+    return AfterPlacing(fs, moved, target, expected, ours, hook);
+}
+
+// Where there are neither swaps nor second names but the old file can be
+// held open (FAT and exFAT on Linux): it is, and seen to be the file read,
+// and the new file renamed over the path in one step, so that the path is
+// never empty. The old file is then looked at through the writer's own
+// handle, once no other program has it open: a save written into it in
+// place since the last look goes back, as a new file renamed over the path.
+FileResult PlaceOverHeld(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
+                         const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook,
+                         HeldFile& old)
+{
+    if (!Holds(old.Read(kMaxFileBytes), expected))
+        return {FileStep::Changed, 0};
+    if (int error = fs.Rename(temp, target.path))
+        return {FileStep::Rename, error};
+    temp.clear();
+    // Read once no other program has it open, so that a write in place
+    // half done is not taken for a save.
+    old.WaitUntilClosed();
+    const FileBytes now = old.Read(kMaxFileBytes);
+    if (Holds(now, expected))
     {
-        if (hook == nullptr || hook->Placed())
-            fs.Remove(moved);
+        if (hook != nullptr)
+            hook->Placed();
         return {};
     }
-    // Written in place after the last look: that save goes back, and the
-    // new file goes with the rename.
-    if (Names(fs, target.path, ours))
-        fs.Rename(moved, target.path);
+    // Written in place since the last look: that save goes back, under a
+    // swap name until it is in place, so that a crash leaves it for
+    // SweepStaleTemps to keep.
+    std::string back;
+    const auto keep = [&](const std::string& name)
+    {
+        const FileResult made = CreateNewFile(name, now.bytes, target.mode & 0777, fs);
+        return made.ok() ? 0 : made.error;
+    };
+    if (now.ok() && Names(fs, target.path, ours) && ToSwapName(target, back, keep) == 0 &&
+        Names(fs, target.path, ours))
+        fs.Rename(back, target.path);
     return {FileStep::Changed, 0};
+}
+
+// Where the file system cannot swap two names. Windows, whose files open in
+// another program cannot be renamed aside, renames the new file over the
+// old one, with the last look as the only guard.
+FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
+                         const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook)
+{
+    std::string aside;
+    const int linked = LinkAside(fs, target, aside);
+    if (linked == 0)
+        return PlaceOverLinked(fs, temp, aside, target, expected, ours, hook);
+    if (linked != ENOSYS)
+        return {FileStep::Rename, linked};
+    if (detail::kRenameAsideWithoutLinks)
+    {
+        std::unique_ptr<HeldFile> old;
+        if (fs.Hold(target.path, old) == 0)
+            return PlaceOverHeld(fs, temp, target, expected, ours, hook, *old);
+        return PlaceAfterMovingAside(fs, temp, target, expected, ours, hook);
+    }
+    if (int error = fs.Rename(temp, target.path))
+        return {FileStep::Rename, error};
+    temp.clear();
+    if (hook != nullptr)
+        hook->Placed();
+    return {};
 }
 
 // Puts the new file temp where the writer read expected. A swap rather than a
@@ -213,10 +308,9 @@ FileResult PlaceChecked(FileSystem& fs, std::string& temp, const ReplaceTarget& 
     if (swapped != 0)
         return {FileStep::Rename, swapped};
     // temp now names the file that was replaced.
-    if (Names(fs, temp, expected.id))
+    if (Holds(fs, temp, expected))
     {
-        if (hook == nullptr || hook->Placed())
-            fs.Remove(temp);
+        RemoveTakenOut(fs, temp, expected, hook);
         temp.clear();
         return {};
     }
@@ -314,11 +408,20 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     }
     // The last look, as close to the rename as it can be: a writer that takes
     // no lock may have replaced the file since it was read.
+    // By its bytes, which an unfinished write in place changes before its
+    // size or time tell.
     if (job.expected != nullptr)
     {
-        FileIdentity now;
-        fs.Identify(target.path, now);
-        if (now != job.expected->id)
+        bool same = false;
+        if (job.expected->id.exists)
+            same = Holds(fs, target.path, *job.expected);
+        else
+        {
+            FileIdentity now;
+            fs.Identify(target.path, now);
+            same = !now.exists;
+        }
+        if (!same)
             return fail(FileStep::Changed, 0);
     }
     if (job.placing == Placing::New)
@@ -376,11 +479,19 @@ void SweepStaleTemps(FileSystem& fs, const ReplaceTarget& target, StaleTempKeepe
     const std::string_view stem = detail::BaseName(target.path);
     OnDisk now;
     bool looked = false;
+    // In a folder where others may move files, a file of ours under a
+    // temporary name may have been put there by someone else.
+    const bool onlyOurs = KeepsFilesToOwners(target.dir);
     for (const std::string& name : names)
     {
         if (!IsTempFileOf(name, stem))
             continue;
         const std::string path = detail::InFolder(target.dir, name);
+        // Only the user's own plain files, which another user could not
+        // have planted for the user to keep as a backup.
+        const FileStatus status = fs.Status(path, Links::Keep);
+        if (!onlyOurs || status.kind != FileKind::Regular || !status.mine)
+            continue;
         // Only ever a new file of ours, or one a live writer still holds.
         if (!IsSwapFileName(name))
         {

@@ -22,12 +22,17 @@ struct OnDisk
     std::vector<std::uint8_t> bytes; // the whole file (at most kMaxFileBytes)
 };
 
-// Reads the file at path (a link followed) whole; EFBIG beyond kMaxFileBytes,
+// Reads the file at path (a link followed) whole, as one save's bytes (below);
+// EFBIG beyond kMaxFileBytes,
 // EISDIR or EINVAL for a folder or anything else that is no regular file.
 OnDisk ReadOnDisk(const std::string& path, FileSystem& fs = RealFileSystem());
 
 // The same for a target already looked up, such as the one the lock found.
-OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs);
+// The file is read until two reads running agree (a write in place half
+// done shows in neither its size nor its time), kFileKeepsChanging when
+// they never do; a first read that agrees with agreed, an earlier such
+// read, needs no second.
+OnDisk ReadOnDisk(const ReplaceTarget& target, FileSystem& fs, const OnDisk* agreed = nullptr);
 
 // Whether now is still what a writer read: the same file, size, time and bytes.
 bool SameOnDisk(const OnDisk& read, const OnDisk& now);

@@ -21,10 +21,30 @@ constexpr std::size_t kMaxName = 255;
 // How much of the target's name a temporary file's name holds.
 constexpr std::size_t kStemRoom = kMaxName - 1 - kTempMark.size() - kTempTagSize - kSwapEnd.size();
 
+// A stem too long for the room is cut, and ends in a digest of the whole of
+// it, so that two long names that begin alike keep their files apart.
+std::string StemIn(std::string_view stem)
+{
+    if (stem.size() <= kStemRoom)
+        return std::string(stem);
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (char c : stem)
+    {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 1099511628211ull;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string cut(stem.substr(0, kStemRoom - 9));
+    cut += '~';
+    for (int shift = 28; shift >= 0; shift -= 4)
+        cut += kHex[(hash >> shift) & 0xF];
+    return cut;
+}
+
 std::string NameOf(std::string_view stem, std::string_view tag, std::string_view end)
 {
     std::string name = ".";
-    name += stem.substr(0, kStemRoom);
+    name += StemIn(stem);
     name += kTempMark;
     name += tag;
     name += end;
@@ -97,7 +117,7 @@ std::optional<std::string_view> TempFileStem(std::string_view name)
 
 bool IsTempFileOf(std::string_view name, std::string_view stem)
 {
-    return TempFileStem(name) == stem.substr(0, kStemRoom);
+    return TempFileStem(name) == StemIn(stem);
 }
 
 } // namespace tarnwick

@@ -10,7 +10,8 @@ namespace tarnwick
 
 // Our temporary files are named ".<stem>.tarnwick-<8 letters or digits>.tmp"
 // beside the file stem names, so that a stale one left by a crash is known to
-// be ours and that file's. A long stem is cut so the name still fits.
+// be ours and that file's. A long stem is cut so the name still fits, and
+// ends in a digest of the whole stem.
 std::string TempFileName(std::string_view stem, std::string_view tag);
 // A whole new file waiting to be swapped with the target is renamed to end in
 // ".swap" instead of ".tmp", and the swap leaves the file it took out under

@@ -7,10 +7,27 @@
 #include "io/file_system.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tarnwick
 {
+
+// How long a writer waits for a lock that another writer holds before it
+// gives up with kLockHeld: limitMs below 0 waits without end, 0 not at all;
+// by default long enough for any save of another writer, which takes
+// milliseconds, so that one that holds it longer is taken as stuck.
+// waiting, when set, is told once, after a second, which folder (or file)
+// the writer waits for.
+inline constexpr int kDefaultLockWaitMs = 10'000;
+struct LockWait
+{
+    int limitMs = kDefaultLockWaitMs;
+    std::function<void(const std::string& held)> waiting;
+};
+// How every lock of this process waits, unless a writer says otherwise.
+void SetLockWait(LockWait wait);
+const LockWait& CurrentLockWait();
 
 class WriteLock
 {
@@ -36,7 +53,7 @@ class WriteLock
 
   private:
     friend int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs,
-                            ReplaceTarget* target);
+                            ReplaceTarget* target, const LockWait& wait);
     // The locked descriptor on POSIX, the held mutex's handle on Windows.
     std::intptr_t fd_ = -1;
 };
@@ -52,6 +69,9 @@ class WriteLock
 // lock.
 int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs,
                  ReplaceTarget* target = nullptr);
+// The same, waiting as wait says rather than as the process does.
+int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs, ReplaceTarget* target,
+                 const LockWait& wait);
 // The same through the seam's Lock of the real file system.
 int LockForWrite(const std::string& path, WriteLock& lock);
 

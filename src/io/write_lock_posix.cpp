@@ -1,12 +1,15 @@
 #include "io/write_lock.h"
 
 #include "io/file_system.h"
+#include "io/refusals.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -43,27 +46,48 @@ constexpr int kLockTries = 1000;
 
 // The folder that holds the file: a rename of a new file over the file, by
 // us or by a program that takes no lock, leaves it as it is, so writers of
-// one file keep waiting for each other across it. A folder we may not read
-// leaves the file itself to stand for it.
+// one file keep waiting for each other across it. A folder we may write but
+// not read is refused (kFolderNotReadable): a lock on the file itself would
+// not keep writers apart across a rename, and what a writer killed there
+// left under a temporary name could never be found to keep.
 int OpenToLock(const ReplaceTarget& target)
 {
-    int fd = ::open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 || errno != EACCES || !target.exists)
-        return fd < 0 ? -errno : fd;
-    fd = ::open(target.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES && ::access(target.dir.c_str(), W_OK | X_OK) == 0)
+        return -kFolderNotReadable;
     return fd < 0 ? -errno : fd;
 }
 
-int WaitForLock(int fd)
+// Until the lock is ours, or for as long as wait allows: kLockHeld then.
+// held names what is locked, for the word after a second.
+int WaitForLock(int fd, const LockWait& wait, const std::string& held)
 {
-    while (::flock(fd, LOCK_EX) != 0)
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    bool told = false;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;)
     {
-        if (errno != EINTR)
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
             return errno;
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        if (wait.limitMs >= 0 && waited.count() >= wait.limitMs)
+            return kLockHeld;
+        if (!told && waited >= std::chrono::seconds(1))
+        {
+            told = true;
+            if (wait.waiting)
+                wait.waiting(held);
+        }
+        // Short at first, since another writer's save takes milliseconds.
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    return 0;
 }
 
 } // namespace
@@ -77,7 +101,8 @@ void WriteLock::Release()
     fd_ = -1;
 }
 
-int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs, ReplaceTarget* found)
+int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs, ReplaceTarget* found,
+                 const LockWait& wait)
 {
     lock.Release();
     for (int attempt = 0; attempt < kLockTries; ++attempt)
@@ -101,7 +126,7 @@ int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs, Repla
         int held = HeldCopy(st);
         if (held < 0)
         {
-            if (int error = WaitForLock(fd))
+            if (int error = WaitForLock(fd, wait, S_ISDIR(st.st_mode) ? target.dir : target.path))
             {
                 ::close(fd);
                 return error;

@@ -6,10 +6,12 @@
 #include "io/file_status.h"
 #include "io/file_system.h"
 #include "io/paths.h"
+#include "io/refusals.h"
 #include "io/win32_parts.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -42,7 +44,8 @@ void WriteLock::Release()
     fd_ = -1;
 }
 
-int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs, ReplaceTarget* found)
+int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs, ReplaceTarget* found,
+                 const LockWait& wait)
 {
     lock.Release();
     ReplaceTarget target;
@@ -60,7 +63,23 @@ int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs, Repla
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, MutexName(PathKey(TextOf(full))).c_str());
     if (mutex == nullptr)
         return ENOLCK;
-    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    // A second first, then the word, then the rest of the time allowed.
+    constexpr int kTellAfterMs = 1000;
+    const bool endless = wait.limitMs < 0;
+    const int first = endless ? kTellAfterMs : std::min(wait.limitMs, kTellAfterMs);
+    DWORD waited = WaitForSingleObject(mutex, static_cast<DWORD>(first));
+    if (waited == WAIT_TIMEOUT && (endless || wait.limitMs > kTellAfterMs))
+    {
+        if (wait.waiting)
+            wait.waiting(target.dir);
+        waited = WaitForSingleObject(
+            mutex, endless ? INFINITE : static_cast<DWORD>(wait.limitMs - kTellAfterMs));
+    }
+    if (waited == WAIT_TIMEOUT)
+    {
+        CloseHandle(mutex);
+        return kLockHeld;
+    }
     // Abandoned: its last holder died, and the lock is ours now.
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
     {

@@ -11,6 +11,7 @@
 #include "window/drag_drop.h"
 #include "window/entry_menus.h"
 #include "window/file_watch.h"
+#include "window/lock_wait.h"
 #include "window/qt_prompts.h"
 #include "window/repeat_note.h"
 #include "window/source_marks.h"
@@ -268,7 +269,7 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     files_ = std::make_unique<FileControls>(
         FileControls{table_, *sourcePath_, *destPath_, *slist1Box_, *slist2Box_, *statsCaption_,
                      *messages_, setup.dialog != nullptr ? *setup.dialog : *ownDialog_,
-                     std::move(settingsFile), setup.fs != nullptr ? *setup.fs : RealFileSystem(),
+                     std::move(settingsFile), setup.fs != nullptr ? *setup.fs : WindowFileSystem(),
                      setup.backupFolder.empty() ? BackupFolder() : std::move(setup.backupFolder)});
 
     files_->unsaved.onChange = [this](bool unsaved) { setWindowModified(unsaved); };

@@ -435,6 +435,26 @@ TEST_F(BackupsTest, NextBackupClearsTheTemporaryFilesACrashLeftForThisImage)
     EXPECT_TRUE(fs::exists(own + otherImage)) << "another image's is left to it";
 }
 
+// An image name so long that a backup's temporary name cannot hold the
+// backup's name whole: a crashed backup's file is still known and cleared.
+TEST_F(BackupsTest, ACrashedBackupOfALongNamedImageIsClearedToo)
+{
+    const std::string longImage = dir.file(std::string(246, 'n') + ".sav");
+    test::WriteText(longImage, "one");
+    Save("two", longImage);
+    BackupName killed = *ParseBackupName(
+        fs::path(ListBackups(longImage, place).backups[0].path).filename().string());
+    killed.sequence = 5;
+    const std::string stale = TempFileName(FormatBackupName(killed), "abcd1234");
+    ASSERT_LE(stale.size(), 255u);
+    const std::string own = ImageBackupFolder(longImage, place);
+    test::WriteText(own + stale, "cut short");
+
+    Save("three", longImage);
+    EXPECT_FALSE(fs::exists(own + stale));
+    EXPECT_EQ(Kept(longImage), (std::vector<std::string>{"two", "one"}));
+}
+
 TEST_F(BackupsTest, ABackupOfNothingNewStillClearsACrashedBackupsTemporaryFile)
 {
     test::WriteText(image, "one");
@@ -447,6 +467,26 @@ TEST_F(BackupsTest, ABackupOfNothingNewStillClearsACrashedBackupsTemporaryFile)
 
     EXPECT_EQ(Save("two").status, BackupStatus::Unchanged);
     EXPECT_FALSE(fs::exists(stale));
+}
+
+// An image moved to another folder finds the backups made under its old
+// path once it holds what one of them holds; another image of the same
+// name, which holds none of theirs, does not.
+TEST_F(BackupsTest, AMovedImageFindsTheBackupsOfItsOldPath)
+{
+    fs::create_directories(dir.file("a"));
+    fs::create_directories(dir.file("b"));
+    const std::string before = dir.file("a/game.sav");
+    test::WriteText(before, "one");
+    Save("two", before);
+    Save("one", before);
+    const std::string moved = dir.file("b/game.sav");
+    fs::rename(before, moved);
+    EXPECT_EQ(Kept(moved), (std::vector<std::string>{"two", "one"}));
+
+    const std::string other = dir.file("game.sav");
+    test::WriteText(other, "three");
+    EXPECT_TRUE(Kept(other).empty());
 }
 
 TEST_F(BackupsTest, ALinkAndItsFileShareTheirBackups)
@@ -635,10 +675,12 @@ TEST_F(BackupsTest, FlatBackupsMoveIntoTheImagesFolderOnceAndAreNotListedAgain)
 struct PrivateCase
 {
     const char* name;
-    unsigned mode;    // of the folder, made beforehand; 0: none there
-    unsigned owner;   // of that folder; 0: the user's own
-    int error;        // of CanBackUp and BackUp
-    bool own = false; // that folder is the image's own, in a backup folder of the user's
+    unsigned mode;      // of the folder, made beforehand; 0: none there
+    unsigned owner;     // of that folder; 0: the user's own
+    int error;          // of CanBackUp and BackUp
+    bool own = false;   // that folder is the image's own, in a backup folder of the user's
+    bool above = false; // that folder is the one that holds the backup folder
+    bool link = false;  // and the backup folder in it a link of that owner's to a private folder
 };
 
 const PrivateCase kPrivateCases[] = {
@@ -653,6 +695,12 @@ const PrivateCase kPrivateCases[] = {
     {"ImagesFolderTheUsersAlone", 0700, 0, 0, true},
     {"ImagesFolderAnyoneMayWrite", 0777, 0, kFolderOpenToOthers, true},
     {"ImagesFolderAnotherUsers", 0700, 2002, kFolderNotYours, true},
+    // Another user who may move the backup folder could put one of theirs,
+    // or a link to one of the user's own private folders, in its place.
+    {"AboveAnyoneMayWrite", 0777, 0, kFolderAboveOpenToOthers, false, true},
+    {"AboveAnotherUsers", 0755, 2002, kFolderAboveNotYours, false, true},
+    {"AboveSharedAndSticky", 01777, 2002, 0, false, true},
+    {"ALinkOfAnotherUsers", 01777, 2002, kFolderAboveNotYours, false, true, true},
 };
 
 class PrivateBackupFolder : public BackupsTest, public testing::WithParamInterface<PrivateCase>
@@ -668,12 +716,20 @@ TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
     if (::geteuid() != 0)
         GTEST_SKIP() << "making folders of other owners needs root";
     test::WriteText(image, "one");
-    const std::string premade = c.own ? ImageBackupFolder(image, place) : folder;
+    const std::string premade =
+        c.own ? ImageBackupFolder(image, place) : (c.above ? dir.file("state/tarnwick") : folder);
     if (c.mode != 0)
     {
         fs::create_directories(premade);
         ASSERT_EQ(::chown(premade.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(::chmod(premade.c_str(), c.mode), 0);
+    }
+    const std::string privateFolder = dir.file("private");
+    if (c.link)
+    {
+        fs::create_directories(privateFolder);
+        fs::create_directory_symlink(privateFolder, dir.file("state/tarnwick/backups"));
+        ASSERT_EQ(::lchown(dir.file("state/tarnwick/backups").c_str(), c.owner, c.owner), 0);
     }
 
     EXPECT_EQ(CanBackUp(image, ReadOnDisk(image), place), c.error);
@@ -682,7 +738,16 @@ TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
     if (c.error != 0)
     {
         EXPECT_EQ(result.status, BackupStatus::Failed);
-        EXPECT_TRUE(fs::is_empty(premade));
+        EXPECT_TRUE(c.link ? fs::is_empty(privateFolder) : fs::is_empty(premade));
+        // The refusal names the folder refused, not the one below or above.
+        const auto bare = [](std::string p)
+        {
+            while (p.size() > 1 && p.back() == '/')
+                p.pop_back();
+            return p;
+        };
+        EXPECT_EQ(bare(RefusedBackupFolder(image, place, c.error)),
+                  bare(c.link ? dir.file("state/tarnwick/backups") : premade));
         return;
     }
     EXPECT_EQ(result.status, BackupStatus::Made);
@@ -695,6 +760,8 @@ TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
         {
         };
         ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        if (made == premade)
+            continue;
         EXPECT_EQ(st.st_uid, ::geteuid()) << made;
         if (c.mode == 0)
         {

@@ -448,18 +448,20 @@ struct CountCase
 // A restore lists the backup folder to choose the backup, then once more to
 // keep the file it replaces.
 const CountCase kCountCases[] = {
-    {"Save", Writer::Save, 2, 1},
-    {"Export", Writer::Export, 2, 1},
-    {"Restore", Writer::Restore, 2, 2},
-    {"Setting", Writer::Setting, 2, 0},
+    {"Save", Writer::Save, 4, 1},
+    {"Export", Writer::Export, 4, 1},
+    {"Restore", Writer::Restore, 4, 2},
+    {"Setting", Writer::Setting, 4, 0},
 };
 
 class CountTest : public WritersTest, public testing::WithParamInterface<CountCase>
 {
 };
 
-// Every call of a write goes through the seam, and the file is read once
-// before the questions and once under the lock, never more.
+// Every call of a write goes through the seam, and the file is read twice
+// before the questions (two reads that agree are one save), once under the
+// lock, where agreeing with those is enough, and once in the last look,
+// never more.
 TEST_P(CountTest, ReadsTheFileTwiceAndListsTheBackupsOnce)
 {
     const CountCase& c = GetParam();

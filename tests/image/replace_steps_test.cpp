@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <thread>
 #ifndef _WIN32
+#include "io/file_system_posix.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -52,8 +54,9 @@ struct StepCase
 {
     const char* name;
     Emulator emulator;
-    bool noExchange; // a file system that cannot swap two names
-    bool killed;     // the writer dies at that step; the next save follows
+    bool noExchange;      // a file system that cannot swap two names
+    bool killed;          // the writer dies at that step; the next save follows
+    bool noLinks = false; // nor give a file a second name, as FAT and exFAT
 };
 
 const StepCase kStepCases[] = {
@@ -63,12 +66,35 @@ const StepCase kStepCases[] = {
     {"InPlaceWithoutTheSwap", Emulator::InPlace, true, false},
     {"ByRenameAndTheWriterKilled", Emulator::ByRename, false, true},
     {"InPlaceAndTheWriterKilled", Emulator::InPlace, false, true},
+    {"ByRenameWithoutLinks", Emulator::ByRename, true, false, true},
+    {"InPlaceWithoutLinks", Emulator::InPlace, true, false, true},
+    {"InPlaceWithoutLinksAndTheWriterKilled", Emulator::InPlace, true, true, true},
 };
+
+// The real file system, or for a case without links one that refuses them
+// as exFAT does, and the exchange and the rename that may not replace with it.
+FileSystem& RealFor(const StepCase& c)
+{
+#ifndef _WIN32
+    static const std::unique_ptr<FileSystem> lacking =
+        detail::FileSystemLacking({.linkRefusal = EPERM, .exchange = false});
+    if (c.noLinks)
+        return *lacking;
+#endif
+    (void)c;
+    return RealFileSystem();
+}
 
 class ReplaceSteps : public testing::TestWithParam<StepCase>
 {
   protected:
-    void SetUp() override { test::WriteAll(image, original); }
+    void SetUp() override
+    {
+        if (test::kWindows && GetParam().noLinks)
+            GTEST_SKIP()
+                << "Windows has no second names at all; its own road is the case without the swap";
+        test::WriteAll(image, original);
+    }
 
     // One save of slots through seam; what it came to.
     SaveEnd Save(FileSystem& seam, const PaneSlots* slots = nullptr)
@@ -119,7 +145,7 @@ class ReplaceSteps : public testing::TestWithParam<StepCase>
     Calls Count()
     {
         Calls calls;
-        test::StepFileSystem count;
+        test::StepFileSystem count(RealFor(GetParam()));
         AtStep(count, -1);
         EXPECT_EQ(Save(count), SaveEnd::Saved);
         calls.steps = count.calls;
@@ -130,7 +156,7 @@ class ReplaceSteps : public testing::TestWithParam<StepCase>
                 calls.lock = i;
             if (call == "Exchange " + image)
                 break;
-            if (call == "Identify " + image)
+            if (call == "Identify " + image || call == "ReadFile " + image)
                 calls.lastLook = i;
         }
         // Without the swap, the old image is moved aside first.
@@ -157,7 +183,15 @@ class ReplaceSteps : public testing::TestWithParam<StepCase>
         // On Windows, which takes no second name, the file is renamed over
         // without the swap, and the last look is the only guard.
         const bool unguarded = GetParam().noExchange && test::kWindows && at >= calls.lastLook;
-        if (!unguarded && saved)
+        // Without the swap, the new file is renamed over the image in one
+        // step, so that the image is never missing; a save another program
+        // renames over it in the moment before goes with that rename, where
+        // moving the old file aside first would leave the path empty for an
+        // in-place writer on every save.
+        const bool renamedOverInTheGap = GetParam().noExchange && !test::kWindows &&
+                                         GetParam().emulator == Emulator::ByRename &&
+                                         at == calls.placed;
+        if (!unguarded && !renamedOverInTheGap && saved)
         {
             EXPECT_TRUE(test::ReadAll(image) == theirs || inBackup)
                 << "the emulator's save at step " << at << " (" << step << ") is lost";
@@ -218,7 +252,7 @@ TEST_P(ReplaceSteps, TheEmulatorsLastSaveIsNeverLost)
     for (int at = 0; at < steps; ++at)
     {
         const Bytes theirs = EmulatorsSave(at);
-        test::StepFileSystem seam;
+        test::StepFileSystem seam(RealFor(c));
         AtStep(seam, at);
         std::string step;
         bool saved = true;
@@ -244,7 +278,7 @@ TEST_P(ReplaceSteps, TheEmulatorsLastSaveIsNeverLost)
             // Killed at the step, or the step came after its last call.
             ASSERT_TRUE(WIFEXITED(status));
             // The next save goes over whatever is there, keeping it first.
-            test::StepFileSystem next;
+            test::StepFileSystem next(RealFor(c));
             ASSERT_EQ(Save(next), SaveEnd::Saved) << "after a kill at step " << at;
         }
         else
@@ -274,7 +308,7 @@ TEST_P(ReplaceSteps, NoSaveIsLostWithASecondWriter)
     for (int at = 0; at < calls.steps; ++at)
     {
         const Bytes theirs = EmulatorsSave(at);
-        test::StepFileSystem seam;
+        test::StepFileSystem seam(RealFor(c));
         AtStep(seam, at);
         std::string step;
         bool saved = true;
@@ -285,7 +319,7 @@ TEST_P(ReplaceSteps, NoSaveIsLostWithASecondWriter)
         std::atomic<bool> atLock{false};
         std::atomic<bool> done{false};
         SaveEnd secondEnd = SaveEnd::Saved;
-        test::StepFileSystem other;
+        test::StepFileSystem other(RealFor(c));
         AtStep(other, calls.lock);
         other.act = [&](const std::string&, const std::string&) { atLock = true; };
         seam.act = [&](const std::string& call, const std::string& path)

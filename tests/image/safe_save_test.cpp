@@ -1,4 +1,5 @@
 #include "image/safe_save.h"
+#include "image/save_conversation.h"
 #include "io/file_system.h"
 #include "io/replace.h"
 #include "io/temp_names.h"
@@ -7,6 +8,7 @@
 #include "io/write_lock.h"
 #include "support/failing_file_system.h"
 #include "support/platform.h"
+#include "support/step_file_system.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
 
@@ -21,6 +23,8 @@
 #include <thread>
 #include <tuple>
 #ifndef _WIN32
+#include "io/file_system_posix.h"
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -613,7 +617,14 @@ class ReplaceOwners : public SafeSaveTest, public testing::WithParamInterface<Ow
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "making files of other owners needs root";
+        // The backups outside the shared folder, whose other users could
+        // move them away: in a folder anyone may make a folder in that only
+        // its owners may move, as /tmp.
+        fs::permissions(backupsRoot.path(), fs::perms(01777));
+        folder = backupsRoot.file("backups/");
     }
+
+    test::TempDir backupsRoot;
 
     // Saves as the row's saver: the status, the failed step and why.
     std::tuple<SaveStatus, FileStep, WriteAccess> SaveAs(const OwnerCase& c,
@@ -701,6 +712,134 @@ TEST_P(ReplaceOwners, KeepsModeOwnerAndGroupOrRefuses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, ReplaceOwners, testing::ValuesIn(kOwnerCases), test::CaseName());
+
+// The file replaced, kept as the backup under a second name, is another
+// program's open file, which writes into it after the replace: the backup
+// still holds exactly what was replaced, and the later save is kept too.
+TEST_F(SafeSaveTest, ABackupHoldsWhatWasReplacedThoughTheFileIsWrittenAfter)
+{
+    if (test::kWindows)
+        GTEST_SKIP() << "Windows keeps no backup by a second name";
+    struct WrittenAfter : test::StepFileSystem
+    {
+        std::vector<std::uint8_t> theirs;
+        int SealFile(const std::string& path, std::uint32_t mode) override
+        {
+            test::WriteAll(path, theirs);
+            return StepFileSystem::SealFile(path, mode);
+        }
+    } seam;
+    seam.theirs = Image({kStop});
+    test::WriteAll(image, Image({kA}));
+    const PaneSlots mine = PaneOf({kB});
+    SaveRequest request(mine, image, BackupPlace{folder, seam, nullptr});
+    struct Yes : SaveAnswers
+    {
+        bool Ask(const SaveQuestion&) override { return true; }
+    } yes;
+    ASSERT_EQ(RunSave(request, yes).end, SaveEnd::Saved);
+    EXPECT_EQ(test::ReadAll(image), Image({kB}));
+    EXPECT_EQ(Kept(), (Images{Image({kStop}), Image({kA})}));
+}
+
+// Each way a file system says it gives files no second names, with and
+// without the exchange: saves go on by the road for such file systems, and
+// the backup is a copy.
+struct NoLinksCase
+{
+    const char* name;
+    int refusal;
+    bool exchange;
+};
+
+const NoLinksCase kNoLinksCases[] = {
+    {"PermissionAsExfat", EPERM, false},
+    {"NotSupported", EOPNOTSUPP, false},
+    {"NotImplemented", ENOSYS, false},
+    {"TooManyLinks", EMLINK, false},
+    {"AnotherDisk", EXDEV, false},
+    {"PermissionWithTheExchange", EPERM, true},
+    {"NotSupportedWithTheExchange", EOPNOTSUPP, true},
+};
+
+class NoLinks : public SafeSaveTest, public testing::WithParamInterface<NoLinksCase>
+{
+};
+
+TEST_P(NoLinks, SavesGoOnWithBackupsAndWithout)
+{
+    const std::unique_ptr<FileSystem> lacking =
+        detail::FileSystemLacking({GetParam().refusal, GetParam().exchange});
+    const BackupPlace there{folder, *lacking, nullptr};
+    test::WriteAll(image, Image({kA}));
+
+    const SaveResult kept = Save(PaneOf({kB}), BackupPolicy::Required, there);
+    EXPECT_EQ(kept.status, SaveStatus::Ok);
+    EXPECT_EQ(kept.backup.status, BackupStatus::Made);
+    const SaveResult bare = Save(PaneOf({kA, kB}), BackupPolicy::None, there);
+    EXPECT_EQ(bare.status, SaveStatus::Ok);
+
+    EXPECT_EQ(test::ReadAll(image), Image({kA, kB}));
+    EXPECT_EQ(Kept(), Images{Image({kA})});
+    for (const std::string& name : dir.entries())
+        EXPECT_FALSE(TempFileStem(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, NoLinks, testing::ValuesIn(kNoLinksCases), test::CaseName());
+
+// Files under the image's temporary names that another user put in a shared
+// folder: a save neither keeps them as backups (which would push out the
+// user's own, and let a restore put them in the image) nor removes them.
+struct PlantedCase
+{
+    const char* name;
+    unsigned folderMode;
+    unsigned plantedBy; // the owner of the planted files
+};
+
+const PlantedCase kPlantedCases[] = {
+    {"AnotherUsersInAStickyFolder", 01777, 2002},
+    {"TheUsersOwnMovedInAGroupFolder", 0770, 0},
+    {"AnotherUsersInAGroupFolder", 0770, 2002},
+};
+
+class PlantedTemps : public SafeSaveTest, public testing::WithParamInterface<PlantedCase>
+{
+};
+
+TEST_P(PlantedTemps, AreNeitherKeptNorRemoved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making files of other owners needs root";
+    const PlantedCase& c = GetParam();
+    test::TempDir backupsRoot;
+    const BackupPlace own{backupsRoot.file("backups/"), RealFileSystem(), nullptr};
+    fs::permissions(dir.path(), fs::perms(c.folderMode));
+    test::WriteAll(image, Image({kA}));
+    std::vector<std::string> planted;
+    for (int i = 0; i < 25; ++i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, ".game.sav.tarnwick-plant%03d.swap", i);
+        planted.push_back(dir.file(name));
+        test::WriteAll(planted.back(), Image({kStop}));
+        ASSERT_EQ(::chown(planted.back().c_str(), c.plantedBy, c.plantedBy), 0);
+    }
+    const PaneSlots mine = PaneOf({kB});
+    SaveRequest request(mine, image, own);
+    struct Yes : SaveAnswers
+    {
+        bool Ask(const SaveQuestion&) override { return true; }
+    } yes;
+    EXPECT_EQ(RunSave(request, yes).end, SaveEnd::Saved);
+    for (const Backup& b : ListBackups(image, own).backups)
+        EXPECT_NE(test::ReadAll(b.path), Image({kStop})) << "a planted file kept as a backup";
+    for (const std::string& path : planted)
+        EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PlantedTemps, testing::ValuesIn(kPlantedCases), test::CaseName());
+
 #endif
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "io/file_system_parts.h"
 #include "io/paths.h"
 #include "io/read_file.h"
+#include "io/refusals.h"
 #include "io/replace.h"
 #include "io/temp_names.h"
 
@@ -17,8 +18,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <thread>
+#include <utility>
+#ifndef _WIN32
+#include "io/file_system_posix.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace tarnwick
 {
@@ -397,6 +408,11 @@ TEST(FileSystem, TemporaryNameOfALongFileNameStillFits)
         EXPECT_EQ(test::ReadAll(dir.file(name)), NewBytes());
         EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
     }
+    // Two long names that begin alike keep their temporary files apart.
+    const std::string other = std::string(250, 'n') + ".bak";
+    EXPECT_NE(TempFileName(name, "abcd1234"), TempFileName(other, "abcd1234"));
+    EXPECT_TRUE(IsTempFileOf(TempFileName(name, "abcd1234"), name));
+    EXPECT_FALSE(IsTempFileOf(TempFileName(name, "abcd1234"), other));
 }
 
 } // namespace
@@ -473,6 +489,173 @@ TEST(FileSystem, ReadFileBytesIntoAnEarlierResultKeepsNothingOfIt)
         EXPECT_EQ(into.bytes, fresh.bytes);
     }
 }
+
+// Another program's write in place, seen half done by a read: the first
+// reads give a mix of two saves, until the write ends (writesLeft 0) or
+// never (writesLeft below 0).
+class HalfWritten : public FileSystem
+{
+  public:
+    int writesLeft = 1;
+    std::vector<std::uint8_t> whole;
+
+    int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
+                   std::string& path, std::unique_ptr<WritableFile>& file) override
+    {
+        return RealFileSystem().CreateTemp(dir, stem, mode, path, file);
+    }
+    int Rename(const std::string& from, const std::string& to) override
+    {
+        return RealFileSystem().Rename(from, to);
+    }
+    int RenameNew(const std::string& from, const std::string& to) override
+    {
+        return RealFileSystem().RenameNew(from, to);
+    }
+    int Remove(const std::string& path) override { return RealFileSystem().Remove(path); }
+    void SyncDir(const std::string& dir) override { RealFileSystem().SyncDir(dir); }
+    FileBytes ReadFile(const std::string& path, std::size_t limit, bool all) override
+    {
+        FileBytes read = FileSystem::ReadFile(path, limit, all);
+        if (writesLeft != 0 && read.bytes.size() == whole.size())
+        {
+            // A different part of the new save reached the file each time.
+            const std::size_t done = (++reads * 4096) % whole.size();
+            std::copy(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(done),
+                      read.bytes.begin());
+            if (writesLeft > 0)
+                --writesLeft;
+        }
+        return read;
+    }
+
+  private:
+    std::size_t reads = 0;
+};
+
+TEST(FileSystem, AReadIsTwoReadsThatAgree)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("game.sav");
+    const std::vector<std::uint8_t> old(65536, 0x11);
+    test::WriteAll(path, old);
+    HalfWritten seam;
+    seam.whole.assign(65536, 0x22);
+
+    const OnDisk once = ReadOnDisk(path, seam);
+    EXPECT_EQ(once.error, 0);
+    EXPECT_EQ(once.bytes, old) << "a half-written save was read as one";
+
+    seam.writesLeft = -1;
+    const OnDisk never = ReadOnDisk(path, seam);
+    EXPECT_EQ(never.error, kFileKeepsChanging);
+    EXPECT_TRUE(never.bytes.empty());
+}
+
+#ifndef _WIN32
+// Another program that opened the image before the replace writes into it
+// after: that save is kept, in the file taken out, which stays for the next
+// writer to keep, or, where the old file is held open, put back.
+TEST(FileSystem, ASaveWrittenIntoTheReplacedFileAfterIsKept)
+{
+    for (const bool exchange : {true, false})
+    {
+        SCOPED_TRACE(exchange ? "swapped" : "moved aside");
+        test::TempDir dir;
+        const std::string path = dir.file("game.sav");
+        test::WriteAll(path, std::vector<std::uint8_t>(65536, 0x11));
+        const OnDisk read = ReadOnDisk(path);
+        const std::unique_ptr<FileSystem> fs =
+            detail::FileSystemLacking({exchange ? 0 : EPERM, exchange});
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::vector<std::uint8_t> theirs(65536, 0x33);
+        // Once the new file is in place, and the writer has had its look at
+        // the old one: it then waits for this handle to close.
+        std::thread late(
+            [&]
+            {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (test::ReadAll(path) != NewBytes() &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                EXPECT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0), 65536);
+                ::close(fd);
+            });
+        const FileResult result = ReplaceFile(path, NewBytes(), read, *fs);
+        late.join();
+        // Swapped, it is kept beside the new image; held open, it goes back.
+        bool kept =
+            !exchange && result.failed == FileStep::Changed && test::ReadAll(path) == theirs;
+        if (exchange)
+        {
+            EXPECT_TRUE(result.ok()) << static_cast<int>(result.failed) << " " << result.error;
+            EXPECT_EQ(test::ReadAll(path), NewBytes());
+        }
+        for (const std::string& name : dir.entries())
+            kept = kept || (IsSwapFileName(name) && test::ReadAll(dir.file(name)) == theirs);
+        EXPECT_TRUE(kept) << "the save written after the replace is gone";
+    }
+}
+#endif
+
+#ifndef _WIN32
+// An in-place write between the read and the replace that leaves the size
+// and the time as they were (a write changes the time when it starts, which
+// may be before the read): only the bytes tell, and the replace is refused,
+// at the last look, at the swap, or after the rename without the swap.
+TEST(FileSystem, AWriteInPlaceIsSeenByItsBytes)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("game.sav");
+    const std::vector<std::uint8_t> ours(65536, 0x11);
+    const std::vector<std::uint8_t> theirs(65536, 0x33);
+    OnDisk read;
+    const auto writeInPlace = [&]
+    {
+        test::WriteAll(path, theirs);
+        const timespec times[2] = {
+            {0, UTIME_OMIT},
+            {read.id.modifiedNs / 1'000'000'000, read.id.modifiedNs % 1'000'000'000}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    struct InPlace : ReplaceHook
+    {
+        std::function<void()> write;
+        FileResult BeforeRename() override
+        {
+            write();
+            return {};
+        }
+    };
+    for (const char* when : {"BeforeTheLastLook", "BeforeTheSwap", "BeforeTheRenameWithoutTheSwap"})
+    {
+        const std::string_view at = when;
+        test::WriteAll(path, ours);
+        read = ReadOnDisk(path);
+        const std::unique_ptr<FileSystem> lacking =
+            detail::FileSystemLacking({0, at != "BeforeTheRenameWithoutTheSwap"});
+        test::FailingFileSystem seam(*lacking);
+        InPlace hook;
+        hook.write = writeInPlace;
+        if (at != "BeforeTheLastLook")
+        {
+            seam.beforeRename = [&, once = true](const std::string& to) mutable
+            {
+                if (to == path && std::exchange(once, false))
+                    writeInPlace();
+            };
+        }
+        const FileResult result =
+            ReplaceFile(path, NewBytes(), read, seam, at == "BeforeTheLastLook" ? &hook : nullptr);
+        EXPECT_EQ(result.failed, FileStep::Changed) << when;
+        EXPECT_EQ(test::ReadAll(path), theirs) << when;
+        for (const std::string& name : dir.entries())
+            EXPECT_FALSE(TempFileStem(name)) << name << " left " << when;
+    }
+}
+#endif
 
 } // namespace
 } // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "io/write_lock.h"
 
+#include "io/refusals.h"
+
 #include "support/platform.h"
 #include "support/table_cases.h"
 #include "support/temp_dir.h"
@@ -11,6 +13,9 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace tarnwick
 {
@@ -226,6 +231,25 @@ TEST_P(LockRefused, SaysWhyWithoutWaitingOrMakingAnything)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, LockRefused, testing::ValuesIn(kRefused), test::CaseName());
+
+#ifndef _WIN32
+// A folder the user may write in but not read: a lock on the file would not
+// keep writers apart across a rename, so the write is refused, saying why.
+TEST(WriteLock, AFolderThatCannotBeReadIsRefused)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    test::TempDir dir;
+    const std::string folder = dir.file("dropbox");
+    fs::create_directory(folder);
+    test::WriteText(folder + "/game.sav", "one");
+    fs::permissions(folder, fs::perms(0300));
+    WriteLock lock;
+    EXPECT_EQ(LockForWrite(folder + "/game.sav", lock), kFolderNotReadable);
+    EXPECT_FALSE(lock.held());
+    fs::permissions(folder, fs::perms(0700));
+}
+#endif
 
 } // namespace
 } // namespace tarnwick

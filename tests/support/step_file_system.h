@@ -135,6 +135,17 @@ class StepFileSystem : public FileSystem
         return real_.HardLink(from, to);
     }
     bool MayKeepByLink(const ReplaceTarget& target) override { return real_.MayKeepByLink(target); }
+    void WaitUntilClosed(const std::string& path) override
+    {
+        Step("WaitUntilClosed", path);
+        real_.WaitUntilClosed(path);
+    }
+    int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override
+    {
+        Step("Hold", path);
+        ++opens;
+        return real_.Hold(path, held);
+    }
     int SealFile(const std::string& path, std::uint32_t mode) override
     {
         Step("SealFile", path);
