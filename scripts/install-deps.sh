@@ -12,6 +12,7 @@ packages=(
     libcli11-dev nlohmann-json3-dev
     shared-mime-info libglib2.0-bin jq
     dpkg-dev file lintian
+    exfat-fuse exfatprogs  # a save on a real exFAT volume, where the machine can mount one
 )
 # The Windows build: MinGW-w64 and Wine; what building Qt from Debian's
 # source takes; Xvfb and xwininfo for the window's start under Wine; zip.
