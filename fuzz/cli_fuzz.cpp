@@ -84,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = fuzz::ScratchFile("cli.sav");
     WriteScratch(path, bytes);
     const Output json = Run({"list", "--json", path});
-    Require(json.code == cli::kDone, "list --json failed");
+    // A file without the magic is listed, and ends with 1.
+    Require(json.code == (parsed.unshown.noMagic ? cli::kRefused : cli::kDone),
+            "list --json ended with the wrong status");
     Require(json.out == text + '\n', "list --json differs from the listing");
 
     const Output plain = Run({"list", path});

@@ -51,6 +51,12 @@ configure_options=(
 )
 cmake_options=(-G Ninja "-DCMAKE_TOOLCHAIN_FILE=$toolchain"
                -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+# Qt keeps its prefix in the program, and the names of its sources where it
+# reports an unexpected state: neither is to name this machine's folders.
+# The prefix is one that no Windows machine has (a static Qt loads no
+# plugins from it), and the real folder is given at install time.
+qt_prefix=/qt-static-in-tarnwick
+source_names() { echo "-ffile-prefix-map=$1/src=qtbase -ffile-prefix-map=$1/build=qtbase-build"; }
 
 # --- The source: kept in the cache, so a later run needs no network. -------
 source_dir=$cache/source/qt6-base_${version}
@@ -115,6 +121,7 @@ key_text() {
         g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev 2> /dev/null || true)"
     echo "binutils: $(x86_64-w64-mingw32-ld --version | head -n 1)"
     echo "host qt: $host_qt $version"
+    echo "prefix: $qt_prefix; sources named as $(source_names WORK)"
     echo "cmake: $(cmake --version | head -n 1)"
     echo "ninja: $(ninja --version)"
 }
@@ -174,9 +181,10 @@ build_qt() {
     (cd "$work" && dpkg-source -x "$dsc" src) &&
         mkdir "$work/build" &&
         (cd "$work/build" &&
-            ../src/configure -prefix "$staging" "${configure_options[@]}" -- "${cmake_options[@]}" &&
+            CFLAGS="$(source_names "$work")" CXXFLAGS="$(source_names "$work")" \
+                ../src/configure -prefix "$qt_prefix" "${configure_options[@]}" -- "${cmake_options[@]}" &&
             cmake --build . --parallel "$jobs" &&
-            cmake --install .) &&
+            cmake --install . --prefix "$staging") &&
         notices "$work/src" "$staging/notices"
 }
 

@@ -3,8 +3,8 @@
 # 64-bit Windows with MinGW-w64 and runs the tests under Wine, in a Wine
 # prefix of its own that is removed afterwards; then compares tarnwick-cli.exe
 # with a Linux build of tarnwick-cli on the seed images, checks that the real
-# window starts under Wine and shows two images as the Linux one does, and
-# packs the portable zip.
+# window starts under Wine and shows two images as the Linux one does, packs
+# the portable zip and the installer, and tries the installer under Wine.
 #
 # Qt for Windows comes from scripts/build-qt-windows.sh (built once, then
 # cached). GoogleTest is built from Debian's sources with the same compiler;
@@ -105,4 +105,7 @@ fi
 bash tests/windows/window_starts.sh "$build/linux/src/window/tarnwick" \
     "$build/tarnwick/src/window/tarnwick.exe" fuzz/corpus/image "$build/window-starts"
 bash scripts/windows-zip.sh "$build" "$qt_prefix"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/tarnwick/CMakeCache.txt")
+bash tests/windows/installer.sh "$build/tarnwick-$version-windows-x64-setup.exe" "$version" \
+    fuzz/corpus/image
 echo "Windows build and tests under Wine: $((SECONDS - start)) s (Qt for Windows: $qt_seconds s)"

@@ -1,7 +1,10 @@
 // backups and restore: the copies that saves keep of the files they replace.
 #include "cli/command.h"
 #include "cli/images.h"
+#include "cli/json_images.h"
 #include "cli/texts.h"
+#include "display/codepage.h"
+#include "display/listing.h"
 #include "display/messages.h"
 #include "image/compare.h"
 #include "image/safe_save.h"
@@ -13,11 +16,6 @@ namespace tarnwick::cli
 
 namespace
 {
-
-struct BackupsOptions
-{
-    std::string image;
-};
 
 struct RestoreOptions
 {
@@ -56,48 +54,180 @@ std::optional<PaneSlots> SlotsNow(const std::string& path)
 
 } // namespace
 
+namespace
+{
+
+// One image's backups and what each changed into, read once for both forms.
+struct BackupsOfImage
+{
+    ImageBackupList list;
+    std::optional<PaneSlots> now;
+    std::vector<const PaneSlots*> lists;
+    std::vector<StepChanges> steps;
+
+    // The list each backup is compared with: the next newer one, or the image now.
+    const PaneSlots* Newer(std::size_t i) const
+    {
+        const StepChanges& step = steps[i];
+        return !step.known      ? nullptr
+               : step.newer < 0 ? &*now
+                                : lists[static_cast<std::size_t>(step.newer)];
+    }
+};
+
+std::optional<BackupsOfImage> ReadBackups(const Context& ctx, const std::string& image, int& code)
+{
+    const BackupPlace place = BackupsOf(ctx);
+    BackupsOfImage b;
+    b.list = ListImageBackups(image, place);
+    if (b.list.error != 0)
+    {
+        code = ctx.Fail(kFileError, BackupFolderUnreadableText(place.folder, b.list.error));
+        return std::nullopt;
+    }
+    // What each backup changed into: the next newer one, the newest the image now.
+    b.now = SlotsNow(image);
+    for (const ImageBackup& one : b.list.backups)
+        b.lists.push_back(one.slots ? &*one.slots : nullptr);
+    b.steps = ChangesToNewer(b.lists, b.now ? &*b.now : nullptr);
+    return b;
+}
+
+int PrintBackups(const Context& ctx, const std::string& image)
+{
+    int code = kDone;
+    std::optional<BackupsOfImage> read = ReadBackups(ctx, image, code);
+    if (!read)
+        return code;
+    const BackupsOfImage& b = *read;
+    if (b.list.backups.empty())
+    {
+        ctx.out << NoBackupsText(image, BackupsOf(ctx).folder) << '\n';
+        return kDone;
+    }
+    const std::size_t numberWidth = std::to_string(b.list.backups.size()).size();
+    for (std::size_t i = 0; i < b.list.backups.size(); ++i)
+    {
+        const ImageBackup& one = b.list.backups[i];
+        const std::string number = std::to_string(one.backup.number);
+        // A backup that is not a whole image says so where its entries are.
+        const std::string entries = one.entries && one.whole != Wholeness::Whole
+                                        ? EntriesText(one.entries) + ", not a whole image"
+                                        : EntriesText(one.entries);
+        ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
+                << BackupTimeText(one.backup.time) << "  " << entries << "  "
+                << ShownName(one.backup.path) << '\n';
+        if (const std::string changed =
+                BackupChangedText(b.steps[i], b.lists[i], b.Newer(i), &ShownTitle);
+            !changed.empty())
+            ctx.out << std::string(numberWidth + 2, ' ') << changed << '\n';
+    }
+    return kDone;
+}
+
+void WriteTitles(JsonWriter& json, const char* key, const PaneSlots& slots,
+                 const std::vector<int>& lines)
+{
+    json.Key(key);
+    json.Array();
+    for (const int k : lines)
+    {
+        json.String(Cp1252ToUtf8(TitleText(slots[static_cast<std::size_t>(k)].header)));
+    }
+    json.End();
+}
+
+// What the save after a backup changed, null when it cannot be told.
+void WriteChanges(JsonWriter& json, const BackupsOfImage& b, std::size_t i)
+{
+    json.Key("changes");
+    const PaneSlots* older = b.lists[i];
+    const PaneSlots* newer = b.Newer(i);
+    if (older == nullptr || newer == nullptr)
+        return json.Null();
+    const StepChanges& step = b.steps[i];
+    json.Object();
+    json.Key("against");
+    if (step.newer < 0)
+        json.String("image");
+    else
+        json.Number(b.list.backups[static_cast<std::size_t>(step.newer)].backup.number);
+    WriteTitles(json, "added", *newer, step.changes.added);
+    WriteTitles(json, "removed", *older, step.changes.removed);
+    json.Key("changed");
+    json.Array();
+    for (const EntryStanding& s : step.changes.changed)
+    {
+        json.Object();
+        json.Member("title",
+                    Cp1252ToUtf8(TitleText(newer->at(static_cast<std::size_t>(s.here)).header)));
+        json.Member("frames_difference", s.frames);
+        json.End();
+    }
+    json.End();
+    json.End();
+}
+
+std::optional<int> BackupsMembers(const Context& ctx, JsonWriter& json, const std::string& image)
+{
+    int code = kDone;
+    std::optional<BackupsOfImage> read = ReadBackups(ctx, image, code);
+    if (!read)
+        return std::nullopt;
+    const BackupsOfImage& b = *read;
+    json.Member("folder", ShownName(BackupsOf(ctx).folder));
+    json.Key("backups");
+    json.Array();
+    for (std::size_t i = 0; i < b.list.backups.size(); ++i)
+    {
+        const ImageBackup& one = b.list.backups[i];
+        json.Object();
+        json.Member("number", one.backup.number);
+        json.Member("time", one.backup.time);
+        json.Member("time_utc", BackupTimeText(one.backup.time));
+        json.Member("file", ShownName(one.backup.path));
+        json.Key("entry_count");
+        if (one.entries)
+            json.Number(*one.entries);
+        else
+            json.Null();
+        json.Key("whole");
+        json.Bool(one.entries && one.whole == Wholeness::Whole);
+        json.Key("entries");
+        if (one.slots)
+        {
+            json.Array();
+            for (int k = 0; k < CountSlots(*one.slots); ++k)
+                WriteEntry(json, *one.slots, k);
+            json.End();
+        }
+        else
+            json.Null();
+        WriteChanges(json, b, i);
+        json.End();
+    }
+    json.End();
+    return kDone;
+}
+
+struct BackupsOptions
+{
+    JsonForm form;
+};
+
+} // namespace
+
 Run SetupBackups(Options& sub)
 {
     auto o = std::make_shared<BackupsOptions>();
-    sub.Add("IMAGE", o->image, "The image whose backups to list").Required();
-    return [o](Context& ctx) -> int
+    const Arg images = sub.AddWords("IMAGE", "The images whose backups to list").Required();
+    AddJsonForms(sub, o->form, "backups");
+    return [o, images](Context& ctx) -> int
     {
-        const BackupPlace place = BackupsOf(ctx);
-        const ImageBackupList list = ListImageBackups(o->image, place);
-        if (list.error != 0)
-            return ctx.Fail(kFileError, BackupFolderUnreadableText(place.folder, list.error));
-        if (list.backups.empty())
-        {
-            ctx.out << NoBackupsText(o->image, place.folder) << '\n';
-            return kDone;
-        }
-        const std::size_t numberWidth = std::to_string(list.backups.size()).size();
-        // What each backup changed into: the next newer one, the newest the image now.
-        const std::optional<PaneSlots> now = SlotsNow(o->image);
-        std::vector<const PaneSlots*> lists;
-        for (const ImageBackup& b : list.backups)
-            lists.push_back(b.slots ? &*b.slots : nullptr);
-        const std::vector<StepChanges> steps = ChangesToNewer(lists, now ? &*now : nullptr);
-        for (std::size_t i = 0; i < list.backups.size(); ++i)
-        {
-            const ImageBackup& b = list.backups[i];
-            const std::string number = std::to_string(b.backup.number);
-            // A backup that is not a whole image says so where its entries are.
-            const std::string entries = b.entries && b.whole != Wholeness::Whole
-                                            ? EntriesText(b.entries) + ", not a whole image"
-                                            : EntriesText(b.entries);
-            ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
-                    << BackupTimeText(b.backup.time) << "  " << entries << "  "
-                    << ShownName(b.backup.path) << '\n';
-            const StepChanges& step = steps[i];
-            const PaneSlots* newer = !step.known      ? nullptr
-                                     : step.newer < 0 ? &*now
-                                                      : lists[static_cast<std::size_t>(step.newer)];
-            if (const std::string changed = BackupChangedText(step, lists[i], newer, &ShownTitle);
-                !changed.empty())
-                ctx.out << std::string(numberWidth + 2, ' ') << changed << '\n';
-        }
-        return kDone;
+        if (o->form.any())
+            return PrintJsonImages(ctx, images.Words(), o->form, &BackupsMembers);
+        return ForEachImage(ctx, images.Words(),
+                            [&](const std::string& image) { return PrintBackups(ctx, image); });
     };
 }
 

@@ -29,9 +29,9 @@ constexpr std::array<Command, 12> kCommands{{
     {"show", "Show the five detail lines of one entry", &SetupShow},
     {"copy", "Append entries of one image to another and save it", &SetupCopy},
     {"delete", "Delete entries of an image and save it", &SetupDelete},
-    {"move", "Move one entry of an image up, down or to a line and save it", &SetupMove,
+    {"move", "Move entries of an image up, down or to a line and save it", &SetupMove,
      "(--up | --down | --to LINE)"},
-    {"export", "Write one entry as a block file", &SetupExport},
+    {"export", "Write entries as block files", &SetupExport, "(FILE | --to FOLDER)"},
     {"import", "Append block files to an image and save it", &SetupImport},
     {"diff", "Say which of two images holds the newer copy of each save", &SetupDiff},
     {"merge", "Copy into an image the entries another holds and it lacks (or holds older)",
@@ -101,6 +101,7 @@ int Parse(std::vector<std::string> args, std::ostream& out, std::ostream& err, F
     const auto add = [&](const Command& c)
     {
         CLI::App* sub = app.add_subcommand(c.name, c.summary);
+        sub->footer(CommandFooter(c.name));
         Options options(*sub);
         runs.emplace_back(sub, c.setup(options));
     };

@@ -5,6 +5,7 @@
 #include "cli/texts.h"
 #include "display/messages.h"
 #include "edit/edits.h"
+#include "edit/repeats.h"
 #include "image/block_file.h"
 #include "image/save_image.h"
 
@@ -24,9 +25,10 @@ struct Incoming
 };
 
 // The destination with every incoming entry appended, or the refusal of the
-// first that may not go in.
+// first that may not go in. A copy of a save the destination holds is named
+// on standard error; with replace it takes that entry's place instead.
 int AppendAll(const Context& ctx, const WriteOptions& write, const std::string& destPath,
-              const std::vector<Incoming>& incoming, const char* verb,
+              const std::vector<Incoming>& incoming, const char* verb, bool replace,
               std::vector<SlotRecord> zeroFilled = {})
 {
     int code = kDone;
@@ -41,8 +43,19 @@ int AppendAll(const Context& ctx, const WriteOptions& write, const std::string& 
     {
         const int line = CountSlots(slots) + 1;
         if (const CopyRefusal refusal = AppendCopy(slots, in.entry); refusal != CopyRefusal::None)
-            return ctx.Fail(kRefused,
-                            CopyRefusedText(in.name, destPath, CopyRefusalMessage(refusal)));
+            return ctx.Fail(kRefused, CopyRefusedText(in.name, destPath, refusal));
+        const std::vector<Repeat> repeats = FindRepeats(slots, {line - 1});
+        if (!repeats.empty() && replace)
+        {
+            ReplaceHeld(slots, repeats.front());
+            changes.push_back({verb, in.name + " in place of line " +
+                                         std::to_string(repeats.front().held + 1) + " of " +
+                                         QuotedName(destPath)});
+            continue;
+        }
+        if (!repeats.empty())
+            ctx.Warn(QuotedName(destPath) + ": " + RepeatText(slots, repeats.front(), &ShownTitle) +
+                     " --replace puts the copy in its place.");
         changes.push_back(
             {verb, in.name + " to line " + std::to_string(line) + " of " + QuotedName(destPath)});
     }
@@ -54,6 +67,7 @@ struct CopyOptions
     std::string source;
     std::vector<std::string> entries;
     std::string dest;
+    bool replace = false;
     WriteOptions write;
 };
 
@@ -61,6 +75,7 @@ struct ImportOptions
 {
     std::string dest;
     std::vector<std::string> files;
+    bool replace = false;
     WriteOptions write;
 };
 
@@ -72,9 +87,14 @@ std::optional<SlotRecord> ReadBlock(const Context& ctx, const std::string& path,
         return std::move(read.block);
     const bool failed =
         read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead;
-    code = ctx.Fail(failed ? kFileError : kRefused, BlockFileMessage(path, read));
+    code =
+        ctx.Fail(failed ? kFileError : kRefused, BlockFileMessage(path, read, kImageNotBlockHint));
     return std::nullopt;
 }
+
+constexpr const char* kReplaceHelp =
+    "An entry the image already holds a copy of (the same title and type) takes that copy's "
+    "place instead of being appended";
 
 } // namespace
 
@@ -88,6 +108,7 @@ Run SetupCopy(Options& sub)
     sub.Add("--to", o->dest, "The image to append them to; made when it does not exist")
         .TypeName("DEST")
         .Required();
+    sub.Flag("--replace", o->replace, kReplaceHelp);
     AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {
@@ -104,7 +125,8 @@ Run SetupCopy(Options& sub)
             incoming.push_back({source->slots[static_cast<std::size_t>(*k)],
                                 EntryName(source->slots, *k) + " of " + QuotedName(o->source)});
         }
-        return AppendAll(ctx, o->write, o->dest, incoming, "copy", ZeroFilledOf(*source));
+        return AppendAll(ctx, o->write, o->dest, incoming, "copy", o->replace,
+                         ZeroFilledOf(*source));
     };
 }
 
@@ -113,6 +135,7 @@ Run SetupImport(Options& sub)
     auto o = std::make_shared<ImportOptions>();
     sub.Add("DEST", o->dest, "The image to append to; made when it does not exist").Required();
     sub.Add("FILE", o->files, "Block files, each one whole block as export writes it").Required();
+    sub.Flag("--replace", o->replace, kReplaceHelp);
     AddSaveOptions(sub, o->write);
     return [o](Context& ctx) -> int
     {
@@ -126,7 +149,7 @@ Run SetupImport(Options& sub)
             std::string name = QuotedName(path) + " (" + Quoted(ShownTitle(block->header)) + ")";
             incoming.push_back({std::move(*block), std::move(name)});
         }
-        return AppendAll(ctx, o->write, o->dest, incoming, "import");
+        return AppendAll(ctx, o->write, o->dest, incoming, "import", o->replace);
     };
 }
 

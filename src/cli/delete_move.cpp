@@ -25,7 +25,7 @@ struct DeleteOptions
 struct MoveOptions
 {
     std::string dest;
-    std::string entry;
+    std::vector<std::string> entries;
     bool up = false;
     bool down = false;
     int to = 0; // a line from 1
@@ -48,23 +48,18 @@ Run SetupDelete(Options& sub)
         const std::optional<Destination> dest = LoadDestination(ctx, o->dest, false, code);
         if (!dest)
             return code;
-        std::vector<int> lines;
+        std::optional<std::vector<int>> lines =
+            FindEntries(ctx, dest->image.slots, o->dest, o->entries, code);
+        if (!lines)
+            return code;
         std::vector<Change> changes;
-        for (const std::string& name : o->entries)
-        {
-            const std::optional<int> k = FindEntry(ctx, dest->image.slots, o->dest, name, code);
-            if (!k)
-                return code;
-            const std::string entry = EntryName(dest->image.slots, *k);
-            if (std::find(lines.begin(), lines.end(), *k) != lines.end())
-                return ctx.Fail(kUsage, NamedTwiceText(o->dest, entry));
-            lines.push_back(*k);
-            changes.push_back({"delete", entry + " of " + QuotedName(o->dest)});
-        }
+        for (const int k : *lines)
+            changes.push_back(
+                {"delete", EntryName(dest->image.slots, k) + " of " + QuotedName(o->dest)});
         // From the bottom up, so each line still names the entry it named.
-        std::sort(lines.begin(), lines.end(), std::greater<>());
+        std::sort(lines->begin(), lines->end(), std::greater<>());
         PaneSlots slots = dest->image.slots;
-        for (const int k : lines)
+        for (const int k : *lines)
             RemoveEntry(slots, k);
         return WriteDestination(ctx, o->write, *dest, slots, changes);
     };
@@ -73,11 +68,16 @@ Run SetupDelete(Options& sub)
 Run SetupMove(Options& sub)
 {
     auto o = std::make_shared<MoveOptions>();
-    sub.Add("DEST", o->dest, "The image that holds the entry").Required();
-    AddEntryArgument(sub, o->entry);
-    Arg up = sub.Flag("--up", o->up, "Exchange it with the entry above");
-    Arg down = sub.Flag("--down", o->down, "Exchange it with the entry below");
-    o->toGiven = sub.Add("--to", o->to, "Take it to line LINE; the others keep their order")
+    sub.Add("DEST", o->dest, "The image that holds the entries").Required();
+    sub.Add("ENTRY", o->entries,
+            "Entries to move: line numbers (1 is the first) or exact titles; several move "
+            "together, as the window moves the lines selected")
+        .Required();
+    Arg up = sub.Flag("--up", o->up, "Move each one line up, past the entry above");
+    Arg down = sub.Flag("--down", o->down, "Move each one line down, past the entry below");
+    o->toGiven = sub.Add("--to", o->to,
+                         "Take them, in their order, to stand together from line LINE; the "
+                         "others keep their order")
                      .OptionText("LINE");
     up.Excludes(down).Excludes(o->toGiven);
     down.Excludes(o->toGiven);
@@ -91,28 +91,77 @@ Run SetupMove(Options& sub)
         const std::optional<Destination> dest = LoadDestination(ctx, o->dest, false, code);
         if (!dest)
             return code;
-        const std::optional<int> k = FindEntry(ctx, dest->image.slots, o->dest, o->entry, code);
-        if (!k)
+        const PaneSlots& before = dest->image.slots;
+        const std::optional<std::vector<int>> named =
+            FindEntries(ctx, before, o->dest, o->entries, code);
+        if (!named)
             return code;
-        const int count = CountSlots(dest->image.slots);
-        int target = o->up ? *k - 1 : o->down ? *k + 1 : o->to - 1;
-        const std::string entry = EntryName(dest->image.slots, *k) + " of " + QuotedName(o->dest);
-        if (toLine && (target < 0 || target >= count))
-            return ctx.Fail(
-                kUsage, NoLineText(o->dest, std::to_string(o->to), EntryList(dest->image.slots)));
-        // The window's up on the first line and down on the last do nothing.
-        if (target < 0 || target >= count || target == *k)
+        SlotSet set;
+        for (const int k : *named)
+            set.set(static_cast<std::size_t>(k));
+        const int count = CountSlots(before);
+        const int n = static_cast<int>(set.count());
+        // The block's first line; the entries outside it keep their order.
+        if (toLine && (o->to < 1 || o->to > count))
+            return ctx.Fail(kUsage, NoLineText(o->dest, std::to_string(o->to), EntryList(before)));
+        if (toLine && o->to > count - n + 1)
+            return ctx.Fail(kUsage, BlockPastTheEndText(o->dest, n, o->to, count - n + 1));
+        PaneSlots slots = before;
+        SlotSet after;
+        if (o->up)
+            after = MoveEntriesUp(slots, set);
+        else if (o->down)
+            after = MoveEntriesDown(slots, set);
+        else
         {
-            const std::string where = o->up     ? "the first line"
-                                      : o->down ? "the last line"
-                                                : "line " + std::to_string(*k + 1);
-            ctx.out << NoMoveText(entry, where) << '\n';
+            // The gap before the LINE-th of the entries that stay.
+            int gap = count;
+            for (int k = 0, stays = 0; k < count; ++k)
+            {
+                if (set.test(static_cast<std::size_t>(k)))
+                    continue;
+                if (stays++ == o->to - 1)
+                {
+                    gap = k;
+                    break;
+                }
+            }
+            after = MoveEntriesTo(slots, set, gap);
+        }
+        // Each entry's line before and after, in the order of the lines.
+        std::vector<Change> changes;
+        std::vector<int> from, to;
+        for (int k = 0; k < count; ++k)
+        {
+            if (set.test(static_cast<std::size_t>(k)))
+                from.push_back(k);
+            if (after.test(static_cast<std::size_t>(k)))
+                to.push_back(k);
+        }
+        for (std::size_t i = 0; i < from.size(); ++i)
+        {
+            if (from[i] != to[i])
+                changes.push_back({"move", EntryName(before, from[i]) + " of " +
+                                               QuotedName(o->dest) + " to line " +
+                                               std::to_string(to[i] + 1)});
+        }
+        // The window's up on the first line and down on the last do nothing.
+        if (changes.empty())
+        {
+            std::vector<std::string> numbers;
+            for (const int k : from)
+                numbers.push_back(std::to_string(k + 1));
+            const std::string what =
+                (n == 1 ? EntryName(before, from.front()) : "lines " + JoinedWithAnd(numbers)) +
+                " of " + QuotedName(o->dest);
+            const std::string where =
+                o->up     ? (n == 1 ? "the first line" : "as high as they go")
+                : o->down ? (n == 1 ? "the last line" : "as low as they go")
+                          : (n == 1 ? "line " : "together from line ") + std::to_string(o->to);
+            ctx.out << NoMoveText(what, where, n > 1) << '\n';
             return kDone;
         }
-        PaneSlots slots = dest->image.slots;
-        MoveEntryTo(slots, *k, target);
-        return WriteDestination(ctx, o->write, *dest, slots,
-                                {{"move", entry + " to line " + std::to_string(target + 1)}});
+        return WriteDestination(ctx, o->write, *dest, slots, changes);
     };
 }
 

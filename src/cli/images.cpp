@@ -198,6 +198,29 @@ std::optional<int> FindEntry(const Context& ctx, const PaneSlots& slots, const s
     return std::nullopt;
 }
 
+std::optional<std::vector<int>> FindEntries(const Context& ctx, const PaneSlots& slots,
+                                            const std::string& path,
+                                            const std::vector<std::string>& names, int& code)
+{
+    std::vector<int> lines;
+    int worst = kDone;
+    for (const std::string& name : names)
+    {
+        int failed = kDone;
+        const std::optional<int> k = FindEntry(ctx, slots, path, name, failed);
+        if (!k)
+            worst = std::max(worst, failed);
+        else if (std::find(lines.begin(), lines.end(), *k) != lines.end())
+            worst = std::max(worst, ctx.Fail(kUsage, NamedTwiceText(path, EntryName(slots, *k))));
+        else
+            lines.push_back(*k);
+    }
+    if (worst == kDone)
+        return lines;
+    code = worst;
+    return std::nullopt;
+}
+
 std::string ChangeLine(const Change& change, bool dryRun)
 {
     if (dryRun)

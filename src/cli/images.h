@@ -78,6 +78,12 @@ std::string EntryList(const PaneSlots& slots);
 std::optional<int> FindEntry(const Context& ctx, const PaneSlots& slots, const std::string& path,
                              const std::string& name, int& code);
 
+// The slots several ENTRY arguments name, in the order given, each once;
+// every name that is wrong, or names an entry named before, is said.
+std::optional<std::vector<int>> FindEntries(const Context& ctx, const PaneSlots& slots,
+                                            const std::string& path,
+                                            const std::vector<std::string>& names, int& code);
+
 // The IMAGE and ENTRY arguments of a command that reads one entry.
 struct EntryArguments
 {

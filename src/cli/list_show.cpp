@@ -1,6 +1,7 @@
 // list and show: what an image holds, as the window's lists show it.
 #include "cli/command.h"
 #include "cli/images.h"
+#include "cli/json_images.h"
 #include "cli/line_list.h"
 #include "cli/listing_json.h"
 #include "display/details.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string_view>
 
 namespace tarnwick::cli
@@ -81,56 +81,29 @@ void PrintListing(const Context& ctx, const PaneSlots& slots)
         ctx.out << line << '\n';
 }
 
-struct ListOptions
+// A file without the magic is listed as the window lists it, what the
+// reader finds, but the answer to "what does this image hold" is that it is
+// none: its warning is on standard error already.
+int NotAnImageCode(const LoadedImage& image)
 {
-    bool json = false;
-    bool jsonLines = false;
-};
-
-// The object of one image, named by "image"; one that could not be read
-// holds its message as "error". Its messages are shown as it is read.
-void WriteImage(const Context& ctx, JsonWriter& json, const std::string& path, int& worst)
-{
-    std::ostringstream message;
-    const Context quiet{ctx.out, message, ctx.fs};
-    int code = kDone;
-    const std::optional<LoadedImage> image = LoadImage(quiet, path, code);
-    ctx.err << message.str();
-    worst = std::max(worst, code);
-    json.Object();
-    json.Member("image", ShownName(path));
-    if (image)
-        WriteListing(json, image->slots, image->unshown);
-    else
-    {
-        // The message's first line, without the program's name.
-        const std::string text = message.str();
-        const std::size_t from = text.find(": ") + 2;
-        json.Member("error", std::string_view(text).substr(from, text.find('\n') - from));
-    }
-    json.End();
+    return image.unshown.noMagic ? kRefused : kDone;
 }
 
-// An array of one object for each image, in the order given, or with lines
-// the same objects one to a line. Each is written as soon as its image is
-// read: nothing is kept from one image to the next. What separates the
-// array's elements comes before the image's messages.
-int PrintJsonImages(const Context& ctx, const std::vector<std::string>& images, bool lines)
+struct ListOptions
 {
-    int worst = kDone;
-    std::string text;
-    JsonWriter json(text, !lines, lines ? 0 : 1);
-    for (std::size_t i = 0; i < images.size(); ++i)
-    {
-        if (!lines)
-            ctx.out << (i == 0 ? "[\n" : ",\n");
-        WriteImage(ctx, json, images[i], worst);
-        ctx.out << (lines ? "" : "  ") << text << (lines ? "\n" : "");
-        text.clear();
-    }
-    if (!lines)
-        ctx.out << "\n]\n";
-    return worst;
+    JsonForm form;
+    bool titles = false;
+};
+
+// The listing of one image as members of its object.
+std::optional<int> ListingMembers(const Context& ctx, JsonWriter& json, const std::string& path)
+{
+    int code = kDone;
+    const std::optional<LoadedImage> image = LoadImage(ctx, path, code);
+    if (!image)
+        return std::nullopt;
+    WriteListing(json, image->slots, image->unshown);
+    return NotAnImageCode(*image);
 }
 
 struct ShowOptions
@@ -146,30 +119,34 @@ Run SetupList(Options& sub)
     auto o = std::make_shared<ListOptions>();
     // The paths are read where the parser holds them, not copied.
     const Arg images = sub.AddWords("IMAGE", "The images to list").Required();
-    Arg json = sub.Flag("--json", o->json,
-                        "Print one JSON object; for several images, an array of one object each");
-    sub.Flag("--json-lines", o->jsonLines,
-             "Print one JSON object on one line for each image, named by its \"image\", "
-             "whatever the number of images")
-        .Excludes(json);
+    const auto [json, lines] = AddJsonForms(sub, o->form, "listing");
+    sub.Flag("--titles", o->titles,
+             "Print only each entry's title, one to a line, in the form ENTRY takes it")
+        .Excludes(json)
+        .Excludes(lines);
     return [o, images](Context& ctx) -> int
     {
         const std::vector<std::string>& paths = images.Words();
-        if (o->jsonLines || (o->json && paths.size() > 1))
-            return PrintJsonImages(ctx, paths, o->jsonLines);
-        return ForEachImage(ctx, paths,
-                            [&](const std::string& path)
-                            {
-                                int code = kDone;
-                                const std::optional<LoadedImage> image = LoadImage(ctx, path, code);
-                                if (!image)
-                                    return code;
-                                if (o->json)
-                                    ctx.out << ListingText(image->slots, image->unshown) << '\n';
-                                else
-                                    PrintListing(ctx, image->slots);
-                                return static_cast<int>(kDone);
-                            });
+        if (o->form.any())
+            return PrintJsonImages(ctx, paths, o->form, &ListingMembers);
+        return ForEachImage(
+            ctx, paths,
+            [&](const std::string& path)
+            {
+                int code = kDone;
+                const std::optional<LoadedImage> image = LoadImage(ctx, path, code);
+                if (!image)
+                    return code;
+                if (o->titles)
+                {
+                    for (int k = 0; k < CountSlots(image->slots); ++k)
+                        ctx.out << ShownTitle(image->slots[static_cast<std::size_t>(k)].header)
+                                << '\n';
+                }
+                else
+                    PrintListing(ctx, image->slots);
+                return NotAnImageCode(*image);
+            });
     };
 }
 

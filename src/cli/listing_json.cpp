@@ -80,11 +80,16 @@ void JsonWriter::Number(std::int64_t value)
     text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
+void JsonWriter::String(std::string_view value)
+{
+    Next();
+    Quoted(value);
+}
+
 void JsonWriter::Member(std::string_view key, std::string_view value)
 {
     Key(key);
-    Next();
-    Quoted(value);
+    String(value);
 }
 
 void JsonWriter::Member(std::string_view key, std::int64_t value)

@@ -35,6 +35,7 @@ class JsonWriter
     void Number(std::int64_t value);
     void Bool(bool value);
     void Null();
+    void String(std::string_view value);
     // A key and its value.
     void Member(std::string_view key, std::string_view value);
     void Member(std::string_view key, std::int64_t value);

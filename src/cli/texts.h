@@ -3,9 +3,11 @@
 #pragma once
 
 #include "display/messages.h"
+#include "edit/pane_edits.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tarnwick::cli
 {
@@ -23,9 +25,12 @@ std::string AmbiguousTitleText(const std::string& path, const std::string& name,
                                const std::string& lines);
 std::string NamedTwiceText(const std::string& path, const std::string& entry);
 
+// The copy's rule that refused an entry, in the command line's words.
+const char* CopyRuleText(CopyRefusal refusal);
 // Refusals of a write. what is the thing refused, as `line 3 "CFG" of "a.sav"`.
-std::string CopyRefusedText(const std::string& what, const std::string& dest,
-                            const char* windowText);
+std::string CopyRefusedText(const std::string& what, const std::string& dest, CopyRefusal refusal);
+// What to do with a whole image given where a block file goes.
+inline constexpr const char* kImageNotBlockHint = "copy entries from it with copy instead";
 
 // A save refused for the reason of its question that --force answers; verb
 // is "save" or "restore".
@@ -51,15 +56,25 @@ std::string KeptAsBackupText();
 // reason says why it is not, without a full stop.
 std::string NotWholeBackupText(int number, const std::string& backup, const std::string& reason);
 
+// What a command's --help says after its options: its exit statuses, and
+// the fields of its JSON.
+std::string CommandFooter(std::string_view command);
+
 // Where the usage is told: the program's, or the command's when one is named.
 std::string HelpText(const std::string& command);
 
 std::string DryRunText();
 std::string SavedText(const std::string& path, int entries);
 std::string MoveHowText();
+std::string ExportHowText();
 std::string RestoreWhichText();
-// A merge with nothing to bring over; newer when older copies were looked at too.
-std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer);
-std::string NoMoveText(const std::string& what, const std::string& where);
+// A merge with nothing to bring over; newer when older copies were looked at
+// too, leftAlone when some entries of source were left alone by rule.
+std::string NothingToMergeText(const std::string& source, const std::string& dest, bool newer,
+                               bool leftAlone);
+// several when what names more than one entry.
+// n entries moved together cannot start at line; last is the last they can.
+std::string BlockPastTheEndText(const std::string& path, int n, int line, int last);
+std::string NoMoveText(const std::string& what, const std::string& where, bool several = false);
 
 } // namespace tarnwick::cli

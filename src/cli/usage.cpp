@@ -54,7 +54,8 @@ std::string ValueName(const CLI::Option& option)
 // The arguments that name a file.
 bool NamesFile(const CLI::Option& option)
 {
-    static const std::array<std::string, 5> kFileWords{"IMAGE", "SOURCE", "DEST", "FILE", "BACKUP"};
+    static const std::array<std::string, 6> kFileWords{"IMAGE", "SOURCE", "DEST",
+                                                       "FILE",  "BACKUP", "FOLDER"};
     const std::string word = option.get_positional() && !option.nonpositional()
                                  ? option.get_name(true)
                                  : ValueName(option);

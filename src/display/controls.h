@@ -44,8 +44,9 @@ enum class Buttons
 {
     Ok,
     YesNo,
-    SaveDiscardCancel, // before unsaved edits would be lost
-    YesNoMerge,        // a file changed on disk: replace it, keep it, or merge with it
+    SaveDiscardCancel,    // before unsaved edits would be lost
+    YesNoMerge,           // a file changed on disk: replace it, keep it, or merge with it
+    ReplaceAllSkipCancel, // files of an export of several are there already
 };
 
 enum class Answer
@@ -57,6 +58,8 @@ enum class Answer
     Discard,
     Cancel,
     Merge,
+    ReplaceAll,
+    SkipExisting,
 };
 
 // Modal, no icon, the application title as caption. Text is UTF-8.

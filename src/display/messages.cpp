@@ -6,6 +6,7 @@
 #include "io/paths.h"
 #include "io/refusals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -146,7 +147,8 @@ std::string ErrorReason(int error)
         return "too many files are open";
     case EBUSY:
     case ETXTBSY:
-        return "the file is in use";
+        return "the file is in use by another program, perhaps the emulator; close it there or "
+               "try again";
     case 0:
         return "an unknown error occurred";
     default:
@@ -192,6 +194,14 @@ std::string BlockName(const Finding& f, const PaneSlots& slots, TitleForm title)
     return "block " + std::to_string(f.block + 1);
 }
 
+// How much of a body the file holds, as both a load and check say it.
+std::string CutBodyPart(const Finding& f)
+{
+    const std::int64_t there = std::max<std::int64_t>(0, f.count - kHeaderSize);
+    return "only " + std::to_string(there) + " of its " + std::to_string(f.expected - kHeaderSize) +
+           " body bytes are there";
+}
+
 // One sentence of a load's warning.
 std::string LoadSentence(const std::string& path, const Finding& f, const PaneSlots& slots,
                          TitleForm title)
@@ -217,9 +227,8 @@ std::string LoadSentence(const std::string& path, const Finding& f, const PaneSl
                (f.count == 1 ? ", was not loaded." : ", were not loaded.");
     case FindingKind::BodyCut:
         return QuotedName(path) + " ends inside the body of " + entry(f.block) + ", at offset " +
-               std::to_string(f.offset) + ": only " + std::to_string(f.count - kHeaderSize) +
-               " of its " + std::to_string(slots[static_cast<std::size_t>(f.block)].data.size()) +
-               " body bytes are there, and the rest was loaded as zeros.";
+               std::to_string(f.offset) + ": " + CutBodyPart(f) +
+               ", and the rest was loaded as zeros.";
     case FindingKind::FillerBytes:
         return QuotedName(path) + " holds " + Counted(f.count, "byte", "bytes") +
                (f.count == 1 ? " that is not zero after the end of its chain, at offset "
@@ -283,43 +292,37 @@ std::string UnshownMessage(const std::string& path, const PaneSlots& slots, cons
 
 std::string FindingLine(const Finding& f, const PaneSlots& slots, TitleForm title)
 {
-    const std::string at = std::to_string(f.offset);
     switch (f.kind)
     {
     case FindingKind::NoMagic:
-        return "The file does not begin with the magic D7 31 A7 57 at offset 0.";
+        return "the file does not begin with the magic D7 31 A7 57.";
     case FindingKind::Length:
-        return "The file is " + std::to_string(f.count) + " bytes long, not " +
+        return "the file is " + std::to_string(f.count) + " bytes long, not " +
                std::to_string(kImageSize) + ".";
     case FindingKind::BodyCut:
-        return "The file ends inside the body of " + BlockName(f, slots, title) + ": it needs " +
-               std::to_string(f.expected) + " bytes from offset " + at + ", but only " +
-               std::to_string(f.count) + " are there.";
+        return "the file ends inside the body of " + BlockName(f, slots, title) + ": " +
+               CutBodyPart(f) + ".";
     case FindingKind::PastForty:
-        return "The chain holds " + std::string(f.atLeast ? "at least " : "") +
+        return "the chain holds " + std::string(f.atLeast ? "at least " : "") +
                std::to_string(f.count) + " blocks; the reader loads only the first " +
-               std::to_string(kMaxEntries) + ", and the rest begins at offset " + at + ".";
+               std::to_string(kMaxEntries) + ", and the rest begins here.";
     case FindingKind::AfterChainEnd:
-    {
-        std::string name = BlockName(f, slots, title);
-        name[0] = static_cast<char>(name[0] - 'a' + 'A');
-        return name + " ends the chain, so the reader never reaches the " +
-               Counted(f.count, "block", "blocks") + " after it, from offset " + at + ".";
-    }
+        return BlockName(f, slots, title) + " ends the chain, so the reader never reaches the " +
+               Counted(f.count, "block", "blocks") + " from here.";
     case FindingKind::HeaderCut:
-        return "The file ends inside the header at offset " + at + ": only " +
-               std::to_string(f.count) + " of its " + std::to_string(kHeaderSize) +
-               " bytes are there.";
+        return "the file ends inside the header here: only " + std::to_string(f.count) +
+               " of its " + std::to_string(kHeaderSize) + " bytes are there.";
     case FindingKind::FillerCount:
-        return "The end filler at offset " + at + " gives " + std::to_string(f.expected) +
-               " zero bytes, but " + std::to_string(f.count) + " bytes follow it.";
+        return "the end filler gives " + std::to_string(f.expected) + " zero bytes, but " +
+               std::to_string(f.count) + " bytes follow it.";
     case FindingKind::FillerBytes:
         return Counted(f.count, "byte", "bytes") + " after the end of the chain " +
-               (f.count == 1 ? "is not zero, at offset " : "are not zero, the first at offset ") +
-               at + "; a save writes zeros there.";
+               (f.count == 1 ? "is not zero, here" : "are not zero, the first here") +
+               "; a save writes zeros there.";
     case FindingKind::TrailingBytes:
-        return "The file holds " + Counted(f.count, "byte", "bytes") + " past offset " + at +
-               ", where an image ends; a save does not keep " + (f.count == 1 ? "it." : "them.");
+        return "the file holds " + Counted(f.count, "byte", "bytes") +
+               " from here on, past where an image ends; a save does not keep " +
+               (f.count == 1 ? "it." : "them.");
     }
     return {};
 }
@@ -375,7 +378,7 @@ std::string BlockFileReason(const BlockFileRead& read)
         return "it is not one whole block, since it holds " + bytes(read.length) +
                ", fewer than a block's " + std::to_string(kHeaderSize) + "-byte header";
     case BlockFileStatus::Image:
-        return "it is a whole image, not one block; open it with Load instead";
+        return "it is a whole image, not one block";
     case BlockFileStatus::TooLong:
         return "it is not one whole block, since it holds " + bytes(read.length) +
                ", more than any block can";
@@ -388,6 +391,47 @@ std::string BlockFileReason(const BlockFileRead& read)
                "end at it";
     }
     return {};
+}
+
+namespace
+{
+
+std::string Counted(int n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+std::string ExistingFilesQuestion(const std::string& folder, const std::vector<std::string>& names,
+                                  std::size_t files)
+{
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < names.size() && i < kNamed; ++i)
+        shown.push_back(QuotedName(names[i]));
+    if (names.size() > kNamed)
+        shown.push_back(std::to_string(names.size() - kNamed) + " more");
+    const std::string which =
+        names.size() == files ? "All " + std::to_string(files)
+                              : std::to_string(names.size()) + " of the " + std::to_string(files);
+    return which + " block files are in " + QuotedName(folder) +
+           " already: " + JoinedWithAnd(shown) +
+           ". Replace them all, skip them, or cancel the export?";
+}
+
+std::string ExportedMessage(const std::string& folder, int written, int skipped)
+{
+    std::string text = "Wrote " + Counted(written, "block file", "block files") + " to " +
+                       QuotedName(folder) + ".";
+    if (skipped > 0)
+        text += " Skipped " + Counted(skipped, "file that was", "files that were") + " there.";
+    return text;
+}
+
+std::string ImportedMessage(int entries)
+{
+    return "Imported " + Counted(entries, "entry", "entries") + " into the Destination.";
 }
 
 std::string ExportRefusedMessage(const std::string& what, const std::string& path,
@@ -410,13 +454,16 @@ std::string ExportOverAnOpenImageMessage(const std::string& path)
            ": it is an image open in the window. Nothing was written.";
 }
 
-std::string BlockFileMessage(const std::string& path, const BlockFileRead& read)
+std::string BlockFileMessage(const std::string& path, const BlockFileRead& read,
+                             std::string_view imageHint)
 {
     if (read.status == BlockFileStatus::CannotOpen || read.status == BlockFileStatus::CannotRead)
         return std::string("Could not ") +
                (read.status == BlockFileStatus::CannotOpen ? "open " : "read ") + QuotedName(path) +
                ": " + ErrorReason(read.error) + ". Nothing was imported.";
-    return "Could not import " + QuotedName(path) + ": " + BlockFileReason(read) +
+    const std::string hint =
+        read.status == BlockFileStatus::Image ? "; " + std::string(imageHint) : "";
+    return "Could not import " + QuotedName(path) + ": " + BlockFileReason(read) + hint +
            ". Nothing was imported.";
 }
 
@@ -784,9 +831,9 @@ const char* NewerRefusalText(NewerRefusal refusal)
     switch (refusal)
     {
     case NewerRefusal::Cfg:
-        return "the CFG is never copied";
+        return kCfgRule;
     case NewerRefusal::Limit:
-        return "the Destination holds 40 entries";
+        return kLimitRule;
     case NewerRefusal::Space:
         return "it would not fit in the image";
     }
@@ -859,6 +906,67 @@ std::string MarkText(const EntryStanding& s)
     return "";
 }
 
+namespace
+{
+
+std::string LineNumbers(const std::vector<int>& lines)
+{
+    std::vector<std::string> numbers;
+    for (const int k : lines)
+        numbers.push_back(std::to_string(k + 1));
+    return (lines.size() == 1 ? "line " : "lines ") + JoinedWithAnd(numbers);
+}
+
+} // namespace
+
+std::string LineMarkText(const LineMark& mark, Pane pane)
+{
+    const bool source = pane == Pane::Source;
+    if (mark.neverCopied)
+        return "CFG: the emulator's settings, never copied";
+    std::string text;
+    if (mark.standing != nullptr)
+    {
+        if (source)
+            text = MarkText(*mark.standing);
+        else if (mark.standing->standing == Standing::OnlyHere)
+            text = "Only here: not in the Source";
+        else if (mark.standing->standing == Standing::Same)
+            text = "The same as in the Source";
+        else if (mark.standing->standing == Standing::NewerHere)
+            text =
+                "More play time than in the Source by " + PlayTimeDifference(mark.standing->frames);
+        else if (mark.standing->standing == Standing::OlderHere)
+            text =
+                "Less play time than in the Source by " + PlayTimeDifference(mark.standing->frames);
+        else if (mark.standing->standing == Standing::Differs)
+            text = "Differs from the Source at the same play time";
+    }
+    const auto add = [&text](const std::string& part)
+    { text += text.empty() ? part : "; " + part; };
+    if (mark.sameHere.size() > 1)
+        add("held " + std::to_string(mark.sameHere.size()) + " times in this list, on " +
+            LineNumbers(mark.sameHere));
+    if (mark.sameThere.size() > 1)
+        add(std::string(source ? "the Destination" : "the Source") + " holds it on " +
+            LineNumbers(mark.sameThere));
+    return text;
+}
+
+std::vector<MarkMeaning> MarkLegend()
+{
+    return {
+        {MarkKind::New, "New: the Source holds a save the Destination lacks (in the Destination: "
+                        "only here)"},
+        {MarkKind::Same, "The same: both lists hold this save, byte for byte"},
+        {MarkKind::More, "Newer: more play time than the other list's copy"},
+        {MarkKind::Less, "Older: less play time than the other list's copy"},
+        {MarkKind::Differs, "Differs: the same play time, other bytes"},
+        {MarkKind::Repeated, "Dot: the list holds this save more than once"},
+        {MarkKind::NeverCopied, "CFG: the emulator's settings, never copied"},
+    };
+}
+
 std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, TitleForm title)
 {
     const auto sourceLines = [](const std::vector<NewerCopy>& copies)
@@ -897,9 +1005,12 @@ std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, 
     return text;
 }
 
-std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title)
+std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title,
+                          const std::string& fileChanges)
 {
     std::string text = "Merged the Destination's edits with " + QuotedName(path) + " as it is now.";
+    if (!fileChanges.empty())
+        text += " From the file: " + fileChanges + ".";
     if (!r.added.empty())
         text += " Added " + TitlesOf(r.added, title) + ".";
     if (!r.removed.empty())
@@ -980,11 +1091,47 @@ std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,
            ChangesText(step.changes, *older, *newer, title);
 }
 
-std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots)
+std::string BackupAgainstLaterText(const StepChanges& step, const PaneSlots* older,
+                                   const PaneSlots* newer, TitleForm title)
 {
-    return SaveQuestionText(question, slots, &WindowTitle) +
-           " Yes saves over it, No keeps it and saves nothing, and Merge puts your edits into it "
-           "as it is now, for you to look at before you save.";
+    if (older == nullptr)
+        return "";
+    if (!step.known || newer == nullptr)
+        return "Against later saves: not known, as neither a newer backup nor the image can be "
+               "read";
+    const EntryChanges& c = step.changes;
+    const std::string against =
+        step.newer < 0 ? "Against the image now: " : "Against the next backup: ";
+    if (c.none())
+        return against + "the same entries";
+    std::vector<std::string> parts;
+    if (!c.added.empty())
+        parts.push_back("lacks " + TitlesOf(*newer, c.added, title) + ", added later");
+    if (!c.removed.empty())
+        parts.push_back("holds " + TitlesOf(*older, c.removed, title) + ", removed later");
+    for (const EntryStanding& s : c.changed)
+    {
+        const std::string name = Quoted(title((*newer)[static_cast<std::size_t>(s.here)].header));
+        if (s.frames == 0)
+            parts.push_back(name + " has other bytes at the same play time");
+        else
+            parts.push_back(name + " has " + PlayTimeDifference(s.frames) +
+                            (s.frames > 0 ? " less" : " more") + " play time");
+    }
+    std::string text = against;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : "; ") + parts[i];
+    return text;
+}
+
+std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots,
+                                       const std::string& fileChanges)
+{
+    std::string text = SaveQuestionText(question, slots, &WindowTitle);
+    if (!fileChanges.empty())
+        text += " In the file since then: " + fileChanges + ".";
+    return text + " Yes saves over it, No keeps it and saves nothing, and Merge puts your edits "
+                  "into it as it is now, for you to look at before you save.";
 }
 
 } // namespace tarnwick

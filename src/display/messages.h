@@ -24,6 +24,10 @@ std::string OverwriteQuestion(const std::string& path);
 inline constexpr const char* kLimitMessage =
     "You've gone over the limit of 40 usable slots! Delete some before adding more.";
 inline constexpr const char* kCfgMessage = "Don't port over the CFG.";
+// The same two rules in the tool's own words, for every other text that
+// names them (the command line, Copy Newer's line); no full stop.
+inline constexpr const char* kCfgRule = "an entry titled \"CFG\" is never copied";
+inline constexpr const char* kLimitRule = "an image holds at most 40 entries";
 
 // A name between double quotes, as every message shows file names and titles.
 std::string Quoted(const std::string& text);
@@ -53,7 +57,9 @@ std::string MoreThan40Message(const std::string& path);
 // thing; "" when it showed everything.
 std::string UnshownMessage(const std::string& path, const PaneSlots& slots, const Unshown& unshown,
                            TitleForm title);
-// check's line for a finding about the image whose first 40 blocks are slots.
+// check's words for a finding about the image whose first 40 blocks are
+// slots, to follow the file's name and the finding's offset; "here" is that
+// offset.
 std::string FindingLine(const Finding& finding, const PaneSlots& slots, TitleForm title);
 std::string TooLargeMessage(const std::string& path, std::int32_t blockBytes);
 std::string SaveFailedMessage(const std::string& path, const FileResult& result);
@@ -66,8 +72,10 @@ std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& h
 std::string BackupFailedText(const std::string& path, const std::string& folder, int error);
 // The window's question then.
 std::string BackupFailedQuestion(const std::string& path, const std::string& folder, int error);
-// Why a file was not taken as a block file, for a read that is not ok.
-std::string BlockFileMessage(const std::string& path, const BlockFileRead& read);
+// Why a file was not taken as a block file, for a read that is not ok;
+// imageHint says what to do with a whole image instead.
+std::string BlockFileMessage(const std::string& path, const BlockFileRead& read,
+                             std::string_view imageHint = "open it with Load instead");
 // A block file that the copy's rule keeps out; windowText is its refusal.
 std::string ImportRefusedMessage(const std::string& path, const char* windowText);
 // The files of a drop of block files that were not imported with them.
@@ -91,6 +99,14 @@ std::string NotWholeText(Wholeness whole, std::size_t length);
 std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outcome);
 // An export refused: what is the entry as the front end names it, reason
 // why import would not take it back; path "" before a file is chosen.
+// An export of several into folder, where the files named are already:
+// one question for them all.
+std::string ExistingFilesQuestion(const std::string& folder, const std::vector<std::string>& names,
+                                  std::size_t files);
+// What an export of several did, once it is done.
+std::string ExportedMessage(const std::string& folder, int written, int skipped);
+// What an import did.
+std::string ImportedMessage(int entries);
 std::string ExportRefusedMessage(const std::string& what, const std::string& path,
                                  const std::string& reason);
 std::string ExportOverItsImageMessage(const std::string& path);
@@ -137,20 +153,60 @@ std::string StandingWords(const EntryStanding& s, const std::string& here,
 // "newer", "older", "differs") and the sentence that explains it.
 const char* MarkWord(Standing standing);
 std::string MarkText(const EntryStanding& s);
+// Everything a line's mark says.
+struct LineMark
+{
+    const EntryStanding* standing = nullptr; // against the other pane; none before it is there
+    bool neverCopied = false;                // a CFG line
+    std::vector<int> sameHere;  // lines of this pane that hold the save, when more than one
+    std::vector<int> sameThere; // lines of the other pane that hold it, when more than one
+};
+// The words of a line of pane's mark: its standing against the other pane
+// as MarkText says it, then the other lines that hold the same save. ""
+// for a line with nothing to say.
+std::string LineMarkText(const LineMark& mark, Pane pane);
+
+// What each mark means, in the order a legend lists them.
+enum class MarkKind
+{
+    New,
+    Same,
+    More,
+    Less,
+    Differs,
+    Repeated,
+    NeverCopied,
+};
+struct MarkMeaning
+{
+    MarkKind kind;
+    const char* text;
+};
+std::vector<MarkMeaning> MarkLegend();
 // Why Copy Newer left one entry out, without a full stop.
 const char* NewerRefusalText(NewerRefusal refusal);
 // What Copy Newer did with the source's entries.
 std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, TitleForm title);
 // The window's question when the file changed on disk, with Merge as a
-// third answer.
-std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots);
-// What a merge with the file at path did with the window's edits.
-std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title);
+// third answer; fileChanges, as ChangesText words them, what the file's
+// entries did since Load ("" when not known).
+std::string ChangedOnDiskMergeQuestion(const SaveQuestion& question, const PaneSlots& slots,
+                                       const std::string& fileChanges = "");
+// What a merge with the file at path took from it (fileChanges, as
+// ChangesText words them; "" for none told) and did with the window's edits.
+std::string MergedMessage(const std::string& path, const MergeResult& r, TitleForm title,
+                          const std::string& fileChanges = "");
 std::string MergeRefusedMessage(const std::string& path, const MergeResult& r);
 // What changed from older to newer: `added "A"; removed "B"; "C" played
 // 00:01:00 (3600 frames) more`; "no entry changed" when none did.
 std::string ChangesText(const EntryChanges& c, const PaneSlots& older, const PaneSlots& newer,
                         TitleForm title);
+// What one backup holds against what came after it (the next newer backup,
+// or the image now), from the backup's side: `Against the image now: lacks
+// "A", added later; holds "B", removed later; "C" has 00:01:00 (3600
+// frames) less play time`; "" for a backup that cannot be compared.
+std::string BackupAgainstLaterText(const StepChanges& step, const PaneSlots* older,
+                                   const PaneSlots* newer, TitleForm title);
 // What one of an image's backups changed into: the next newer backup, or
 // the image now; "" for a backup that cannot be compared.
 std::string BackupChangedText(const StepChanges& step, const PaneSlots* older,

@@ -87,20 +87,27 @@ bool IsHexKey(std::string_view key)
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// File names as the image's file system compares them: on Windows without
+// case, so the backups made under each spelling of one name are one history.
+bool SameFileName(std::string_view a, std::string_view b)
+{
+    return PathKey(a) == PathKey(b);
+}
+
 // Which backups belong to an image: its file name and the key of the file
 // the path leads to, so a link and its file share their backups.
 struct ImageId : BackupOwner
 {
     bool Owns(const BackupName& backup) const
     {
-        return backup.image == name && (backup.key == key || backup.key == oldKey);
+        return SameFileName(backup.image, name) && (backup.key == key || backup.key == oldKey);
     }
     // A backup of another image of the same name whose old key is this
     // image's: the old key's backups may then be either image's.
     bool SharesOldKey(const BackupName& backup) const
     {
-        return backup.image == name && backup.key.size() == kKeySize && backup.key != key &&
-               FoldedKey(backup.key) == oldKey;
+        return SameFileName(backup.image, name) && backup.key.size() == kKeySize &&
+               backup.key != key && FoldedKey(backup.key) == oldKey;
     }
 
     // The old key that a new key of the same path folds to.
@@ -203,8 +210,8 @@ void NewestFirst(std::vector<Listed>& found)
 // image's old key: that image may share the old key's backups.
 bool SharesOldKeyByFolder(const ImageId& id, std::string_view entry)
 {
-    if (entry.size() != id.name.size() + 1 + kKeySize || !entry.starts_with(id.name) ||
-        entry[id.name.size()] != '.')
+    if (entry.size() != id.name.size() + 1 + kKeySize ||
+        !SameFileName(entry.substr(0, id.name.size()), id.name) || entry[id.name.size()] != '.')
         return false;
     const std::string key(entry.substr(id.name.size() + 1));
     return IsHexKey(key) && key != id.key && ImageId::FoldedKey(key) == id.oldKey;

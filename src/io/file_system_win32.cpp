@@ -130,12 +130,9 @@ class WinFileSystem : public FileSystem
         const DWORD error = GetLastError();
         if (error != ERROR_ACCESS_DENIED)
             return ErrnoOf(error);
-        // Refused: say "in use" when another program has the target open
-        // without letting it be replaced.
-        const Handle probe(CreateFileW(target.c_str(), DELETE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!probe.ok() && GetLastError() == ERROR_SHARING_VIOLATION)
+        // Refused: say "in use" when another program has the target open,
+        // which Windows refuses even to a holder that shares deleting.
+        if (HeldByAnother(to))
             return EBUSY;
         return EACCES;
     }

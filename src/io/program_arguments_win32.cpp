@@ -1,31 +1,31 @@
 // The process's arguments on Windows, from the wide command line.
 #include "io/program_arguments.h"
 
+#include "io/command_words.h"
 #include "io/win32_parts.h"
 
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <cstdio>
 
 namespace tarnwick
 {
 
-std::vector<std::string> ProgramArguments(int argc, char** argv)
+ProgramLine ReadProgramLine(int argc, char** argv)
 {
-    // argv is in the ANSI code page; the wide command line has every name.
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr)
-        return {argv + (argc > 0 ? 1 : 0), argv + argc};
-    std::vector<std::string> args;
-    for (int i = 1; i < count; ++i)
-        args.push_back(detail::Utf8(wide[i]));
-    LocalFree(wide);
-    return args;
+    // argv is in the ANSI code page; the wide command line has every name,
+    // and shows which patterns were quoted.
+    const wchar_t* line = GetCommandLineW();
+    if (line == nullptr)
+        return {{argv + (argc > 0 ? 1 : 0), argv + argc}, {}};
+    std::vector<CommandWord> words = SplitCommandLine(detail::Utf8(line));
+    if (!words.empty())
+        words.erase(words.begin());
+    ExpandedWords expanded = ExpandWildcards(words);
+    return {std::move(expanded.words), std::move(expanded.unmatched)};
 }
 
 void UseBinaryStandardOutput()

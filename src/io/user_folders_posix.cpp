@@ -44,4 +44,14 @@ std::string StateFolder()
     return XdgFolder("XDG_STATE_HOME", "/.local/state") + "tarnwick/";
 }
 
+std::string PortableFolder()
+{
+    return {};
+}
+
+SettingsPlace SettingsFilePlace(const std::string& name)
+{
+    return {ConfigFolder() + name, {}, {}};
+}
+
 } // namespace tarnwick

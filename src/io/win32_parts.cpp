@@ -103,3 +103,17 @@ Handle OpenToLook(const std::string& path)
 }
 
 } // namespace tarnwick::detail
+
+namespace tarnwick::detail
+{
+
+bool HeldByAnother(const std::string& path)
+{
+    // Shared with no one, the open fails while any other handle reads,
+    // writes or may delete the file, whatever sharing that handle allowed.
+    const Handle probe(CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !probe.ok() && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+} // namespace tarnwick::detail

@@ -46,4 +46,8 @@ class Handle
 // Opens what path names for looking only, links followed; folders too.
 Handle OpenToLook(const std::string& path);
 
+// Whether another program has the file at path open, so that it can be
+// neither replaced nor renamed over.
+bool HeldByAnother(const std::string& path);
+
 } // namespace tarnwick::detail

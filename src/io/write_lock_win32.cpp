@@ -7,6 +7,7 @@
 #include "io/file_system.h"
 #include "io/paths.h"
 #include "io/refusals.h"
+#include "io/win32_parts.h"
 
 #include <windows.h>
 
@@ -94,6 +95,13 @@ int LockForWrite(const std::string& path, WriteLock& lock, FileSystem& fs, Repla
         {
             lock.Release();
             return error;
+        }
+        // Windows replaces no file that another program has open: the
+        // writer stops here, before any backup is made for it.
+        if (found->exists && detail::HeldByAnother(found->path))
+        {
+            lock.Release();
+            return EBUSY;
         }
     }
     return 0;

@@ -1,6 +1,11 @@
 #include "settings/settings.h"
 
 #include "image/locked_replace.h"
+#include "io/file_status.h"
+#include "io/paths.h"
+#include "io/profile_bytes.h"
+#include "io/replace.h"
+#include "io/user_folders.h"
 
 #include <cerrno>
 
@@ -200,12 +205,12 @@ Place Locate(std::string_view text, std::string_view section, std::string_view k
     return place;
 }
 
-// New lines follow the file's first line ending; a file without one gets LF.
-std::string_view LineEnding(std::string_view text)
+// New lines follow the file's first line ending.
+std::string_view LineEnding(std::string_view text, std::string_view newLine)
 {
     const std::size_t first = text.find_first_of("\r\n");
     if (first == std::string_view::npos)
-        return "\n";
+        return newLine;
     const Line line = LineAt(text, first);
     return text.substr(line.end, line.next - line.end);
 }
@@ -239,12 +244,13 @@ std::string ReadProfileString(std::string_view text, std::string_view section, s
 }
 
 std::optional<std::string> WriteProfileString(std::string_view text, std::string_view section,
-                                              std::string_view key, std::string_view value)
+                                              std::string_view key, std::string_view value,
+                                              std::string_view newLine)
 {
     if (CheckSetting(section, key, value) != SettingStatus::Ok)
         return std::nullopt;
     const Place place = Locate(text, section, key);
-    const std::string_view eol = LineEnding(text);
+    const std::string_view eol = LineEnding(text, newLine);
     std::string out;
     out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
     if (place.keyFound)
@@ -284,7 +290,8 @@ std::string ReadSetting(const std::string& file, std::string_view section, std::
     const OnDisk read = ReadOnDisk(file, fs);
     if (read.error != 0)
         return {};
-    return ReadProfileString(std::string(read.bytes.begin(), read.bytes.end()), section, key);
+    return FromProfileBytes(
+        ReadProfileString(std::string(read.bytes.begin(), read.bytes.end()), section, key));
 }
 
 namespace
@@ -296,7 +303,7 @@ class KeyWriter : public ReplaceWriter
 {
   public:
     KeyWriter(std::string_view section, std::string_view key, std::string_view value)
-        : section_(section), key_(key), value_(value)
+        : section_(section), key_(key), value_(ToProfileBytes(value))
     {
     }
 
@@ -306,14 +313,15 @@ class KeyWriter : public ReplaceWriter
                                     there.bytes.size());
         // Checked before the write began, so never refused here.
         const std::string written =
-            WriteProfileString(text, section_, key_, value_).value_or(std::string(text));
+            WriteProfileString(text, section_, key_, value_, kProfileLineEnd)
+                .value_or(std::string(text));
         return {written.begin(), written.end()};
     }
 
   private:
     std::string_view section_;
     std::string_view key_;
-    std::string_view value_;
+    std::string value_;
 };
 
 } // namespace
@@ -347,6 +355,72 @@ SettingResult WriteSetting(const std::string& file, std::string_view section, st
     default:
         return {SettingStatus::FileError, done.file};
     }
+}
+
+namespace
+{
+
+// Each key of an INI text with its value, in the file's order.
+template <class Visit> void ForEachKey(std::string_view text, Visit visit)
+{
+    std::string_view section;
+    for (std::size_t pos = 0; pos < text.size();)
+    {
+        const Line line = LineAt(text, pos);
+        pos = line.next;
+        const ParsedLine parsed = ParseLine(text, line);
+        if (parsed.kind == LineKind::Section)
+            section = parsed.name;
+        else if (parsed.kind == LineKind::Key && !section.empty())
+            visit(section, parsed.name,
+                  Unquote(text.substr(parsed.valueBegin, line.end - parsed.valueBegin)));
+    }
+}
+
+std::string AsText(const OnDisk& read)
+{
+    return std::string(read.bytes.begin(), read.bytes.end());
+}
+
+// The keys of the file this program kept before that file lacks; the former
+// file goes once every one of them is in.
+void TakeOver(const std::string& file, const std::string& former, FileSystem& fs)
+{
+    const OnDisk old = ReadOnDisk(former, fs);
+    if (old.error != 0 || !old.id.exists)
+        return;
+    // Written by this program as UTF-8 on every system.
+    const std::string text = AsText(old);
+    bool allIn = true;
+    ForEachKey(text,
+               [&](std::string_view section, std::string_view key, std::string_view value)
+               {
+                   if (!ReadSetting(file, section, key, fs).empty())
+                       return;
+                   allIn =
+                       WriteSetting(file, section, key, value, fs).status == SettingStatus::Ok &&
+                       allIn;
+               });
+    if (allIn)
+        fs.Remove(former);
+}
+
+} // namespace
+
+std::string SharedSettingsFile(FileSystem& fs)
+{
+    const SettingsPlace place = SettingsFilePlace(kSettingsFileName);
+    if (!place.copyOf.empty())
+    {
+        fs.MakeFolders(FolderOf(place.file), FolderAccess::Shared);
+        const OnDisk copy = ReadOnDisk(place.file, fs);
+        const OnDisk shared = copy.id.exists ? OnDisk{} : ReadOnDisk(place.copyOf, fs);
+        if (!copy.id.exists && copy.error == 0 && shared.error == 0 && shared.id.exists)
+            ReplaceFile(place.file, shared.bytes, fs);
+    }
+    if (!place.former.empty() && PathKey(place.former) != PathKey(place.file))
+        TakeOver(place.file, place.former, fs);
+    return place.file;
 }
 
 } // namespace tarnwick

@@ -6,7 +6,8 @@
 namespace tarnwick
 {
 
-// Five lines joined by CR LF, the second empty.
+// Five lines joined by CR LF, the second empty; then, after an empty line,
+// the program's version and Qt's notice, which the LGPL asks to be shown.
 std::string InfoText();
 
 } // namespace tarnwick

@@ -66,9 +66,39 @@ std::string LocalTimeText(std::int64_t time)
     return text;
 }
 
-std::string BackupRowText(const BackupRow& row)
+namespace
 {
-    const std::string when = LocalTimeText(row.backup.time);
+
+std::string Ordinal(std::size_t n)
+{
+    const char* suffix = (n % 100 >= 11 && n % 100 <= 13) ? "th"
+                         : n % 10 == 1                    ? "st"
+                         : n % 10 == 2                    ? "nd"
+                         : n % 10 == 3                    ? "rd"
+                                                          : "th";
+    return std::to_string(n) + suffix;
+}
+
+} // namespace
+
+std::string BackupRowText(const BackupListing& listing, std::size_t i)
+{
+    const BackupRow& row = listing.rows[i];
+    std::string when = LocalTimeText(row.backup.time);
+    // Backups of the same second: the rows go newest first, so the last of
+    // them came first.
+    std::size_t same = 0;
+    std::size_t later = 0;
+    for (std::size_t j = 0; j < listing.rows.size(); ++j)
+    {
+        if (listing.rows[j].backup.time != row.backup.time)
+            continue;
+        ++same;
+        if (j < i)
+            ++later;
+    }
+    if (same > 1)
+        when += " (" + Ordinal(same - later) + " of " + std::to_string(same) + " that second)";
     if (row.error != 0)
         return when + ", could not be read: " + ErrorReason(row.error);
     if (!row.loadable())
@@ -92,7 +122,7 @@ std::string BackupChangesText(const BackupListing& listing, std::size_t i)
             step.newer < 0
                 ? &*listing.now
                 : &listing.rows[static_cast<std::size_t>(step.newer)].table.pane(Pane::Destination);
-    return BackupChangedText(step, &row.table.pane(Pane::Destination), newer, &WindowTitle);
+    return BackupAgainstLaterText(step, &row.table.pane(Pane::Destination), newer, &WindowTitle);
 }
 
 std::string BackupListingHeading(const BackupListing& listing)
@@ -112,7 +142,8 @@ bool LoadBackupAsSource(FileControls& c, const BackupRow& row)
     const PaneSlots& slots = row.table.pane(Pane::Destination);
     c.loaded[static_cast<std::size_t>(Pane::Source)] = {
         row.backup.path, ReadOnDisk(row.backup.path, c.fs), ZeroFilledEntry(slots, row.unshown)};
-    c.tSource.SetText(row.backup.path);
+    // The backup's own name means nothing to the user; its time does.
+    c.tSource.SetText(BackupSourceText(row, c.tDest.Text()));
     c.table.pane(Pane::Source) = slots;
     refreshlisting(c.table, Pane::Source, c.slist1, c.ldeststats);
     if (row.unshown.any())
@@ -131,9 +162,11 @@ bool LoadBackupAsDestination(FileControls& c, const BackupRow& row)
     c.loaded[static_cast<std::size_t>(Pane::Destination)] = {
         path, ReadOnDisk(path, c.fs),
         ZeroFilledEntry(row.table.pane(Pane::Destination), row.unshown)};
+    const PaneSlots before = c.table.pane(Pane::Destination);
     c.table.pane(Pane::Destination) = row.table.pane(Pane::Destination);
-    // The image still holds what the backup replaced until Save writes it.
-    c.unsaved.Edited();
+    // The image still holds what the backup replaced until Save writes it;
+    // Undo brings back what the window showed.
+    RecordEdit(c, before, "Load Backup as Destination");
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
     if (c.onRead)
         c.onRead(Pane::Destination);
@@ -142,6 +175,11 @@ bool LoadBackupAsDestination(FileControls& c, const BackupRow& row)
                                        row.unshown, &WindowTitle),
                         Buttons::Ok);
     return true;
+}
+
+std::string BackupSourceText(const BackupRow& row, const std::string& image)
+{
+    return image + " (backup of " + LocalTimeText(row.backup.time) + ")";
 }
 
 } // namespace tarnwick

@@ -48,12 +48,13 @@ BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& pl
 // A backup's time as the dialog shows it: the local date and time.
 std::string LocalTimeText(std::int64_t time);
 
-// The backup's line: its time, then its entries and free space, or what
-// keeps it from being loaded.
-std::string BackupRowText(const BackupRow& row);
+// Backup i's line: its time to the second, and for backups of the same
+// second which came first, then its entries and free space, or what keeps
+// it from being loaded.
+std::string BackupRowText(const BackupListing& listing, std::size_t i);
 
-// What the save after backup i changed, against the next newer backup or
-// the image now; "" for a backup that cannot be loaded.
+// What backup i holds against the next newer backup or the image now, from
+// the backup's side; "" for a backup that cannot be loaded.
 std::string BackupChangesText(const BackupListing& listing, std::size_t i);
 
 // What the dialog says above the list: which image, or that there are no
@@ -73,5 +74,9 @@ bool LoadBackupAsDestination(FileControls& c, const BackupRow& row);
 // copied back into the Destination. False, changing nothing, for a backup
 // that is not whole or not read.
 bool LoadBackupAsSource(FileControls& c, const BackupRow& row);
+
+// What the Source path box shows for a backup loaded as the Source: the
+// image and the backup's time, not the backup's own file name.
+std::string BackupSourceText(const BackupRow& row, const std::string& image);
 
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "window/backups_dialog.h"
 
 #include "display/codepage.h"
+#include "display/details.h"
 #include "display/listing.h"
 #include "window/widget_adapters.h"
 
@@ -61,12 +62,16 @@ BackupsDialog::BackupsDialog(FileControls& files, QWidget* parent)
     backups_->setObjectName(QStringLiteral("backupList"));
     backups_->setAccessibleName(QStringLiteral("Backups"));
     backups_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Each row: the backup, then what the save after it changed.
+    // Rows set apart by their shade and a little room.
+    backups_->setAlternatingRowColors(true);
+    backups_->setSpacing(1);
+    // Each row: the backup, then what it holds against what came after it.
     for (std::size_t i = 0; i < listing_.rows.size(); ++i)
     {
         const std::string changes = BackupChangesText(listing_, i);
-        backups_->addItem(
-            Str(BackupRowText(listing_.rows[i]) + (changes.empty() ? "" : "\n" + changes)));
+        auto* item = new QListWidgetItem(
+            Str(BackupRowText(listing_, i) + (changes.empty() ? "" : "\n" + changes)), backups_);
+        item->setToolTip(item->text());
     }
     heading->setBuddy(backups_);
 
@@ -81,13 +86,14 @@ BackupsDialog::BackupsDialog(FileControls& files, QWidget* parent)
     statsCaption_ = std::make_unique<StatsCaption>(stats_);
 
     auto* buttons = new QDialogButtonBox(this);
-    load_ = buttons->addButton(QStringLiteral("Load as Destination"), QDialogButtonBox::AcceptRole);
+    load_ =
+        buttons->addButton(QStringLiteral("Load as &Destination"), QDialogButtonBox::AcceptRole);
     load_->setObjectName(QStringLiteral("loadAsDestination"));
     loadSource_ =
-        buttons->addButton(QStringLiteral("Load as Source"), QDialogButtonBox::ActionRole);
+        buttons->addButton(QStringLiteral("Load as &Source"), QDialogButtonBox::ActionRole);
     loadSource_->setObjectName(QStringLiteral("loadAsSource"));
     loadSource_->setEnabled(false);
-    QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    QPushButton* close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("closeBackups"));
     load_->setEnabled(false);
 
@@ -156,7 +162,16 @@ void BackupsDialog::ShowChosen()
     load_->setEnabled(row != nullptr && row->loadable());
     loadSource_->setEnabled(load_->isEnabled());
     if (row != nullptr && row->loadable())
+    {
         refreshlisting(row->table, Pane::Destination, *entriesBox_, *statsCaption_);
+        // Each entry with its play time, to tell the backups' copies apart.
+        for (int k = 0; k < entries_->count(); ++k)
+        {
+            QListWidgetItem* item = entries_->item(k);
+            item->setText(item->text() + QStringLiteral("  ") +
+                          Str(PlayTime(row->table.slot(Pane::Destination, k).header.frames)));
+        }
+    }
 }
 
 void BackupsDialog::LoadChosen()

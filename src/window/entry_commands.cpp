@@ -5,6 +5,7 @@
 #include "display/messages.h"
 #include "edit/edits.h"
 #include "image/block_file.h"
+#include "io/file_status.h"
 #include "io/paths.h"
 #include "settings/settings.h"
 
@@ -22,14 +23,6 @@ namespace
 const char* FolderKeyOf(Pane pane)
 {
     return pane == Pane::Source ? "sram8.1" : "sram8.2";
-}
-
-// Bytes no file name should hold on any system the file may travel to, the
-// code page's controls and its undefined bytes among them.
-bool Unsafe(unsigned char b)
-{
-    constexpr std::string_view kReserved = "/\\:*?\"<>|";
-    return IsControlByte(b) || kReserved.find(static_cast<char>(b)) != std::string_view::npos;
 }
 
 bool EndsWithBlockExtension(const std::string& path)
@@ -69,21 +62,30 @@ void ImportReads(FileControls& c, const std::vector<ReadFile>& files)
             return;
         }
     }
-    c.table.pane(Pane::Destination) = std::move(dest);
-    c.unsaved.Edited();
+    const PaneSlots before = std::exchange(c.table.pane(Pane::Destination), std::move(dest));
+    std::vector<int> added;
+    for (int k = CountSlots(before); k < CountSlots(c.table, Pane::Destination); ++k)
+        added.push_back(k);
+    RecordEdit(c, before, StepLabel("Import", c.table.pane(Pane::Destination), added));
     refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    c.messages.Show(ImportedMessage(static_cast<int>(added.size())), Buttons::Ok);
 }
 
 // The export's questions in message boxes, as Save asks its own.
 class MessageBoxExportAnswers : public SaveAnswers
 {
   public:
-    MessageBoxExportAnswers(MessageBox& messages, std::string path, std::string folder)
-        : messages_(messages), path_(std::move(path)), folder_(std::move(folder))
+    MessageBoxExportAnswers(MessageBox& messages, std::string path, std::string folder,
+                            bool replaceAnswered)
+        : messages_(messages), path_(std::move(path)), folder_(std::move(folder)),
+          replaceAnswered_(replaceAnswered)
     {
     }
     bool Ask(const SaveQuestion& question) override
     {
+        // Replace All answered it for every file of an export of several.
+        if (replaceAnswered_ && question.kind() == SaveQuestionKind::Overwrite)
+            return true;
         // Named, since an export of several lines may ask of several files.
         std::string text = OverwriteQuestion(path_);
         if (const auto* noBackup = question.as<ask::NoBackup>())
@@ -98,49 +100,10 @@ class MessageBoxExportAnswers : public SaveAnswers
     MessageBox& messages_;
     std::string path_;
     std::string folder_;
+    bool replaceAnswered_;
 };
 
 } // namespace
-
-std::string BlockFileName(const BlockHeader& header, int k)
-{
-    std::string title = TitleText(header);
-    for (char& ch : title)
-    {
-        if (Unsafe(static_cast<unsigned char>(ch)))
-            ch = '_';
-    }
-    // No hidden file, and none that a system trims to another name.
-    const std::size_t first = title.find_first_not_of(" ._");
-    if (first == std::string::npos)
-        return "entry " + std::to_string(k + 1) + kBlockFileExtension;
-    title = title.substr(first, title.find_last_not_of(" .") + 1 - first);
-    return Cp1252ToUtf8(title) + kBlockFileExtension;
-}
-
-std::vector<std::string> BlockFileNames(const PaneSlots& slots, const std::vector<int>& lines)
-{
-    std::vector<std::string> names;
-    std::vector<std::string> taken; // compared as a system that ignores case would
-    const auto folded = [](std::string name)
-    {
-        for (char& ch : name)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return name;
-    };
-    for (const int k : lines)
-    {
-        const std::string proposed = BlockFileName(slots[static_cast<std::size_t>(k)].header, k);
-        const std::string_view extension = kBlockFileExtension;
-        const std::string stem = proposed.substr(0, proposed.size() - extension.size());
-        std::string name = proposed;
-        for (int n = 2; std::find(taken.begin(), taken.end(), folded(name)) != taken.end(); ++n)
-            name = stem + " (" + std::to_string(n) + ")" + std::string(extension);
-        taken.push_back(folded(name));
-        names.push_back(std::move(name));
-    }
-    return names;
-}
 
 namespace
 {
@@ -152,11 +115,12 @@ std::string EntryWhat(const SlotRecord& entry)
 
 // Writes entry to path with the export's questions; false when it failed
 // and said why.
-bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::string& path)
+bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::string& path,
+              bool replaceAnswered = false)
 {
     const std::string image = (pane == Pane::Source ? c.tSource : c.tDest).Text();
     const BackupPlace place{c.backupFolder, c.fs, nullptr};
-    MessageBoxExportAnswers answers(c.messages, path, c.backupFolder);
+    MessageBoxExportAnswers answers(c.messages, path, c.backupFolder, replaceAnswered);
     ExportRequest request(entry, path, image, place);
     // Neither pane's image is ever replaced by a block file: the one named
     // in its box, nor the one its list was loaded from.
@@ -203,11 +167,35 @@ void ExportSeveral(FileControls& c, EntryFileDialog& dialog, Pane pane,
     if (folder.back() != '/' && folder.back() != kPathSeparator)
         folder += kPathSeparator;
     const std::vector<std::string> names = BlockFileNames(slots, exportable);
+    // One question for every file that is there already.
+    std::vector<std::string> there;
+    for (const std::string& name : names)
+    {
+        if (StatusOf(folder + name).kind != FileKind::Missing)
+            there.push_back(name);
+    }
+    Answer answer = Answer::ReplaceAll;
+    if (!there.empty())
+        answer = c.messages.Show(ExistingFilesQuestion(folder, there, names.size()),
+                                 Buttons::ReplaceAllSkipCancel, Answer::Cancel);
+    if (answer != Answer::ReplaceAll && answer != Answer::SkipExisting)
+        return;
+    int written = 0;
+    int skipped = 0;
     for (std::size_t i = 0; i < exportable.size(); ++i)
     {
-        if (!ExportTo(c, pane, slots[static_cast<std::size_t>(exportable[i])], folder + names[i]))
+        if (std::find(there.begin(), there.end(), names[i]) != there.end() &&
+            answer == Answer::SkipExisting)
+        {
+            ++skipped;
+            continue;
+        }
+        if (!ExportTo(c, pane, slots[static_cast<std::size_t>(exportable[i])], folder + names[i],
+                      true))
             return;
+        ++written;
     }
+    c.messages.Show(ExportedMessage(folder, written, skipped), Buttons::Ok);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // through its control interfaces.
 #pragma once
 
+#include "display/block_file_names.h"
 #include "display/controls.h"
 #include "image/slot_table.h"
 #include "window/file_commands.h"
@@ -31,15 +32,6 @@ class EntryFileDialog
     // The folder chosen; "" when cancelled. The request's file name is unused.
     virtual std::string Folder(const FileDialogRequest& request) = 0;
 };
-
-// The file name proposed for the entry on line k: its title as the list shows
-// it, with every character that a file name cannot safely hold replaced, and
-// "entry <k+1>" for a title with no usable character.
-std::string BlockFileName(const BlockHeader& header, int k);
-
-// The names BlockFileName proposes for the entries on lines, made distinct:
-// a name that comes again gets " (2)", " (3)" and so on before its extension.
-std::vector<std::string> BlockFileNames(const PaneSlots& slots, const std::vector<int>& lines);
 
 // Writes the entry selected in the pane's list to a block file the user
 // chooses, proposed in the pane's last folder. With several lines selected,

@@ -49,12 +49,12 @@ QMenu* EntryMenu::Open(const QPoint& global)
     menu->setAccessibleName(list_->accessibleName());
     for (MenuItem& item : items_())
     {
-        if (item.text == nullptr)
+        if (item.text.isNull())
         {
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(QString::fromUtf8(item.text));
+        QAction* action = menu->addAction(item.text);
         action->setObjectName(QString::fromUtf8(item.name));
         action->setShortcut(item.key);
         // Only shown: the list's own key runs the command.

@@ -6,6 +6,7 @@
 
 #include <QKeySequence>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <vector>
@@ -22,7 +23,7 @@ namespace tarnwick
 // runs the command on the list without the menu, shown beside the item.
 struct MenuItem
 {
-    const char* text = nullptr;
+    QString text;               // '&' before its mnemonic
     const char* name = nullptr; // the action's object name
     QKeySequence key;
     bool enabled = true;

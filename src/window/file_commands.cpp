@@ -75,17 +75,23 @@ void StoreChoice(FileControls& c, Pane pane, const std::string& name)
 class MessageBoxAnswers : public SaveAnswers
 {
   public:
-    MessageBoxAnswers(MessageBox& messages, const PaneSlots& slots)
-        : messages_(messages), slots_(slots)
+    MessageBoxAnswers(MessageBox& messages, const PaneSlots& slots, bool overwriteAnswered,
+                      std::function<std::string()> fileChanges)
+        : messages_(messages), slots_(slots), overwriteAnswered_(overwriteAnswered),
+          fileChanges_(std::move(fileChanges))
     {
     }
     bool Ask(const SaveQuestion& question) override
     {
+        // Save in the unsaved-edits question named the file already.
+        if (overwriteAnswered_ && question.kind() == SaveQuestionKind::Overwrite)
+            return true;
         const Answer preset = YesMayLose(question.kind()) ? Answer::No : Answer::Yes;
         if (question.kind() == SaveQuestionKind::ChangedOnDisk)
         {
-            const Answer answer = messages_.Show(ChangedOnDiskMergeQuestion(question, slots_),
-                                                 Buttons::YesNoMerge, preset);
+            const Answer answer =
+                messages_.Show(ChangedOnDiskMergeQuestion(question, slots_, fileChanges_()),
+                               Buttons::YesNoMerge, preset);
             merge = answer == Answer::Merge;
             return answer == Answer::Yes;
         }
@@ -98,6 +104,8 @@ class MessageBoxAnswers : public SaveAnswers
   private:
     MessageBox& messages_;
     const PaneSlots& slots_;
+    bool overwriteAnswered_;
+    std::function<std::string()> fileChanges_;
 };
 
 LoadedFile& LoadedOf(FileControls& c, Pane pane)
@@ -164,7 +172,7 @@ PaneRead ReadPane(FileControls& c, Pane pane, const std::string& path)
     LoadedOf(c, pane) = {path, std::move(disk),
                          ZeroFilledEntry(c.table.pane(pane), read.result.unshown)};
     if (pane == Pane::Destination)
-        c.unsaved.Matched();
+        DestinationRead(c);
     refreshlisting(c.table, pane, EntriesOf(c, pane), c.ldeststats);
     if (read.result.unshown.any())
         read.message = UnshownMessage(path, c.table.pane(pane), read.result.unshown, &WindowTitle);
@@ -181,6 +189,18 @@ void ReadInto(FileControls& c, Pane pane, const std::string& path)
 
 } // namespace
 
+std::string FileChangesSinceRead(FileControls& c, Pane pane)
+{
+    const LoadedFile& loaded = LoadedOf(c, pane);
+    const OnDisk now = ReadOnDisk(loaded.path, c.fs);
+    if (loaded.disk.error != 0 || !loaded.disk.id.exists || now.error != 0 || !now.id.exists ||
+        !HasMagic(now.bytes))
+        return "";
+    const PaneSlots before = ParseImage(loaded.disk.bytes).slots;
+    const PaneSlots after = ParseImage(now.bytes).slots;
+    return ChangesText(ChangesBetween(before, after), before, after, &WindowTitle);
+}
+
 bool FileExists(const std::string& path)
 {
     return StatusOf(path).kind == FileKind::Regular;
@@ -188,7 +208,7 @@ bool FileExists(const std::string& path)
 
 std::string SettingsFilePath()
 {
-    return ConfigFolder() + kSettingsFileName;
+    return SharedSettingsFile();
 }
 
 void Browse(FileControls& c, Pane pane)
@@ -214,6 +234,9 @@ void Load(FileControls& c, Pane pane)
     }
     if (pane == Pane::Destination && !MayDiscardEdits(c))
         return;
+    // A save of the question may have chosen another file for the box.
+    if (PathBoxOf(c, pane).Text() != path)
+        StoreChoice(c, pane, path);
     ReadInto(c, pane, path);
 }
 
@@ -247,11 +270,12 @@ void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files
         c.messages.Show(NotLocalMessage(notLocal), Buttons::Ok);
 }
 
-bool Save(FileControls& c)
+namespace
 {
-    if (c.tDest.Text().empty())
-        Browse(c, Pane::Destination);
-    const std::string path = c.tDest.Text();
+
+// Save to path; overwriteAnswered when the user already said to save there.
+bool SaveTo(FileControls& c, const std::string& path, bool overwriteAnswered)
+{
     if (path.empty())
         return false;
 
@@ -268,7 +292,8 @@ bool Save(FileControls& c)
         if (file.zeroFilled)
             request.zeroFilled.push_back(*file.zeroFilled);
     }
-    MessageBoxAnswers answers(c.messages, dest);
+    MessageBoxAnswers answers(c.messages, dest, overwriteAnswered,
+                              [&c] { return FileChangesSinceRead(c, Pane::Destination); });
     SaveOutcome outcome = RunSave(request, answers);
     if (outcome.end == SaveEnd::Saved)
     {
@@ -277,7 +302,7 @@ bool Save(FileControls& c)
         written.path = path;
         written.disk = std::move(outcome.saved);
         written.zeroFilled.reset();
-        c.unsaved.Matched();
+        DestinationWritten(c, dest);
         if (c.onRead)
             c.onRead(Pane::Destination);
         return true;
@@ -292,15 +317,27 @@ bool Save(FileControls& c)
     return false;
 }
 
+} // namespace
+
+bool Save(FileControls& c)
+{
+    if (c.tDest.Text().empty())
+        Browse(c, Pane::Destination);
+    return SaveTo(c, c.tDest.Text(), false);
+}
+
 bool MayDiscardEdits(FileControls& c)
 {
     if (!c.unsaved.Any())
         return true;
-    switch (c.messages.Show(UnsavedEditsQuestion(c.tDest.Text()), Buttons::SaveDiscardCancel,
-                            Answer::Cancel))
+    // The file the edits came from, not one chosen with "..." since: the
+    // user may be about to load that one.
+    const std::string from = LoadedOf(c, Pane::Destination).path;
+    switch (c.messages.Show(UnsavedEditsQuestion(from), Buttons::SaveDiscardCancel, Answer::Cancel))
     {
     case Answer::Save:
-        return Save(c);
+        // Edits that came from no file are saved where the user chooses.
+        return from.empty() ? Save(c) : SaveTo(c, from, true);
     case Answer::Discard:
         return true;
     default:
@@ -308,13 +345,130 @@ bool MayDiscardEdits(FileControls& c)
     }
 }
 
-void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit)
+void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit,
+                     std::string_view command, bool namesEntries)
 {
+    // Copied into storage the history holds, so edits in a row allocate
+    // nothing for their steps.
+    PaneSlots before = c.history.TakeSpare();
+    before = c.table.pane(Pane::Destination);
+    std::vector<int> lines = c.slist2.SelectedIndices();
     RebuildNoticed stats(c.ldeststats);
     EditControls controls{c.slist1, c.slist2, List3, stats, c.messages};
     edit(c.table, controls);
-    if (stats.rebuilt)
-        c.unsaved.Edited();
+    if (!stats.rebuilt)
+    {
+        c.history.GiveBack(std::move(before));
+        return;
+    }
+    const PaneSlots& after = c.table.pane(Pane::Destination);
+    const int was = CountSlots(before);
+    const int now = CountSlots(after);
+    const PaneSlots* named = &before;
+    if (now > was)
+    {
+        // A copy: the entries it appended.
+        lines.clear();
+        for (int k = was; k < now; ++k)
+            lines.push_back(k);
+        named = &after;
+    }
+    if (!namesEntries)
+        lines.clear();
+    std::string label = StepLabel(command, *named, lines);
+    RecordEdit(c, std::move(before), std::move(label));
+}
+
+namespace
+{
+
+void SetRepeats(FileControls& c, std::vector<Repeat> repeats)
+{
+    if (repeats.empty() && c.repeats.empty())
+        return;
+    c.repeats = std::move(repeats);
+    if (c.onRepeats)
+        c.onRepeats();
+}
+
+} // namespace
+
+void RecordEdit(FileControls& c, PaneSlots before, std::string label)
+{
+    const PaneSlots& now = c.table.pane(Pane::Destination);
+    std::vector<int> appended;
+    for (int k = CountSlots(before); k < CountSlots(now); ++k)
+        appended.push_back(k);
+    c.history.Record(std::move(before), std::move(label));
+    c.unsaved.Set(c.history.Unsaved(now));
+    SetRepeats(c, FindRepeats(now, appended));
+}
+
+void DestinationRead(FileControls& c)
+{
+    c.history.Start(c.table.pane(Pane::Destination));
+    c.unsaved.Set(false);
+    SetRepeats(c, {});
+}
+
+void DestinationWritten(FileControls& c, const PaneSlots& file)
+{
+    c.history.FileHolds(file);
+    c.unsaved.Set(c.history.Unsaved(c.table.pane(Pane::Destination)));
+}
+
+namespace
+{
+
+bool Step(FileControls& c, ListBox& List3, bool (EditHistory::*step)(PaneSlots&))
+{
+    PaneSlots& pane = c.table.pane(Pane::Destination);
+    if (!(c.history.*step)(pane))
+        return false;
+    refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    List3.Clear();
+    c.unsaved.Set(c.history.Unsaved(pane));
+    SetRepeats(c, {});
+    return true;
+}
+
+} // namespace
+
+bool UndoEdit(FileControls& c, ListBox& List3)
+{
+    return Step(c, List3, &EditHistory::Undo);
+}
+
+bool RedoEdit(FileControls& c, ListBox& List3)
+{
+    return Step(c, List3, &EditHistory::Redo);
+}
+
+bool ReplaceRepeats(FileControls& c, ListBox& List3)
+{
+    PaneSlots& pane = c.table.pane(Pane::Destination);
+    const PaneSlots before = pane;
+    std::vector<Repeat> repeats = c.repeats;
+    // The last first, so that each line taken out leaves the others' lines.
+    std::sort(repeats.begin(), repeats.end(),
+              [](const Repeat& a, const Repeat& b) { return a.line > b.line; });
+    std::vector<int> held;
+    for (const Repeat& r : repeats)
+    {
+        if (ReplaceHeld(pane, r) && std::find(held.begin(), held.end(), r.held) == held.end())
+            held.push_back(r.held);
+    }
+    if (held.empty())
+    {
+        SetRepeats(c, {});
+        return false;
+    }
+    std::sort(held.begin(), held.end());
+    refreshlisting(c.table, Pane::Destination, c.slist2, c.ldeststats);
+    List3.Clear();
+    RecordEdit(c, before, StepLabel("Replace", pane, held));
+    SelectLines(c.slist2, held, held.front());
+    return true;
 }
 
 OutsideChangeResult ReloadChanged(FileControls& c, Pane pane, ListBox& details)

@@ -5,6 +5,8 @@
 #include "display/controls.h"
 #include "display/messages.h"
 #include "edit/edits.h"
+#include "edit/history.h"
+#include "edit/repeats.h"
 #include "image/backups.h"
 #include "image/safe_save.h"
 #include "image/slot_table.h"
@@ -50,23 +52,12 @@ struct LoadedFile
     std::optional<SlotRecord> zeroFilled;
 };
 
-// Whether the Destination holds edits that its file does not: set by every
-// change of its entries, cleared when it is loaded or saved. An edit undone
-// by hand still counts.
+// Whether the Destination holds entries that its file does not: it follows
+// the edit history, so undoing back to what was loaded or saved clears it.
 class UnsavedEdits
 {
   public:
     bool Any() const { return any_; }
-    // The Destination's entries changed: copies, deletes, moves, imports,
-    // a backup loaded in their place.
-    void Edited() { Set(true); }
-    // The Destination is what its file holds: it was just loaded or saved.
-    void Matched() { Set(false); }
-
-    // Told the new state each time it changes; the window's mark.
-    std::function<void(bool unsaved)> onChange;
-
-  private:
     void Set(bool any)
     {
         if (any == any_)
@@ -76,6 +67,10 @@ class UnsavedEdits
             onChange(any_);
     }
 
+    // Told the new state each time it changes; the window's mark.
+    std::function<void(bool unsaved)> onChange;
+
+  private:
     bool any_ = false;
 };
 
@@ -94,6 +89,11 @@ struct FileControls
     std::string backupFolder = BackupFolder();
     std::array<LoadedFile, 2> loaded{}; // by pane number
     UnsavedEdits unsaved{};             // of the Destination
+    EditHistory history{};              // of the Destination's edits
+    // The copies the Destination's last edit appended of saves it held
+    // already; told to onRepeats each time they change.
+    std::vector<Repeat> repeats{};
+    std::function<void()> onRepeats{};
     // Told after a pane was read from its file, or the Destination written
     // to one: the file that pane now stands for is in loaded.
     std::function<void(Pane)> onRead{};
@@ -137,7 +137,30 @@ OutsideChangeResult ReloadChanged(FileControls& c, Pane pane, ListBox& details);
 
 using DestinationEdit = std::function<void(SlotTable&, EditControls&)>;
 // Runs one of the destination edits on the controls; one that changed the
-// Destination's entries marks them unsaved.
-void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit);
+// Destination's entries is a step of the history, labelled with command and
+// the entries it copied or the lines selected for it.
+void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit,
+                     std::string_view command = "Edit", bool namesEntries = true);
+
+// The Destination's entries were changed from before by a command of its
+// own: one step of the history, and the unsaved mark follows.
+void RecordEdit(FileControls& c, PaneSlots before, std::string label);
+// The Destination was just read from its file, or its file from it: a read
+// starts a new history, a write keeps it.
+void DestinationRead(FileControls& c);
+void DestinationWritten(FileControls& c, const PaneSlots& file);
+
+// What the entries of the file the pane was read from did since, as the
+// Backups dialog words it; "" when the file or the read cannot tell.
+std::string FileChangesSinceRead(FileControls& c, Pane pane);
+
+// Undo and Redo of the Destination's last step; the list is rebuilt and
+// its details cleared. False when there was nothing to undo or redo.
+bool UndoEdit(FileControls& c, ListBox& List3);
+bool RedoEdit(FileControls& c, ListBox& List3);
+
+// Puts each copy of repeats in the place of the entry it repeats, as one
+// step; the entries replaced are selected. False when there were none.
+bool ReplaceRepeats(FileControls& c, ListBox& List3);
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "display/details.h"
 #include "display/messages.h"
+#include "edit/copy_newer.h"
 #include "edit/edits.h"
 #include "settings/settings.h"
 #include "window/about.h"
@@ -12,10 +13,13 @@
 #include "window/file_watch.h"
 #include "window/lock_wait.h"
 #include "window/qt_prompts.h"
+#include "window/repeat_note.h"
 #include "window/source_marks.h"
 #include "window/widget_adapters.h"
+#include "window/window_commands.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -27,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
@@ -149,6 +154,26 @@ class EtchedFrame : public QGroupBox
     }
 };
 
+// The window below its menu bar: the controls, and the statistics bay's
+// lines drawn on its surface.
+class ClientArea : public QWidget
+{
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QWidget::paintEvent(event);
+        QPainter painter(this);
+        for (const EtchedLine& line : kBayLines)
+        {
+            painter.setPen(EtchShade(palette(), line.light));
+            painter.drawLine(TwipsPoint(line.x1, line.y1), TwipsPoint(line.x2, line.y2));
+        }
+    }
+};
+
 QGroupBox* MakeFrame(QWidget* parent, const char* name, const char* caption, QRect geometry)
 {
     auto* frame = new EtchedFrame(Str(caption), parent);
@@ -224,7 +249,7 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     // boxes and dialogs too; a host that sets none still shows it here.
     if (QGuiApplication::windowIcon().isNull())
         setWindowIcon(EmbeddedIcon());
-    setFixedSize(648, 297);
+    setFixedSize(kClientWidth, kMenuBarHeight + kClientHeight);
     setFont(WindowFont(font()));
 
     if (setup.messages == nullptr)
@@ -252,7 +277,9 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     ConnectWidgets();
     ConnectDrops();
     ConnectMenus();
+    menuBar_->setGeometry(0, 0, kClientWidth, kMenuBarHeight);
     ConnectWatch();
+    ConnectRepeats();
     SetTabOrder();
     LoadStep();
     tSource_->setFocus(Qt::OtherFocusReason);
@@ -265,12 +292,19 @@ FrmSS8::~FrmSS8()
     // after the members.
     for (QListWidget* list : {slist1_, slist2_})
         list->model()->disconnect(this);
+    // The focus leaves the controls as they go.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
 }
 
 void FrmSS8::CreateWidgets()
 {
+    // The client area lies below the menu bar, laid out as it always was.
+    client_ = new ClientArea(this);
+    client_->setObjectName(QStringLiteral("client"));
+    client_->setGeometry(0, kMenuBarHeight, kClientWidth, kClientHeight);
+
     // Created in screen order; later siblings lie above earlier ones.
-    QGroupBox* frame1 = MakeFrame(this, "Frame1", "Source", Twips(120, 120, 3615, 4215));
+    QGroupBox* frame1 = MakeFrame(client_, "Frame1", "Source", Twips(120, 120, 3615, 4215));
     tSource_ = MakePathBox(frame1, "tSource", "Source file");
     command_[1] = MakeButton(frame1, "Command1", "Load", Twips(120, 600, 735, 255), "Load source");
     command_[2] = MakeButton(frame1, "Command2", "...", Twips(960, 600, 255, 255), "Browse source");
@@ -283,7 +317,7 @@ void FrmSS8::CreateWidgets()
     slist1_->setIconSize(QSize(markSide, markSide));
     list2_ = MakeList(frame1, "List2", Twips(120, 3120, 3375, 1035), "Source entry details");
 
-    QGroupBox* frame2 = MakeFrame(this, "Frame2", "Destination", Twips(3840, 120, 3615, 4215));
+    QGroupBox* frame2 = MakeFrame(client_, "Frame2", "Destination", Twips(3840, 120, 3615, 4215));
     tDest_ = MakePathBox(frame2, "tDest", "Destination file");
     command_[6] =
         MakeButton(frame2, "Command6", "Load", Twips(120, 600, 735, 255), "Load destination");
@@ -292,6 +326,7 @@ void FrmSS8::CreateWidgets()
     command_[5] =
         MakeButton(frame2, "Command5", "...", Twips(1800, 600, 255, 255), "Browse destination");
     slist2_ = MakeList(frame2, "slist2", Twips(120, 960, 3375, 1815), "Destination entries");
+    slist2_->setIconSize(QSize(markSide, markSide));
     command_[8] = MakeButton(frame2, "Command8", "Del", Twips(120, 2760, 615, 255), "Delete");
     command_[9] = MakeButton(frame2, "Command9", "up", Twips(2280, 2760, 615, 255), "Move up");
     command_[10] =
@@ -306,14 +341,14 @@ void FrmSS8::CreateWidgets()
     picture1->setFocusPolicy(Qt::NoFocus);
     picture1->raise();
 
-    auto* label1 = new QLabel(QStringLiteral("Dest. File Stats"), this);
+    auto* label1 = new QLabel(QStringLiteral("Dest. File Stats"), client_);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(Twips(7440, 360, 2055, 900));
     label1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label1->setFont(Label1Font(font()));
 
-    ldeststats_ = new QLabel(this);
+    ldeststats_ = new QLabel(client_);
     ldeststats_->setObjectName(QStringLiteral("ldeststats"));
     ldeststats_->setGeometry(Twips(7560, 600, 1855, 615));
     ldeststats_->setFont(StatsFont(font()));
@@ -323,8 +358,8 @@ void FrmSS8::CreateWidgets()
     ldeststats_->setAccessibleDescription(QStringLiteral("Destination statistics"));
     ldeststats_->raise();
 
-    command_[4] = MakeButton(this, "Command4", "Close", Twips(7560, 1440, 1215, 375), "Close");
-    cInfo_ = MakeButton(this, "cInfo", "Info", Twips(7560, 1920, 1215, 375), "Info");
+    command_[4] = MakeButton(client_, "Command4", "Close", Twips(7560, 1440, 1215, 375), "Close");
+    cInfo_ = MakeButton(client_, "cInfo", "Info", Twips(7560, 1920, 1215, 375), "Info");
     cInfo_->setVisible(false);
 
     slist1Box_ = new ListWidgetBox(slist1_, ListWidgetBox::Lines::Several);
@@ -345,22 +380,22 @@ void FrmSS8::ConnectWidgets()
 
     const auto onClick = [this](QPushButton* button, auto action)
     { connect(button, &QPushButton::clicked, this, action); };
-    const auto edit = [this](void (*action)(SlotTable&, EditControls&))
-    { return [this, action] { RunEdit(action); }; };
+    const auto edit = [this](void (*action)(SlotTable&, EditControls&), const char* command)
+    { return [this, action, command] { RunEdit(action, command); }; };
     onClick(command_[1], [this] { Load(*files_, Pane::Source); });
     onClick(command_[2], [this] { Browse(*files_, Pane::Source); });
-    onClick(command_[3], edit(&CopyEntry));
+    onClick(command_[3], edit(&CopyEntry, "Copy"));
     onClick(command_[4], [this] { CloseOrExit(); });
     onClick(command_[5], [this] { Browse(*files_, Pane::Destination); });
     onClick(command_[6], [this] { Load(*files_, Pane::Destination); });
     onClick(command_[7], [this] { Save(*files_); });
-    onClick(command_[8], edit(&DeleteEntry));
-    onClick(command_[9], edit(&MoveUp));
-    onClick(command_[10], edit(&MoveDown));
+    onClick(command_[8], edit(&DeleteEntry, "Delete"));
+    onClick(command_[9], edit(&MoveUp, "Move Up"));
+    onClick(command_[10], edit(&MoveDown, "Move Down"));
     onClick(cInfo_, [this] { ShowInfo(); });
 
-    // Each Source line's mark follows every rebuild of either list, which
-    // follows every change of either pane.
+    // Each line's mark follows every rebuild of either list, which follows
+    // every change of either pane.
     const auto remark = [this]
     {
         // Only once a rebuild is done: a list still short of its pane's
@@ -368,10 +403,14 @@ void FrmSS8::ConnectWidgets()
         if (slist1_->count() != CountSlots(table_, Pane::Source) ||
             slist2_->count() != CountSlots(table_, Pane::Destination))
             return;
-        const bool against =
-            !files_->loaded[static_cast<std::size_t>(Pane::Destination)].path.empty() ||
-            CountSlots(table_, Pane::Destination) > 0;
-        MarkSourceLines(*slist1_, table_, against);
+        // A pane is there to compare with once it was loaded or holds entries.
+        const auto there = [this](Pane pane)
+        {
+            return !files_->loaded[static_cast<std::size_t>(pane)].path.empty() ||
+                   CountSlots(table_, pane) > 0;
+        };
+        MarkLines(*slist1_, Pane::Source, table_, there(Pane::Destination));
+        MarkLines(*slist2_, Pane::Destination, table_, there(Pane::Source));
     };
     for (QListWidget* list : {slist1_, slist2_})
     {
@@ -379,16 +418,11 @@ void FrmSS8::ConnectWidgets()
         connect(list->model(), &QAbstractItemModel::rowsRemoved, this, remark);
         connect(list->model(), &QAbstractItemModel::modelReset, this, remark);
     }
-
-    auto* keys = new KeyCommands(slist2_);
-    keys->Add(Qt::Key_Delete, edit(&DeleteEntry));
-    keys->Add(Qt::ControlModifier | Qt::Key_Up, edit(&MoveUp));
-    keys->Add(Qt::ControlModifier | Qt::Key_Down, edit(&MoveDown));
 }
 
-void FrmSS8::RunEdit(const DestinationEdit& action)
+void FrmSS8::RunEdit(const DestinationEdit& action, std::string_view command)
 {
-    EditDestination(*files_, *list3Box_, action);
+    EditDestination(*files_, *list3Box_, action, command);
 }
 
 void FrmSS8::ConnectDrops()
@@ -461,7 +495,7 @@ bool SelectDragged(ListBox& list, const std::vector<int>& lines)
 void FrmSS8::CopyDroppedLines(const std::vector<int>& lines)
 {
     if (SelectDragged(*slist1Box_, lines))
-        RunEdit(&CopyEntry);
+        RunEdit(&CopyEntry, "Copy");
 }
 
 // Destination lines dropped elsewhere in their list move there together;
@@ -469,7 +503,7 @@ void FrmSS8::CopyDroppedLines(const std::vector<int>& lines)
 void FrmSS8::MoveDroppedLines(const std::vector<int>& lines, int gap)
 {
     if (SelectDragged(*slist2Box_, lines))
-        RunEdit([gap](SlotTable& table, EditControls& c) { MoveToGap(table, c, gap); });
+        RunEdit([gap](SlotTable& table, EditControls& c) { MoveToGap(table, c, gap); }, "Move");
 }
 
 QMimeData* FrmSS8::LineDragData(Pane pane, const std::vector<int>& rows)
@@ -489,67 +523,186 @@ QMimeData* FrmSS8::LineDragData(Pane pane, const std::vector<int>& rows)
     return EntryDragData(list, rows, dragFolder_->Write(files));
 }
 
+QListWidget* FrmSS8::CurrentList() const
+{
+    if (slist1_->hasFocus())
+        return slist1_;
+    if (slist2_->hasFocus())
+        return slist2_;
+    return lastList_ != nullptr ? lastList_ : slist2_;
+}
+
+ListWidgetBox& FrmSS8::BoxOf(QListWidget* list) const
+{
+    return list == slist1_ ? *slist1Box_ : *slist2Box_;
+}
+
 void FrmSS8::ConnectMenus()
 {
-    const auto exportFrom = [this](Pane pane, ListWidgetBox* box)
+    commands_ = new CommandTable(this, [this] { return CurrentList(); });
+    const auto fixed = [](const char* text)
+    { return [text](QListWidget*) { return QString::fromUtf8(text); }; };
+    const auto always = [](std::function<void()> run)
+    { return [run = std::move(run)](QListWidget*) { run(); }; };
+    const auto edit = [this](void (*action)(SlotTable&, EditControls&), const char* command)
+    { return [this, action, command](QListWidget*) { RunEdit(action, command); }; };
+    const auto paneOf = [this](QListWidget* list)
+    { return list == slist1_ ? Pane::Source : Pane::Destination; };
+    const auto anySelected = [this](QListWidget* list)
+    { return !BoxOf(list).SelectedIndices().empty(); };
+    const auto stepText = [this](const char* verb, bool undo)
     {
-        return MenuItem{"Export Entry...", "exportEntry", QKeySequence(Qt::CTRL | Qt::Key_E),
-                        !box->SelectedIndices().empty(),
-                        [this, pane] { ExportEntry(*files_, *entryDialog_, pane); }};
-    };
-    const auto copyNewer = [this]
-    {
-        return MenuItem{"Copy Newer", "copyNewer", QKeySequence(Qt::CTRL | Qt::Key_N),
-                        CountSlots(table_, Pane::Source) > 0,
-                        [this] { CopyNewerEntries(*files_, *list3Box_); }};
-    };
-    new EntryMenu(
-        slist1_,
-        [exportFrom, copyNewer, this] {
-            return std::vector<MenuItem>{exportFrom(Pane::Source, slist1Box_), copyNewer()};
-        });
-    const auto edit = [this](void (*action)(SlotTable&, EditControls&))
-    { return [this, action] { RunEdit(action); }; };
-    new EntryMenu(
-        slist2_,
-        [this, exportFrom, edit, copyNewer]
+        return [this, verb, undo](QListWidget*)
         {
-            const bool any = !slist2Box_->SelectedIndices().empty();
-            return std::vector<MenuItem>{
-                exportFrom(Pane::Destination, slist2Box_),
-                {"Import Entries...", "importEntries", QKeySequence(Qt::CTRL | Qt::Key_I), true,
-                 [this] { ImportEntries(*files_, *entryDialog_); }},
-                copyNewer(),
-                {},
-                {"Delete", "deleteEntry", QKeySequence(Qt::Key_Delete), any, edit(&DeleteEntry)},
-                {"Move Up", "moveUp", QKeySequence(Qt::CTRL | Qt::Key_Up), CanMoveUp(*slist2Box_),
-                 edit(&MoveUp)},
-                {"Move Down", "moveDown", QKeySequence(Qt::CTRL | Qt::Key_Down),
-                 CanMoveDown(*slist2Box_), edit(&MoveDown)},
-                {},
-                {"Backups...", "backups", QKeySequence(Qt::CTRL | Qt::Key_B),
-                 !files_->tDest.Text().empty(), [this] { ShowBackups(); }},
-            };
-        });
+            const std::string_view label =
+                undo ? files_->history.UndoLabel() : files_->history.RedoLabel();
+            QString text = QString::fromUtf8(verb);
+            if (!label.empty())
+                text += QLatin1Char(' ') +
+                        QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()))
+                            .replace(QLatin1Char('&'), QStringLiteral("&&"));
+            return text;
+        };
+    };
+    const auto key = [](QKeyCombination k) { return std::vector<QKeyCombination>{k}; };
+    using KP = KeyPlace;
 
-    auto* sourceKeys = new KeyCommands(slist1_);
-    sourceKeys->Add(Qt::ControlModifier | Qt::Key_N,
-                    [this] { CopyNewerEntries(*files_, *list3Box_); });
-    sourceKeys->Add(Qt::ControlModifier | Qt::Key_E,
-                    [this] { ExportEntry(*files_, *entryDialog_, Pane::Source); });
-    auto* destKeys = new KeyCommands(slist2_);
-    destKeys->Add(Qt::ControlModifier | Qt::Key_N,
-                  [this] { CopyNewerEntries(*files_, *list3Box_); });
-    destKeys->Add(Qt::ControlModifier | Qt::Key_E,
-                  [this] { ExportEntry(*files_, *entryDialog_, Pane::Destination); });
-    destKeys->Add(Qt::ControlModifier | Qt::Key_I,
-                  [this] { ImportEntries(*files_, *entryDialog_); });
-    destKeys->Add(Qt::ControlModifier | Qt::Key_B,
-                  [this]
-                  {
-                      if (!files_->tDest.Text().empty())
-                          ShowBackups();
-                  });
+    std::vector<WindowCommand> table = {
+        {"loadSource",
+         fixed("Load &Source"),
+         {},
+         KP::Window,
+         {},
+         always([this] { Load(*files_, Pane::Source); })},
+        {"loadDestination",
+         fixed("Load &Destination"),
+         {},
+         KP::Window,
+         {},
+         always([this] { Load(*files_, Pane::Destination); })},
+        {"save",
+         fixed("&Save"),
+         key(Qt::CTRL | Qt::Key_S),
+         KP::Window,
+         {},
+         always([this] { Save(*files_); })},
+        {"backups", fixed("&Backups..."), key(Qt::CTRL | Qt::Key_B), KP::Window,
+         [this](QListWidget*) { return !files_->tDest.Text().empty(); },
+         always([this] { ShowBackups(); })},
+        {"exit",
+         [this](QListWidget*) { return Standalone() ? tr("E&xit") : tr("&Close"); },
+         {},
+         KP::Window,
+         {},
+         always([this] { CloseOrExit(); })},
+        {"undo", stepText("&Undo", true), key(Qt::CTRL | Qt::Key_Z), KP::Window,
+         [this](QListWidget*) { return files_->history.CanUndo(); },
+         always([this] { UndoEdit(*files_, *list3Box_); })},
+        {"redo",
+         stepText("&Redo", false),
+         {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y},
+         KP::Window,
+         [this](QListWidget*) { return files_->history.CanRedo(); },
+         always([this] { RedoEdit(*files_, *list3Box_); })},
+        {"copyToDestination",
+         fixed("&Copy to Destination"),
+         {},
+         KP::Window,
+         [this](QListWidget*) { return !slist1Box_->SelectedIndices().empty(); },
+         edit(&CopyEntry, "Copy")},
+        {"copyNewer", fixed("Copy &Newer"), key(Qt::CTRL | Qt::Key_N), KP::Window,
+         [this](QListWidget*)
+         {
+             PaneSlots dest = table_.pane(Pane::Destination);
+             return CopyNewer(table_.pane(Pane::Source), dest).changed();
+         },
+         always([this] { CopyNewerEntries(*files_, *list3Box_); })},
+        {"deleteEntry", fixed("&Delete"), key(QKeyCombination(Qt::Key_Delete)), KP::Destination,
+         [this](QListWidget*) { return !slist2Box_->SelectedIndices().empty(); },
+         edit(&DeleteEntry, "Delete")},
+        {"moveUp", fixed("Move &Up"), key(Qt::CTRL | Qt::Key_Up), KP::Destination,
+         [this](QListWidget*) { return CanMoveUp(*slist2Box_); }, edit(&MoveUp, "Move Up")},
+        {"moveDown", fixed("Move Do&wn"), key(Qt::CTRL | Qt::Key_Down), KP::Destination,
+         [this](QListWidget*) { return CanMoveDown(*slist2Box_); }, edit(&MoveDown, "Move Down")},
+        {"selectAll", fixed("Select &All"), key(Qt::CTRL | Qt::Key_A), KP::Lists,
+         [](QListWidget* list) { return list->count() > 0; },
+         [this](QListWidget* list)
+         {
+             ListWidgetBox& box = BoxOf(list);
+             std::vector<int> all(static_cast<std::size_t>(box.ListCount()));
+             for (std::size_t k = 0; k < all.size(); ++k)
+                 all[k] = static_cast<int>(k);
+             SelectLines(box, all, box.ListIndex());
+         }},
+        {"exportEntry",
+         [this](QListWidget* list)
+         {
+             return BoxOf(list != nullptr ? list : CurrentList()).SelectedIndices().size() > 1
+                        ? tr("&Export Entries...")
+                        : tr("&Export Entry...");
+         },
+         key(Qt::CTRL | Qt::Key_E), KP::Lists, anySelected,
+         [this, paneOf](QListWidget* list) { ExportEntry(*files_, *entryDialog_, paneOf(list)); }},
+        {"importEntries",
+         fixed("&Import Entries..."),
+         key(Qt::CTRL | Qt::Key_I),
+         KP::Window,
+         {},
+         always([this] { ImportEntries(*files_, *entryDialog_); })},
+        {"replaceRepeat",
+         fixed("&Replace Earlier Copy"),
+         {},
+         KP::Window,
+         [this](QListWidget*) { return !files_->repeats.empty(); },
+         always([this] { ReplaceRepeats(*files_, *list3Box_); })},
+        {"marks", fixed("&Marks"), {}, KP::Window, {}, always([this] { ShowMarksLegend(this); })},
+        {"about",
+         fixed("&About Tarnwick"),
+         {},
+         KP::Window,
+         [this](QListWidget*) { return Standalone(); },
+         always([this] { ShowInfo(); })},
+    };
+    for (WindowCommand& command : table)
+        commands_->Add(std::move(command));
+
+    menuBar_ = commands_->MakeMenuBar(
+        this,
+        {{"&File",
+          "fileMenu",
+          {"loadSource", "loadDestination", "save", nullptr, "backups", nullptr, "exit"}},
+         {"&Edit",
+          "editMenu",
+          {"undo", "redo", nullptr, "copyToDestination", "copyNewer", nullptr, "deleteEntry",
+           "moveUp", "moveDown", nullptr, "selectAll", nullptr, "exportEntry", "importEntries"}},
+         {"&Help", "helpMenu", {"marks", "about"}}});
+
+    static const MenuLayout sourceMenu{
+        "", "", {"exportEntry", "copyNewer", nullptr, "copyToDestination", nullptr, "marks"}};
+    static const MenuLayout destMenu{"",
+                                     "",
+                                     {"undo", "redo", nullptr, "exportEntry", "importEntries",
+                                      "copyNewer", "replaceRepeat", nullptr, "deleteEntry",
+                                      "moveUp", "moveDown", nullptr, "backups", "marks"}};
+    new EntryMenu(slist1_, [this] { return commands_->Items(sourceMenu, slist1_); });
+    new EntryMenu(slist2_, [this] { return commands_->Items(destMenu, slist2_); });
+
+    // The keys: each list's own, and the window's in every control that
+    // takes the focus.
+    for (QWidget* widget : client_->findChildren<QWidget*>())
+    {
+        if (widget->focusPolicy() == Qt::NoFocus || widget->isWindow())
+            continue;
+        commands_->HandleKeys(widget, widget == slist2_   ? KP::Destination
+                                      : widget == slist1_ ? KP::Lists
+                                                          : KP::Window);
+    }
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now)
+            {
+                if (now == slist1_ || now == slist2_)
+                    lastList_ = static_cast<QListWidget*>(now);
+            });
 }
 
 void FrmSS8::ConnectWatch()
@@ -563,6 +716,22 @@ void FrmSS8::ConnectWatch()
     {
         watch_->Watch(pane, files_->loaded[static_cast<std::size_t>(pane)].path);
         notices_[static_cast<std::size_t>(pane)]->Hide();
+    };
+}
+
+void FrmSS8::ConnectRepeats()
+{
+    auto* note = new RepeatNote(static_cast<EntryList*>(slist2_),
+                                [this] { ReplaceRepeats(*files_, *list3Box_); });
+    files_->onRepeats = [this, note]
+    {
+        if (files_->repeats.empty())
+            note->Say({});
+        else
+            note->Say(QString::fromStdString(
+                RepeatsText(table_.pane(Pane::Destination), files_->repeats, &WindowTitle) +
+                " Replace puts " + (files_->repeats.size() == 1 ? "it" : "each") +
+                " in the place of the line it repeats; Ctrl+Z takes the copy back."));
     };
 }
 
@@ -640,17 +809,6 @@ void FrmSS8::CenterOnOwner()
         area = screen()->availableGeometry();
     if (area.isValid())
         move(area.center() - rect().center());
-}
-
-void FrmSS8::paintEvent(QPaintEvent* event)
-{
-    QWidget::paintEvent(event);
-    QPainter painter(this);
-    for (const EtchedLine& line : kBayLines)
-    {
-        painter.setPen(EtchShade(palette(), line.light));
-        painter.drawLine(TwipsPoint(line.x1, line.y1), TwipsPoint(line.x2, line.y2));
-    }
 }
 
 } // namespace tarnwick

@@ -19,12 +19,14 @@ class QIcon;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenuBar;
 class QMimeData;
 class QPushButton;
 
 namespace tarnwick
 {
 
+class CommandTable;
 class DragFolder;
 class FileWatch;
 class PaneNotice;
@@ -44,6 +46,12 @@ inline constexpr const char* kAppId = "org.tarnwick.Tarnwick";
 // narrowest box; its text is set at a slightly narrower width to fit.
 inline constexpr int kWindowFontPixels = 9;
 inline constexpr int kStatsFontStretch = 90; // percent of the normal width
+
+// The client area's size in device-independent pixels, and the menu bar's
+// height above it: the same on every platform, so the window is too.
+inline constexpr int kClientWidth = 648;
+inline constexpr int kClientHeight = 297;
+inline constexpr int kMenuBarHeight = 20;
 
 // The cartridge icon built into the program.
 QIcon EmbeddedIcon();
@@ -80,7 +88,6 @@ class FrmSS8 : public QWidget
                    const std::vector<std::string>& notLocal = {});
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
     // Unsaved Destination edits are asked about first; Cancel keeps it open.
     void closeEvent(QCloseEvent* event) override;
 
@@ -89,11 +96,15 @@ class FrmSS8 : public QWidget
     void ConnectWidgets();
     void ConnectDrops();
     void ConnectMenus();
+    // The entry list with the focus, else the one that had it last.
+    QListWidget* CurrentList() const;
+    ListWidgetBox& BoxOf(QListWidget* list) const;
     void ConnectWatch();
+    void ConnectRepeats();
     void ShowOutsideChange(Pane pane);
     QMimeData* LineDragData(Pane pane, const std::vector<int>& rows);
     void ShowBackups();
-    void RunEdit(const DestinationEdit& action);
+    void RunEdit(const DestinationEdit& action, std::string_view command);
     void CopyDroppedLines(const std::vector<int>& lines);
     void MoveDroppedLines(const std::vector<int>& lines, int gap);
     void SetTabOrder();
@@ -113,6 +124,10 @@ class FrmSS8 : public QWidget
     std::unique_ptr<DragFolder> dragFolder_;
     MessageBox* messages_ = nullptr;
 
+    QWidget* client_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    CommandTable* commands_ = nullptr;
+    QListWidget* lastList_ = nullptr;
     QLineEdit* tSource_ = nullptr;
     QLineEdit* tDest_ = nullptr;
     QListWidget* slist1_ = nullptr;

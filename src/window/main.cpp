@@ -2,13 +2,19 @@
 #include "window/command_line.h"
 #include "window/frm_ss8.h"
 
+#include "io/console.h"
+
 #include <QApplication>
 #include <QIcon>
 
 int main(int argc, char* argv[])
 {
     if (const std::optional<tarnwick::CommandLine> early = tarnwick::EarlyAnswer(argc, argv))
+    {
+        // Started from a console, a Windows window answers there.
+        const tarnwick::ParentConsole console;
         return tarnwick::PrintAnswer(*early);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(tarnwick::kOwnTitle));
     // Lets the desktop match the window to its entry, and so to its icon.
@@ -20,7 +26,10 @@ int main(int argc, char* argv[])
     const tarnwick::CommandLine line =
         tarnwick::ParseCommandLine(tarnwick::WindowArguments(argc, argv));
     if (line.exitCode)
+    {
+        const tarnwick::ParentConsole console;
         return tarnwick::PrintAnswer(line);
+    }
     tarnwick::FrmSS8 window;
     window.show();
     tarnwick::OpenFromCommandLine(window, line);

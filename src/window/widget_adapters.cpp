@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnwick
 {
@@ -85,6 +86,56 @@ void EntryList::keyPressEvent(QKeyEvent* event)
     QListWidget::keyPressEvent(event);
 }
 
+void EntryList::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool plain = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier;
+    pressedInSelection_ = plain && index.isValid() && selectionModel()->isSelected(index) &&
+                                  selectionModel()->selectedRows().size() > 1
+                              ? QPersistentModelIndex(index)
+                              : QPersistentModelIndex();
+    QListWidget::mousePressEvent(event);
+}
+
+void EntryList::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The view would keep the lines selected for a drag that did not come.
+    // Before the view's own handling, which then sees the selection changed
+    // by this click and raises no second Click.
+    const QPersistentModelIndex pressed = std::exchange(pressedInSelection_, {});
+    if (pressed.isValid() && event->button() == Qt::LeftButton &&
+        indexAt(event->position().toPoint()) == pressed)
+        selectionModel()->setCurrentIndex(pressed, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void EntryList::PlaceFootNote()
+{
+    if (footNote_ == nullptr)
+        return;
+    if (footNote_->isHidden())
+    {
+        SetFootRoom(0);
+        return;
+    }
+    const int width = viewport()->width();
+    const int wanted = footNote_->hasHeightForWidth() ? footNote_->heightForWidth(width)
+                                                      : footNote_->sizeHint().height();
+    const int height = std::min(wanted, contentsRect().height() / 2);
+    SetFootRoom(height);
+    const QRect lines = viewport()->geometry();
+    footNote_->setGeometry(lines.left(), lines.bottom() + 1, lines.width(), height);
+}
+
+bool EntryList::viewportEvent(QEvent* event)
+{
+    // The lines' width changes when the scroll bar comes or goes.
+    if (event->type() == QEvent::Resize && footNote_ != nullptr && footNote_->isVisible())
+        PlaceFootNote();
+    return QListWidget::viewportEvent(event);
+}
+
 void EntryList::SetDropHandler(DropHandler handler)
 {
     dropHandler_ = std::move(handler);
@@ -112,9 +163,16 @@ void EntryList::startDrag(Qt::DropActions)
         rows.push_back(row(item));
         shown |= visualItemRect(item);
     }
+    // The press started a drag, not a click.
+    pressedInSelection_ = QPersistentModelIndex();
     if (rows.empty())
         return;
     std::sort(rows.begin(), rows.end());
+    if (dragTaker_)
+    {
+        dragTaker_(rows);
+        return;
+    }
     auto* drag = new QDrag(this);
     drag->setMimeData(DragData(rows));
     drag->setPixmap(viewport()->grab(shown.intersected(viewport()->rect())));
@@ -390,35 +448,6 @@ bool RefuseTyping::eventFilter(QObject* watched, QEvent* event)
     {
         if (!static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
             return true;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-KeyCommands::KeyCommands(QWidget* widget) : QObject(widget)
-{
-    widget->installEventFilter(this);
-}
-
-void KeyCommands::Add(QKeyCombination key, std::function<void()> command)
-{
-    commands_.emplace_back(key, std::move(command));
-}
-
-bool KeyCommands::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress)
-    {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier,
-                                      static_cast<Qt::Key>(key->key()));
-        for (const auto& [combination, command] : commands_)
-        {
-            if (combination == pressed)
-            {
-                command();
-                return true;
-            }
-        }
     }
     return QObject::eventFilter(watched, event);
 }

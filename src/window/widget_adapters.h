@@ -56,13 +56,25 @@ class EntryList : public QListWidget
     }
     // Room kept free below the lines, for a note; 0 for none.
     void SetFootRoom(int height) { setViewportMargins(0, 0, 0, height); }
+    // A note the list keeps below its lines, within its frame, as tall as
+    // its text needs at the lines' width, while the note is shown.
+    void SetFootNote(QWidget* note) { footNote_ = note; }
+    void PlaceFootNote();
     QMimeData* DragData(int row) const { return DragData(std::vector<int>{row}); }
     QMimeData* DragData(const std::vector<int>& rows) const;
+    // Takes a drag's lines in place of the system's drag, for a test.
+    void SetDragTaker(std::function<void(const std::vector<int>& rows)> take)
+    {
+        dragTaker_ = std::move(take);
+    }
 
   protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     QStringList mimeTypes() const override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -76,6 +88,11 @@ class EntryList : public QListWidget
 
     DropHandler dropHandler_;
     std::function<QMimeData*(const std::vector<int>& rows)> dragData_;
+    std::function<void(const std::vector<int>& rows)> dragTaker_;
+    // A plain press on a line of several selected: kept for a drag, and
+    // made the only selected line if the button comes up without one.
+    QPersistentModelIndex pressedInSelection_;
+    QWidget* footNote_ = nullptr;
 };
 
 // A list whose Click is raised once per user click on a line, per change of
@@ -160,23 +177,6 @@ class RefuseTyping : public QObject
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-};
-
-// Runs a command for a key pressed in a widget, in place of what the widget
-// itself would do with that key. Keys from the keypad count the same.
-class KeyCommands : public QObject
-{
-    Q_OBJECT
-
-  public:
-    explicit KeyCommands(QWidget* widget);
-    void Add(QKeyCombination key, std::function<void()> command);
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    std::vector<std::pair<QKeyCombination, std::function<void()>>> commands_;
 };
 
 } // namespace tarnwick

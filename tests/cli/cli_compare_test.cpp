@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 namespace tarnwick::test::cli
 {
 namespace
@@ -25,6 +27,10 @@ const SlotRecord kCfg = Block(48, 2, "CFG");
 
 class CompareTest : public ProgramTest
 {
+  public:
+    using ProgramTest::File;
+    using ProgramTest::Image;
+
   protected:
     std::string Quoted(const std::string& name) const { return "\"" + Path(name) + "\""; }
 };
@@ -36,7 +42,7 @@ TEST_F(CompareTest, DiffSaysOneLinePerSave)
     Image("b.sav", {Save("Zelda", 160), Save("Mario", 100), Save("Pokemon", 20),
                     Save("Tetris", 50, 2), kCfg, Save("Caf\xE9\x1B", 10)});
     const CliRun run = Run({"diff", "@a.sav", "@b.sav"});
-    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.code, 1) << run.err;
     const std::string a = Quoted("a.sav"), b = Quoted("b.sav");
     EXPECT_EQ(Lines(run.out),
               (Strings{"\"Mario\" (SRAM Save): newer in " + a + " by 00:01:00 (3600 frames)",
@@ -46,7 +52,122 @@ TEST_F(CompareTest, DiffSaysOneLinePerSave)
                        "\"Caf\xC3\xA9\\x1B\" (SRAM Save): the same in both",
                        "\"Pokemon\" (SRAM Save): only in " + b}));
     EXPECT_EQ(run.err, "");
+
+    // --changed leaves out the saves that are the same in both.
+    const CliRun changed = Run({"diff", "--changed", "@a.sav", "@b.sav"});
+    EXPECT_EQ(changed.code, 1);
+    Strings differing = Lines(run.out);
+    std::erase_if(differing,
+                  [](const std::string& line) { return line.ends_with(": the same in both"); });
+    EXPECT_EQ(Lines(changed.out), differing);
+    const CliRun json = Run({"diff", "--changed", "--json", "@a.sav", "@b.sav"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["entries"].size(), differing.size());
 }
+
+// diff answers "do they differ?" as diff(1) and cmp do.
+struct DiffCase
+{
+    const char* name;
+    std::function<void(CompareTest&)> files; // a.sav and b.sav
+    int code;
+    Strings changed;    // what --changed prints
+    bool warns = false; // a file that is no image is named on standard error
+};
+
+const DiffCase kDiffs[] = {
+    {"SameBytes",
+     [](CompareTest& t)
+     {
+         t.Image("a.sav", {Save("A", 1), kCfg});
+         t.Image("b.sav", {Save("A", 1), kCfg});
+     },
+     0,
+     {}},
+    {"SameSavesInAnotherOrder",
+     [](CompareTest& t)
+     {
+         t.Image("a.sav", {Save("A", 1), kCfg});
+         t.Image("b.sav", {kCfg, Save("A", 1)});
+     },
+     0,
+     {}},
+    {"BothEmptyImages",
+     [](CompareTest& t)
+     {
+         t.Image("a.sav", {});
+         t.Image("b.sav", {});
+     },
+     0,
+     {}},
+    {"TwoEmptyFiles",
+     [](CompareTest& t)
+     {
+         t.File("a.sav", {});
+         t.File("b.sav", {});
+     },
+     0,
+     {},
+     true},
+    {"NewerInOne",
+     [](CompareTest& t)
+     {
+         t.Image("a.sav", {Save("A", 1), kCfg});
+         t.Image("b.sav", {Save("A", 2), kCfg});
+     },
+     1,
+     {"\"A\" (SRAM Save): newer in @b.sav by 00:00:00 (1 frame)"}},
+    {"OnlyInOne",
+     [](CompareTest& t)
+     {
+         t.Image("a.sav", {Save("A", 1)});
+         t.Image("b.sav", {Save("A", 1), Save("B", 1)});
+     },
+     1,
+     {"\"B\" (SRAM Save): only in @b.sav"}},
+    {"OtherBytesAtTheSamePlayTime",
+     [](CompareTest& t)
+     {
+         t.Image("a.sav", {Save("A", 1, 1)});
+         t.Image("b.sav", {Save("A", 1, 2)});
+     },
+     1,
+     {"\"A\" (SRAM Save): the same play time in both, but other bytes"}},
+    {"TextFileAndImage",
+     [](CompareTest& t)
+     {
+         const std::string text = "hello world, these are notes and no save image at all\n";
+         t.File("a.sav", std::vector<std::uint8_t>(text.begin(), text.end()));
+         t.Image("b.sav", {});
+     },
+     1,
+     {"\"re notes and no save image at al\" (Unknown): only in @a.sav"},
+     true},
+    {"Missing", [](CompareTest& t) { t.Image("a.sav", {}); }, 3, {}},
+};
+
+class DiffStatus : public CompareTest, public testing::WithParamInterface<DiffCase>
+{
+};
+
+TEST_P(DiffStatus, IsZeroForTheSameSavesOneWhenTheyDiffer)
+{
+    const DiffCase& c = GetParam();
+    c.files(*this);
+    const CliRun run = Run({"diff", "--changed", "@a.sav", "@b.sav"});
+    EXPECT_EQ(run.code, c.code) << run.err;
+    Strings changed;
+    for (std::string line : c.changed)
+    {
+        if (const std::size_t at = line.find('@'); at != std::string::npos)
+            line.replace(at, 6, Quoted(line.substr(at + 1, 5)));
+        changed.push_back(line);
+    }
+    EXPECT_EQ(Lines(run.out), changed);
+    EXPECT_EQ(run.err.empty(), c.code != 3 && !c.warns) << run.err;
+    EXPECT_EQ(Run({"diff", "--json", "@a.sav", "@b.sav"}).code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compare, DiffStatus, testing::ValuesIn(kDiffs), test::CaseName());
 
 TEST_F(CompareTest, DiffMatchesARepeatedTitleInOrderAndAnImageWithItself)
 {
@@ -68,7 +189,7 @@ TEST_F(CompareTest, DiffJsonGivesBothEntriesAndTheDifference)
     Image("a.sav", {Save("Old", -5), Save("Here", 1)});
     Image("b.sav", {Save("Old", 3)});
     const CliRun run = Run({"diff", "@a.sav", "@b.sav", "--json"});
-    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(run.code, 1) << run.err;
     const nlohmann::json diff = nlohmann::json::parse(run.out);
     EXPECT_EQ(diff["a"], Path("a.sav"));
     ASSERT_EQ(diff["entries"].size(), 2u);
@@ -93,6 +214,10 @@ TEST_F(CompareTest, DiffOfAFileThatCannotBeReadFails)
     EXPECT_NE(run.err.find(Path("missing.sav")), std::string::npos) << run.err;
 }
 
+const Entries kSource = {Save("A", 500), Save("B", 10), kCfg, Save("C", 7)};
+
+// merge ends with 0 when it brings over all it may; a CFG, never copied, is
+// named as left alone and changes nothing.
 struct MergeCase
 {
     const char* name;
@@ -100,9 +225,8 @@ struct MergeCase
     Entries into;
     int code;
     Entries after;
+    Entries source = kSource;
 };
-
-const Entries kSource = {Save("A", 500), Save("B", 10), kCfg, Save("C", 7)};
 
 const MergeCase kMerges[] = {
     {"NewOnly", {}, {Save("A", 100), kCfg}, 0, {Save("A", 100), kCfg, Save("B", 10), Save("C", 7)}},
@@ -116,7 +240,8 @@ const MergeCase kMerges[] = {
      {Save("A", 900), Save("B", 10), kCfg, Save("C", 7)},
      0,
      {Save("A", 900), Save("B", 10), kCfg, Save("C", 7)}},
-    {"IntoANewFile", {}, {}, 1, {Save("A", 500), Save("B", 10), Save("C", 7)}},
+    {"IntoANewFile", {}, {}, 0, {Save("A", 500), Save("B", 10), Save("C", 7)}},
+    {"OnlyACfg", {"--newer"}, {Save("A", 1)}, 0, {Save("A", 1)}, {kCfg}},
     {"FullDestination",
      {"--newer"},
      []
@@ -141,7 +266,7 @@ class MergeCommandCase : public CompareTest, public testing::WithParamInterface<
 TEST_P(MergeCommandCase, BringsWhatIsNewOrNewer)
 {
     const MergeCase& c = GetParam();
-    Image("src.sav", kSource);
+    Image("src.sav", c.source);
     const std::string dest = c.into.empty() ? Path("d.sav") : Image("d.sav", c.into);
     Strings args = {"merge", "@src.sav", "--into", "@d.sav"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
@@ -149,7 +274,7 @@ TEST_P(MergeCommandCase, BringsWhatIsNewOrNewer)
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_EQ(ReadAll(dest), ImageOf(c.after));
     // A refused entry is named, and the others are still written.
-    EXPECT_EQ(run.err.empty(), c.code == 0) << run.err;
+    EXPECT_EQ(run.err.find("Not copied: ") != std::string::npos, c.code != 0) << run.err;
     // The file replaced is kept; a file untouched, or none, is not.
     const bool replaced = !c.into.empty() && ImageOf(c.after) != ImageOf(c.into);
     EXPECT_EQ(BackupNames().size(), replaced ? 1u : 0u);
@@ -163,15 +288,15 @@ TEST_F(CompareTest, MergeSaysWhatItDoesAndADryRunWritesNothing)
     const std::string dest = Image("d.sav", {Save("A", 100)});
     const std::vector<std::uint8_t> before = ReadAll(dest);
     const CliRun dry = Run({"merge", "@src.sav", "--into", "@d.sav", "--newer", "--dry-run"});
-    EXPECT_EQ(dry.code, 1);
+    EXPECT_EQ(dry.code, 0);
     EXPECT_EQ(Lines(dry.out), (Strings{"Would copy line 2 \"N\" of " + Quoted("src.sav") +
                                            " to line 2 of " + Quoted("d.sav") + ".",
                                        "Would replace line 1 \"A\" of " + Quoted("d.sav") +
                                            " with line 1 \"A\" of " + Quoted("src.sav") +
                                            ", 00:01:00 (3600 frames) newer.",
                                        "Dry run: nothing was written."}));
-    EXPECT_EQ(dry.err, "tarnwick-cli: Not copied: line 3 \"CFG\" of " + Quoted("src.sav") +
-                           ": the CFG is never copied.\n");
+    EXPECT_EQ(dry.err, "tarnwick-cli: Left alone: line 3 \"CFG\" of " + Quoted("src.sav") +
+                           ": an entry titled \"CFG\" is never copied.\n");
     EXPECT_EQ(ReadAll(dest), before);
     EXPECT_TRUE(BackupNames().empty());
 

@@ -164,7 +164,8 @@ TEST_F(ExamplesTest, EveryExampleRunsAsWritten)
     {
         const CliRun run = RunShell(e.line);
         EXPECT_EQ(run.code, 0) << e.where << ": " << e.line << "\n" << run.err;
-        EXPECT_EQ(run.err, "") << e.where << ": " << e.line;
+        // The examples copy into one image, one after another.
+        EXPECT_TRUE(OnlyRepeatNotes(run.err)) << e.where << ": " << e.line << "\n" << run.err;
     }
 }
 

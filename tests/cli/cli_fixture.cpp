@@ -117,6 +117,16 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+bool OnlyRepeatNotes(const std::string& err)
+{
+    for (const std::string& line : Lines(err))
+    {
+        if (line.find(", repeats line ") == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
 void CliTest::SetUp()
 {
     SetEnv(kStateHomeVariable, TextOf(state.path()).c_str());

@@ -54,6 +54,9 @@ PaneSlots ReadPane(const std::string& path);
 // Lines of text without their line breaks.
 std::vector<std::string> Lines(const std::string& text);
 
+// Whether err says nothing but that copies repeat saves the image held.
+bool OnlyRepeatNotes(const std::string& err);
+
 class CliTest : public testing::Test
 {
   protected:

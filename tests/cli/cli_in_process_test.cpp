@@ -77,6 +77,41 @@ TEST_F(CliTest, SuccessSaysWhatWasDone)
               }));
 }
 
+// A copy of a save the destination holds is appended and named on standard
+// error; --replace puts it in the held copy's place. Copy and import alike.
+TEST_F(CliTest, RepeatedSaveIsNamedOrReplacedWhereItStands)
+{
+    const SlotRecord older = Block(60, 1, "Sky Harbor", 60);
+    const SlotRecord newer = Block(60, 1, "Sky Harbor", 3660);
+    const std::string source = Image("s.sav", {newer});
+    const std::string blk = File("n.blk", BlockBytes(newer));
+    const std::string note = "tarnwick-cli: \"" + Path("d.sav") +
+                             "\": Line 3, \"Sky Harbor\", repeats line 1, with 00:01:00 (3600 "
+                             "frames) more play time. --replace puts the copy in its place.\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"copy", source, "1", "--to", Path("d.sav")},
+          std::vector<std::string>{"import", Path("d.sav"), blk}})
+    {
+        SCOPED_TRACE(args.front());
+        const std::string dest = Image("d.sav", {older, Block(60, 0, "Mole Run")});
+        CliRun run = RunInProcess(args);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.err, note);
+        EXPECT_EQ(CountSlots(ReadPane(dest)), 3);
+
+        Image("d.sav", {older, Block(60, 0, "Mole Run")});
+        std::vector<std::string> replacing = args;
+        replacing.push_back("--replace");
+        run = RunInProcess(replacing);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.err, "");
+        const PaneSlots after = ReadPane(dest);
+        EXPECT_EQ(CountSlots(after), 2);
+        EXPECT_EQ(after[0], newer);
+        EXPECT_NE(run.out.find("in place of line 1"), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(CliTest, ReadingMoreThan40BlocksWarnsAsTheWindowDoes)
 {
     std::vector<std::uint8_t> bytes(kMagic.begin(), kMagic.end());
@@ -180,7 +215,8 @@ TEST_F(CliTest, ListJsonCarriesWhatASaveWouldNotWriteAndWhetherTheMagicIsThere)
         SCOPED_TRACE(c.name);
         const std::string image = File(c.name, c.bytes);
         const CliRun run = RunInProcess({"list", "--json", image});
-        EXPECT_EQ(run.code, 0);
+        // A file that is no image is listed, but is no answer.
+        EXPECT_EQ(run.code, c.magic ? 0 : 1);
         EXPECT_EQ(run.err, "tarnwick-cli: " + Quoted(image) + c.said + "\n");
         const nlohmann::ordered_json listing = nlohmann::ordered_json::parse(run.out);
         EXPECT_EQ(listing["magic"], c.magic);

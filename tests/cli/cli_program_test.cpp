@@ -265,7 +265,7 @@ TEST_P(EditTest, WritesWhatTheCoreEditsWrite)
 
     const CliRun run = Run(GetParam().args);
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(OnlyRepeatNotes(run.err)) << run.err;
     EXPECT_FALSE(run.out.empty());
     EXPECT_EQ(ReadAll(Path(GetParam().written)), BuildImage(want));
 }
@@ -304,29 +304,26 @@ std::vector<RefusalCase> RefusalCases()
 {
     const std::vector<SlotRecord> big{Block(32000, 0, "big1"), Block(32000, 0, "big2")};
     return {
-        {"CopyOfCfg", Numbered("D", 2), {"copy", "@s.sav", "CFG", "--to", "@d.sav"}, kCfgMessage},
-        {"CopyIntoFull",
-         Numbered("D", 40),
-         {"copy", "@s.sav", "1", "--to", "@d.sav"},
-         kLimitMessage},
+        {"CopyOfCfg", Numbered("D", 2), {"copy", "@s.sav", "CFG", "--to", "@d.sav"}, kCfgRule},
+        {"CopyIntoFull", Numbered("D", 40), {"copy", "@s.sav", "1", "--to", "@d.sav"}, kLimitRule},
         {"FullBeforeCfg",
          Numbered("D", 40),
          {"copy", "@s.sav", "CFG", "--to", "@d.sav"},
-         kLimitMessage},
+         kLimitRule},
         {"SecondOfTwoOverTheLimit",
          Numbered("D", 39),
          {"copy", "@s.sav", "1", "2", "--to", "@d.sav"},
-         kLimitMessage},
+         kLimitRule},
         {"CfgAfterAnAllowedOne",
          Numbered("D", 2),
          {"copy", "@s.sav", "1", "CFG", "--to", "@d.sav"},
-         kCfgMessage},
+         kCfgRule},
         {"OverTheCapacity",
          big,
          {"copy", "@s.sav", "big", "--to", "@d.sav"},
          TooLargeMessage("@d.sav", 66048)},
-        {"ImportOfCfg", Numbered("D", 2), {"import", "@d.sav", "@cfg.blk"}, kCfgMessage},
-        {"ImportIntoFull", Numbered("D", 40), {"import", "@d.sav", "@one.blk"}, kLimitMessage},
+        {"ImportOfCfg", Numbered("D", 2), {"import", "@d.sav", "@cfg.blk"}, kCfgRule},
+        {"ImportIntoFull", Numbered("D", 40), {"import", "@d.sav", "@one.blk"}, kLimitRule},
         {"ImportShorterThanAHeader",
          Numbered("D", 2),
          {"import", "@d.sav", "@short.blk"},
@@ -355,7 +352,7 @@ std::vector<RefusalCase> RefusalCases()
         {"CopyIntoMoreThan40Blocks",
          {},
          {"copy", "@s.sav", "1", "--to", "@d41.sav"},
-         "You've gone over the limit of 40 usable slots!",
+         kLimitRule,
          "d41.sav"},
     };
 }
@@ -394,6 +391,9 @@ TEST_P(RefusalTest, EndsWithOneAndWritesNothing)
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("\"" + Path(c.names) + "\""), std::string::npos) << run.err;
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    // The command line's own words: no button of the window.
+    EXPECT_EQ(run.err.find("Load"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("port over"), std::string::npos) << run.err;
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -640,7 +640,8 @@ TEST_F(ProgramTest, MoveThatChangesNothingWritesNothing)
     EXPECT_EQ(Snapshot(), before);
 }
 
-// check names each unusual thing on its own line and ends with 1.
+// check names each unusual thing on a line of its own after the file's name
+// and the offset, and ends with 1.
 struct CheckCase
 {
     const char* name;
@@ -678,13 +679,13 @@ const CheckCase kChecks[] = {
      {}},
     {"EmptyFile",
      [] { return std::vector<std::uint8_t>{}; },
-     {"The file does not begin with the magic D7 31 A7 57 at offset 0.",
-      "The file is 0 bytes long, not 65536."}},
+     {"offset 0: the file does not begin with the magic D7 31 A7 57.",
+      "the file is 0 bytes long, not 65536."}},
     {"WrongMagic",
      [] {
          return Patched(ImageOf(Numbered("D", 1)), 0, {0xD7, 0x31, 0xA7, 0x58});
      },
-     {"The file does not begin with the magic D7 31 A7 57 at offset 0."}},
+     {"offset 0: the file does not begin with the magic D7 31 A7 57."}},
     {"OneByteLonger",
      []
      {
@@ -692,10 +693,10 @@ const CheckCase kChecks[] = {
          b.push_back(0);
          return b;
      },
-     {"The file is 65537 bytes long, not 65536.",
-      "The end filler at offset 64 gives 65468 zero bytes, but 65469 bytes follow it.",
-      "The file holds 1 byte past offset 65536, where an image ends; a save does not keep "
-      "it."}},
+     {"the file is 65537 bytes long, not 65536.",
+      "offset 64: the end filler gives 65468 zero bytes, but 65469 bytes follow it.",
+      "offset 65536: the file holds 1 byte from here on, past where an image ends; a save "
+      "does not keep it."}},
     {"FiveThousandBytesLonger",
      []
      {
@@ -703,60 +704,60 @@ const CheckCase kChecks[] = {
          b.resize(kImageSize + 5000, 0x77);
          return b;
      },
-     {"The file is 70536 bytes long, not 65536.",
-      "The end filler at offset 64 gives 65468 zero bytes, but 70468 bytes follow it.",
-      "The file holds 5000 bytes past offset 65536, where an image ends; a save does not keep "
-      "them."}},
+     {"the file is 70536 bytes long, not 65536.",
+      "offset 64: the end filler gives 65468 zero bytes, but 70468 bytes follow it.",
+      "offset 65536: the file holds 5000 bytes from here on, past where an image ends; a save "
+      "does not keep them."}},
     {"OneFillerByteNotZero",
      [] { return Patched(ImageOf(Numbered("D", 1)), 30000, {0x01}); },
-     {"1 byte after the end of the chain is not zero, at offset 30000; a save writes zeros "
+     {"offset 30000: 1 byte after the end of the chain is not zero, here; a save writes zeros "
       "there."}},
     {"NoMagicFourZeros",
      [] { return std::vector<std::uint8_t>(4, 0); },
-     {"The file does not begin with the magic D7 31 A7 57 at offset 0.",
-      "The file is 4 bytes long, not 65536."}},
+     {"offset 0: the file does not begin with the magic D7 31 A7 57.",
+      "the file is 4 bytes long, not 65536."}},
     {"NoMagicAHeaderOfText",
      [] { return std::vector<std::uint8_t>(48, 'x'); },
-     {"The file does not begin with the magic D7 31 A7 57 at offset 0.",
-      "The file is 48 bytes long, not 65536.",
-      "The file ends inside the header at offset 4: only 44 of its 48 bytes are there.",
-      "44 bytes after the end of the chain are not zero, the first at offset 4; a save writes "
-      "zeros there."}},
+     {"offset 0: the file does not begin with the magic D7 31 A7 57.",
+      "the file is 48 bytes long, not 65536.",
+      "offset 4: the file ends inside the header here: only 44 of its 48 bytes are there.",
+      "offset 4: 44 bytes after the end of the chain are not zero, the first here; a save "
+      "writes zeros there."}},
     {"NoMagicImageOfZeros",
      [] { return std::vector<std::uint8_t>(kImageSize, 0); },
-     {"The file does not begin with the magic D7 31 A7 57 at offset 0."}},
+     {"offset 0: the file does not begin with the magic D7 31 A7 57."}},
     {"FillerLengthWrong",
      [] {
          return Patched(ImageOf(Numbered("D", 2)), 126, {0x7F, 0xFF});
      },
-     {"The end filler at offset 124 gives 65407 zero bytes, but 65408 bytes follow it."}},
+     {"offset 124: the end filler gives 65407 zero bytes, but 65408 bytes follow it."}},
     {"MoreThan40Blocks",
      [] { return Blocks(Numbered("B", 41), 65536); },
-     {"The chain holds 41 blocks; the reader loads only the first 40, and the rest begins at "
-      "offset 2404."}},
+     {"offset 2404: the chain holds 41 blocks; the reader loads only the first 40, and the "
+      "rest begins here."}},
     {"HeaderCut",
      []
      {
          std::vector<std::uint8_t> b = Blocks({Block(60, 0, "a"), Block(100, 0, "cut")}, 84);
          return b;
      },
-     {"The file is 84 bytes long, not 65536.",
-      "The file ends inside the header at offset 64: only 20 of its 48 bytes are there.",
-      "4 bytes after the end of the chain are not zero, the first at offset 64; a save writes "
-      "zeros there."}},
+     {"the file is 84 bytes long, not 65536.",
+      "offset 64: the file ends inside the header here: only 20 of its 48 bytes are there.",
+      "offset 64: 4 bytes after the end of the chain are not zero, the first here; a save "
+      "writes zeros there."}},
     {"BodyCut",
      [] {
          return Blocks({Block(60, 0, "a"), Block(200, 1, "cut")}, 122);
      },
-     {"The file is 122 bytes long, not 65536.",
-      "The file ends inside the body of entry 2 \"cut\": it needs 200 bytes from offset 64, "
-      "but only 58 are there."}},
+     {"the file is 122 bytes long, not 65536.",
+      "offset 64: the file ends inside the body of entry 2 \"cut\": only 10 of its 152 body "
+      "bytes are there."}},
     {"BlocksAfterAChainEnd",
      [] {
          return ImageOf({Block(48, 0, "short"), Block(60, 0, "after")});
      },
-     {"Entry 1 \"short\" ends the chain, so the reader never reaches the 1 block after it, "
-      "from offset 52."}},
+     {"offset 52: entry 1 \"short\" ends the chain, so the reader never reaches the 1 block "
+      "from here."}},
 };
 
 class CheckTest : public ProgramTest, public testing::WithParamInterface<CheckCase>
@@ -772,17 +773,21 @@ TEST_P(CheckTest, NamesWhatIsUnusual)
     {
         EXPECT_EQ(run.code, 0);
         ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
-        EXPECT_NE(run.out.find("is a clean image"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.rfind(Path("i.sav") + ": a clean image with ", 0), 0u) << run.out;
         return;
     }
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(Lines(run.out), GetParam().found);
+    // Each line says the file it is about, so that grep keeps it.
+    Strings found;
+    for (const std::string& line : GetParam().found)
+        found.push_back(Path("i.sav") + ": " + line);
+    EXPECT_EQ(Lines(run.out), found);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, CheckTest, testing::ValuesIn(kChecks), test::CaseName());
 
-// Several images in one call: each headed by its name, the missing one named
-// on standard error, the code the worst of them.
+// Several images in one call: each listing headed by its name, the missing
+// one named on standard error, the code the worst of them.
 TEST_F(ProgramTest, SeveralImagesInOneCall)
 {
     Image("a.sav", {Block(60, 0, "A")});
@@ -792,13 +797,12 @@ TEST_F(ProgramTest, SeveralImagesInOneCall)
 
     const CliRun check = Run({"check", "@a.sav", "@missing.sav", "@cut.sav"});
     EXPECT_EQ(check.code, 3);
+    // check's lines each name their file: no headings.
     const Strings found = Lines(check.out);
-    ASSERT_GE(found.size(), 7u) << check.out;
-    EXPECT_EQ(
-        Strings(found.begin(), found.begin() + 7),
-        (Strings{Path("a.sav") + ":", "\"" + Path("a.sav") + "\" is a clean image with 1 entry.",
-                 "", Path("missing.sav") + ":", "", Path("cut.sav") + ":",
-                 "The file is 100 bytes long, not 65536."}));
+    ASSERT_GE(found.size(), 2u) << check.out;
+    EXPECT_EQ(Strings(found.begin(), found.begin() + 2),
+              (Strings{Path("a.sav") + ": a clean image with 1 entry.",
+                       Path("cut.sav") + ": the file is 100 bytes long, not 65536."}));
     EXPECT_EQ(Lines(check.err).size(), 1u) << check.err;
     EXPECT_NE(check.err.find(Path("missing.sav")), std::string::npos) << check.err;
     EXPECT_EQ(Run({"check", "@a.sav", "@cut.sav"}).code, 1);
@@ -948,10 +952,12 @@ TEST_F(ProgramTest, HelpAndVersion)
         EXPECT_EQ(own.code, 0) << command;
         EXPECT_NE(own.out.find(std::string("tarnwick-cli ") + command), std::string::npos)
             << own.out;
+        EXPECT_NE(own.out.find("Exit status:\n  0  "), std::string::npos) << own.out;
     }
     const std::pair<const char*, const char*> usages[] = {
         {"copy", "Usage: tarnwick-cli copy [OPTIONS] SOURCE ENTRY... --to DEST"},
-        {"move", "Usage: tarnwick-cli move [OPTIONS] DEST ENTRY (--up | --down | --to LINE)"},
+        {"move", "Usage: tarnwick-cli move [OPTIONS] DEST ENTRY... (--up | --down | --to LINE)"},
+        {"export", "Usage: tarnwick-cli export [OPTIONS] IMAGE ENTRY... (FILE | --to FOLDER)"},
         {"restore", "Usage: tarnwick-cli restore [OPTIONS] IMAGE [NUMBER]"},
         {"check", "Usage: tarnwick-cli check [OPTIONS] IMAGE..."},
     };

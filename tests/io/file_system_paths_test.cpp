@@ -173,7 +173,8 @@ TEST(FileSystem, TargetHeldOpenByAnotherProgram)
     {
         EXPECT_EQ(result.failed, FileStep::Rename);
         EXPECT_EQ(result.error, EBUSY);
-        EXPECT_EQ(ErrorReason(result.error), "the file is in use");
+        EXPECT_EQ(ErrorReason(result.error), "the file is in use by another program, perhaps the "
+                                             "emulator; close it there or try again");
         EXPECT_EQ(test::ReadAll(path), old);
     }
     else

@@ -81,6 +81,8 @@ done
 for page in "$source"/docs/man/*.1; do
     expect "/usr/share/man/man1/$(basename "$page").gz"
 done
+expect /usr/share/bash-completion/completions/tarnwick-cli
+expect /usr/share/zsh/vendor-completions/_tarnwick-cli
 expect /usr/share/doc/tarnwick/copyright
 expect /usr/share/doc/tarnwick/changelog.gz
 # A shared-mime-info package in data/ is installed for the desktop to read.

@@ -1,6 +1,7 @@
 #include "display/messages.h"
 #include "io/file_system.h"
 #include "io/paths.h"
+#include "io/profile_bytes.h"
 #include "io/read_file.h"
 #include "settings/settings.h"
 
@@ -48,7 +49,8 @@ TEST_F(SettingFile, FirstWriteCreatesFileWithSectionAndKey)
 {
     const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav");
     EXPECT_EQ(result.status, SettingStatus::Ok);
-    EXPECT_EQ(ReadText(ini), "[sram8]\nsrc=C:\\saves\\game.sav\n");
+    const std::string eol(kProfileLineEnd);
+    EXPECT_EQ(ReadText(ini), "[sram8]" + eol + "src=C:\\saves\\game.sav" + eol);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
 }
 

@@ -92,9 +92,10 @@ class ScriptedMessageBox : public MessageBox
         if (buttons == Buttons::Ok)
             return Answer::Ok;
         if (answers.empty())
-            return buttons == Buttons::SaveDiscardCancel ? Answer::Cancel
-                   : enter                               ? preset
-                                                         : Answer::No;
+            return buttons == Buttons::SaveDiscardCancel || buttons == Buttons::ReplaceAllSkipCancel
+                       ? Answer::Cancel
+                   : enter ? preset
+                           : Answer::No;
         Answer a = answers.front();
         answers.pop_front();
         return a;

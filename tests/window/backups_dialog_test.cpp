@@ -28,6 +28,16 @@ using Texts = std::vector<std::string>;
 const std::vector<SlotRecord> kFirst = {MakeBlock("A", 0, 100), MakeBlock("B", 1, 200)};
 const std::vector<SlotRecord> kSecond = {MakeBlock("B", 1, 200)};
 
+// A row's time as the dialog shows it: two backups of one second say
+// which came first.
+std::string When(const std::vector<Backup>& two, std::size_t i)
+{
+    std::string when = LocalTimeText(two[i].time);
+    if (two[0].time == two[1].time)
+        when += i == 0 ? " (2nd of 2 that second)" : " (1st of 2 that second)";
+    return when;
+}
+
 class BackupsDialogTest : public WindowTest
 {
   protected:
@@ -108,21 +118,23 @@ TEST_F(BackupsDialogTest, ListsTheBackupsNewestFirstWithTimeEntriesAndFreeSpace)
             EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("backupsHeading"))->text(),
                       QString::fromStdString("Backups of " + Quoted(image) + ", newest first:"));
             EXPECT_EQ(LinesOf(Child(box, "backupList")),
-                      (Texts{LocalTimeText(backups[0].time) + ", 1 entry, " +
+                      (Texts{When(backups, 0) + ", 1 entry, " +
                                  std::to_string(ComputeDestStats(second).freeBytes) +
-                                 " bytes free\nSince: removed \"B\"",
-                             LocalTimeText(backups[1].time) + ", 2 entries, " +
+                                 " bytes free\nAgainst the image now: holds \"B\", removed later",
+                             When(backups, 1) + ", 2 entries, " +
                                  std::to_string(ComputeDestStats(first).freeBytes) +
-                                 " bytes free\nThen: removed \"A\""}));
-            // The newest is chosen and shown as the Destination list would.
-            EXPECT_EQ(LinesOf(Child(box, "backupEntries")), (Texts{"B"}));
+                                 " bytes free\nAgainst the next backup: holds \"A\", removed "
+                                 "later"}));
+            // The newest is chosen and shown as the Destination list would,
+            // with play times.
+            EXPECT_EQ(LinesOf(Child(box, "backupEntries")), (Texts{"B  00:00:00"}));
             EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("backupStats"))->text(),
                       QString::fromStdString(DestStatsText(second))
                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
             // Chosen by the keyboard, the older one shows its entries.
             QTest::keyClick(&Child(box, "backupList"), Qt::Key_Down);
-            EXPECT_EQ(LinesOf(Child(box, "backupEntries")), (Texts{"A", "B"}));
+            EXPECT_EQ(LinesOf(Child(box, "backupEntries")), (Texts{"A  00:00:00", "B  00:00:00"}));
         });
     EXPECT_TRUE(Lines("slist2").empty()) << "closing loads nothing";
     EXPECT_TRUE(messages.shown.empty());
@@ -299,7 +311,7 @@ TEST_F(BackupsDialogTest, ABackupThatIsNotAWholeImageIsMarkedAndCannotBeLoaded)
         [&](QDialog& box)
         {
             EXPECT_EQ(LinesOf(Child(box, "backupList"))[0],
-                      LocalTimeText(backups[0].time) +
+                      When(backups, 0) +
                           ", not a whole image (it is 1000 bytes long, not 65536), cannot be "
                           "loaded");
             EXPECT_TRUE(LinesOf(Child(box, "backupEntries")).empty());

@@ -55,8 +55,9 @@ class CompareCommandsTest : public ::testing::Test
     {
         WriteImage(dest, loaded);
         Load(c, Pane::Destination);
+        const PaneSlots before = table.pane(Pane::Destination);
         table.pane(Pane::Destination) = PaneOf(edited);
-        c.unsaved.Edited();
+        RecordEdit(c, before, "Edit");
         WriteAll(dest, now);
         messages.shown.clear();
     }
@@ -101,8 +102,10 @@ TEST_F(CompareCommandsTest, CopyNewerIsOneEditThatSaysWhatItDid)
     EXPECT_EQ(slist2.lines, (Lines{"A", "M", "B"}));
     EXPECT_TRUE(List3.lines.empty()) << "the details were of the entry replaced";
     EXPECT_TRUE(c.unsaved.Any());
-    EXPECT_EQ(Shown(), (Lines{"Copied \"B\" to the Destination. Replaced the older \"A\" in the "
-                              "Destination. Not copied: \"CFG\" (the CFG is never copied)."}));
+    EXPECT_EQ(
+        Shown(),
+        (Lines{"Copied \"B\" to the Destination. Replaced the older \"A\" in the "
+               "Destination. Not copied: \"CFG\" (an entry titled \"CFG\" is never copied)."}));
     EXPECT_EQ(messages.shown[0].buttons, Buttons::Ok);
 }
 
@@ -130,9 +133,14 @@ TEST_F(CompareCommandsTest, MergeShowsTheResultAndWritesOnlyOnSave)
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNoMerge);
     EXPECT_EQ(messages.shown[0].preset, Answer::No);
-    EXPECT_EQ(messages.shown[1].text, "Merged the Destination's edits with \"" + dest +
-                                          "\" as it is now. Added \"N\". Deleted \"B\". Nothing "
-                                          "is written until you Save.");
+    EXPECT_NE(messages.shown[0].text.find("In the file since then: added \"M\"; \"A\" played "
+                                          "00:00:00 (20 frames) more."),
+              std::string::npos)
+        << "the question says what the file's changes are";
+    EXPECT_EQ(messages.shown[1].text,
+              "Merged the Destination's edits with \"" + dest +
+                  "\" as it is now. From the file: added \"M\"; \"A\" played 00:00:00 (20 "
+                  "frames) more. Added \"N\". Deleted \"B\". Nothing is written until you Save.");
     EXPECT_EQ(Entries(table.pane(Pane::Destination)), (std::vector<SlotRecord>{kA30, kM, kN}));
     EXPECT_EQ(slist2.lines, (Lines{"A", "M", "N"}));
     EXPECT_TRUE(c.unsaved.Any());

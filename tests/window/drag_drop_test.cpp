@@ -401,7 +401,8 @@ TEST_F(BlockDropTest, AreImportedInTheirOrder)
     Drop({File(second), File(first)});
     EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "SECOND", "FIRST"}));
     EXPECT_EQ(BoxText("tDest"), dest);
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Imported 2 entries into the Destination.");
 }
 
 TEST_F(BlockDropTest, AMixImportsTheBlockFilesAndNamesTheRestInOneMessage)
@@ -412,8 +413,9 @@ TEST_F(BlockDropTest, AMixImportsTheBlockFilesAndNamesTheRestInOneMessage)
     Drop({File(src), File(first), File(notes), web});
     EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "FIRST"}));
     EXPECT_EQ(BoxText("tDest"), dest) << "the image was not opened";
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text,
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, "Imported 1 entry into the Destination.");
+    EXPECT_EQ(messages.shown[1].text,
               "Only block files are imported from a drop of block files, so " + Quoted(src) +
                   " (an image; drop it alone to open it), " + Quoted(notes) +
                   " (not a block file) and \"https://example.org/x.blk\" (not a block file) "
@@ -446,7 +448,8 @@ TEST_F(BlockDropTest, ALineOfAnotherWindowBringsItsBlockFile)
     const std::unique_ptr<QMimeData> data(static_cast<EntryList*>(otherSource)->DragData(0));
     SendDrop(Target("slist2"), *data, Middle("slist2"));
     EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "ALPHA"}));
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Imported 1 entry into the Destination.");
 }
 
 // ---- a source line dragged onto the destination --------------------------------

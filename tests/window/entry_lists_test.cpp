@@ -219,7 +219,7 @@ TEST_F(WindowTest, EtchedLinesTakeThePalettesShades)
     QPalette dark(QColor(53, 53, 53));
     dark.setColor(QPalette::WindowText, Qt::white);
     window->setPalette(dark);
-    const QImage shot = window->grab().toImage();
+    const QImage shot = Find<QWidget>("client")->grab().toImage();
     // Compared as "#rrggbb", the precision a screen shows.
     const auto at = [&shot](QPoint p) { return shot.pixelColor(p).name().toStdString(); };
     const std::string shadow = dark.color(QPalette::Dark).name().toStdString();

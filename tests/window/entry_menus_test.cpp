@@ -102,8 +102,14 @@ class MenuTest : public WindowTest
     {
         std::vector<std::string> items;
         for (const QAction* action : menu.actions())
-            items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+            items.push_back(action->isSeparator() ? "-" : Shown(*action));
         return items;
+    }
+
+    // An item's text as it reads, without the mark of its mnemonic.
+    static std::string Shown(const QAction& action)
+    {
+        return QString(action.text()).remove(QLatin1Char('&')).toStdString();
     }
 
     static QAction* Item(const QMenu& menu, const char* name)
@@ -143,10 +149,22 @@ class MenuTest : public WindowTest
 
 // ---- what the menus hold ------------------------------------------------------
 
-const Texts kDestItems = {"Export Entry...", "Import Entries...", "Copy Newer", "-",
-                          "Delete",          "Move Up",           "Move Down",  "-",
-                          "Backups..."};
-const Texts kSourceItems = {"Export Entry...", "Copy Newer"};
+const Texts kDestItems = {"Undo",
+                          "Redo",
+                          "-",
+                          "Export Entry...",
+                          "Import Entries...",
+                          "Copy Newer",
+                          "Replace Earlier Copy",
+                          "-",
+                          "Delete",
+                          "Move Up",
+                          "Move Down",
+                          "-",
+                          "Backups...",
+                          "Marks"};
+const Texts kSourceItems = {"Export Entry...",     "Copy Newer", "-",
+                            "Copy to Destination", "-",          "Marks"};
 
 struct OpenCase
 {
@@ -196,6 +214,10 @@ TEST_F(MenuTest, EveryItemHasASpokenNameAndShowsItsKey)
         {"Move Down", QKeySequence(Qt::CTRL | Qt::Key_Down)},
         {"Backups...", QKeySequence(Qt::CTRL | Qt::Key_B)},
         {"Copy Newer", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {"Marks", QKeySequence()},
+        {"Replace Earlier Copy", QKeySequence()},
     };
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
     ASSERT_NE(accessible, nullptr);
@@ -205,7 +227,7 @@ TEST_F(MenuTest, EveryItemHasASpokenNameAndShowsItsKey)
         const QAction* action = menu->actions()[i];
         if (action->isSeparator())
             continue;
-        const std::string text = action->text().toStdString();
+        const std::string text = Shown(*action);
         EXPECT_EQ(accessible->child(i)->text(QAccessible::Name).toStdString(), text);
         EXPECT_EQ(action->shortcut(), keys.at(text)) << text;
         EXPECT_TRUE(action->isShortcutVisibleInContextMenu()) << text;
@@ -583,7 +605,8 @@ TEST_F(MenuTest, ImportAppendsTheFilesInTheOrderChosen)
     EXPECT_EQ(Lines("slist2"), (Texts{"ONE", "TWO", "THREE", "SECOND", "FIRST"}));
     EXPECT_EQ(window->table().slot(Pane::Destination, 3), MakeBlock("SECOND", 1, 90));
     EXPECT_EQ(Selected("slist2"), -1);
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Imported 2 entries into the Destination.");
 }
 
 TEST_F(MenuTest, CtrlIImportsIntoTheDestination)

@@ -414,8 +414,9 @@ const LosingSaveCase kLosingSaves[] = {
     {"ChangedOnDiskSinceLoad", BuildImage(PaneOf({MakeBlock("LOADED", 0, 10)})),
      BuildImage(PaneOf({MakeBlock("PROGRESS", 0, 20)})), "",
      "@ has changed on disk since it was loaded. Saving replaces those changes; the version on "
-     "disk is kept as a backup. Yes saves over it, No keeps it and saves nothing, and Merge puts "
-     "your edits into it as it is now, for you to look at before you save."},
+     "disk is kept as a backup. In the file since then: added \"PROGRESS\"; removed \"LOADED\". "
+     "Yes saves over it, No keeps it and saves nothing, and Merge puts your edits into it as it "
+     "is now, for you to look at before you save."},
 };
 
 class LosingSaveTest : public FileCommandsTest, public ::testing::WithParamInterface<LosingSaveCase>
@@ -632,6 +633,16 @@ const DiscardingWay kDiscardingWays[] = {
          return dest;
      },
      false},
+    // "..." to another file, then Load: the edits still belong to the first.
+    {"BrowseThenLoad",
+     [](FileControls& c, const std::string&, const std::string& other)
+     {
+         static_cast<ScriptedFileDialog&>(c.dialog).choices = {other};
+         Browse(c, Pane::Destination);
+         Load(c, Pane::Destination);
+         return other;
+     },
+     false},
     {"OpenFile",
      [](FileControls& c, const std::string&, const std::string& other)
      {
@@ -664,18 +675,21 @@ struct DiscardReply
     bool edited; // the Destination holds an unsaved copy
     std::vector<Answer> answers;
     bool readOnly; // the Destination's file refuses the save
+    bool changed;  // another program wrote the file after the edit
     bool saved;    // the edits are in the file afterwards
     bool goesOn;   // the command then does its work
 };
 
+// Save asks nothing more of the file the question named, unless it changed.
 const DiscardReply kDiscardReplies[] = {
-    {"Save", true, {Answer::Save, Answer::Yes}, false, true, true},
-    {"Discard", true, {Answer::Discard}, false, false, true},
-    {"Cancel", true, {Answer::Cancel}, false, false, false},
-    {"EnterCancels", true, {}, false, false, false},
-    {"SaveDeclined", true, {Answer::Save, Answer::No}, false, false, false},
-    {"SaveFails", true, {Answer::Save, Answer::Yes}, true, false, false},
-    {"NoEdits", false, {}, false, false, true},
+    {"Save", true, {Answer::Save}, false, false, true, true},
+    {"Discard", true, {Answer::Discard}, false, false, false, true},
+    {"Cancel", true, {Answer::Cancel}, false, false, false, false},
+    {"EnterCancels", true, {}, false, false, false, false},
+    {"SaveOverAChangedFile", true, {Answer::Save, Answer::Yes}, false, true, true, true},
+    {"SaveDeclinedAsTheFileChanged", true, {Answer::Save, Answer::No}, false, true, false, false},
+    {"SaveFails", true, {Answer::Save}, true, false, false, false},
+    {"NoEdits", false, {}, false, false, false, true},
 };
 
 std::vector<std::string> Titles(const std::vector<SlotRecord>& entries)
@@ -706,6 +720,7 @@ TEST_P(DiscardEditsTest, AsksFirstAndEachAnswerDoesWhatItSays)
     WriteImage(src, {MakeBlock("ALPHA", 0, 30)});
     WriteImage(dest, kFileEntries);
     WriteImage(other, kOtherEntries);
+    const std::vector<std::uint8_t> otherBefore = ReadAll(other);
     tSource.text = src;
     tDest.text = dest;
     FileControls c = Controls();
@@ -719,6 +734,8 @@ TEST_P(DiscardEditsTest, AsksFirstAndEachAnswerDoesWhatItSays)
         EditDestination(c, List3, &CopyEntry);
         ASSERT_TRUE(c.unsaved.Any());
     }
+    if (reply.changed)
+        WriteImage(dest, {MakeBlock("ONE", 1, 900), MakeBlock("TWO", 0, 20)});
     if (reply.readOnly)
     {
         ASSERT_EQ(::chmod(dest.c_str(), 0444), 0);
@@ -734,6 +751,7 @@ TEST_P(DiscardEditsTest, AsksFirstAndEachAnswerDoesWhatItSays)
         EXPECT_EQ(messages.shown[0].text, "The Destination holds changes that are not saved to \"" +
                                               dest + "\". Save them first?");
         EXPECT_EQ(messages.shown[0].buttons, Buttons::SaveDiscardCancel);
+        EXPECT_EQ(messages.answers.size(), 0u) << "as many questions as answers";
     }
     else
         EXPECT_TRUE(messages.shown.empty()) << "nothing to lose, nothing asked";
@@ -752,13 +770,14 @@ TEST_P(DiscardEditsTest, AsksFirstAndEachAnswerDoesWhatItSays)
         EXPECT_TRUE(EntriesIn(table.pane(Pane::Destination)) == expected);
         EXPECT_EQ(c.unsaved.Any(), way.leavesEdits);
     }
-    else
+    else if (std::string_view(way.name) != "BrowseThenLoad")
     {
         EXPECT_EQ(tDest.text, dest) << "the path box keeps the file the edits belong to";
         EXPECT_EQ(slist2.lines, Titles(kEdited));
         EXPECT_TRUE(EntriesIn(table.pane(Pane::Destination)) == kEdited);
         EXPECT_TRUE(c.unsaved.Any());
     }
+    EXPECT_EQ(ReadAll(other), otherBefore) << "a file chosen since is never saved into";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -806,6 +825,16 @@ const MarkCase kMarks[] = {
      {
          Edit(c, 0, -1, &CopyEntry);
          ASSERT_TRUE(Save(c)) << "Yes to the overwrite question";
+     },
+     false},
+    {"CopyThenUndo",
+     [](FileControls& c, const std::string&)
+     {
+         Edit(c, 0, -1, &CopyEntry);
+         FakeListBox List3;
+         ASSERT_TRUE(UndoEdit(c, List3));
+         EXPECT_EQ(c.slist2.ListCount(), 2);
+         EXPECT_FALSE(UndoEdit(c, List3)) << "the load starts the history";
      },
      false},
     {"CopyThenReload",
@@ -992,6 +1021,10 @@ TEST_P(SettingsPathTest, LivesInTheUsersConfigurationFolder)
 {
     EnvGuard home("HOME", "/home/user");
     EnvGuard config(kConfigHomeVariable, GetParam().config);
+#ifdef _WIN32
+    // The file the sibling tools share is in the Windows folder.
+    EnvGuard windows("WINDIR", GetParam().config);
+#endif
     EXPECT_EQ(SettingsFilePath(), GetParam().expected);
 }
 

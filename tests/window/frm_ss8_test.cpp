@@ -6,6 +6,7 @@
 #include "io/paths.h"
 #include "support/platform.h"
 #include "support/table_cases.h"
+#include "version.h"
 #include "window/about_config.h"
 #include "window/sample_images.h"
 
@@ -115,15 +116,16 @@ struct LeavingReply
 {
     const char* name;
     std::vector<Answer> answers;
+    bool changed; // another program wrote the file after the edit
     bool saved;
     bool leaves;
 };
 
 const LeavingReply kLeavingReplies[] = {
-    {"Save", {Answer::Save, Answer::Yes}, true, true},
-    {"Discard", {Answer::Discard}, false, true},
-    {"Cancel", {Answer::Cancel}, false, false},
-    {"SaveDeclined", {Answer::Save, Answer::No}, false, false},
+    {"Save", {Answer::Save}, false, true, true},
+    {"Discard", {Answer::Discard}, false, false, true},
+    {"Cancel", {Answer::Cancel}, false, false, false},
+    {"SaveDeclinedAsTheFileChanged", {Answer::Save, Answer::No}, true, false, false},
 };
 
 class LeavingTest : public WindowTest,
@@ -144,6 +146,8 @@ TEST_P(LeavingTest, WithUnsavedEditsAsksAndEachAnswerDoesWhatItSays)
     ClickLine("slist1", 0);
     Click("Command3");
     ASSERT_TRUE(window->isWindowModified());
+    if (reply.changed)
+        WriteImage(dest, kSourceEntries);
     const std::vector<std::uint8_t> before = ReadAll(dest);
     messages.answers = {reply.answers.begin(), reply.answers.end()};
 
@@ -156,6 +160,7 @@ TEST_P(LeavingTest, WithUnsavedEditsAsksAndEachAnswerDoesWhatItSays)
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown[0].text, UnsavedEditsQuestion(dest));
     EXPECT_EQ(messages.shown[0].buttons, Buttons::SaveDiscardCancel);
+    EXPECT_TRUE(messages.answers.empty()) << "as many questions as answers";
     if (reply.saved)
         EXPECT_EQ(ReadAll(dest), BuildImage(window->table().pane(Pane::Destination)));
     else
@@ -220,7 +225,10 @@ TEST_F(WindowTest, FirstStartShowsAnEmptyWindowWithFocusInTheSourceBox)
 TEST_F(WindowTest, WindowIsFixedWithCloseBoxOnlyAndCentred)
 {
     Open();
-    EXPECT_EQ(window->size(), QSize(648, 297));
+    // The client area keeps its size; the menu bar lies above it.
+    EXPECT_EQ(Find<QWidget>("client")->geometry(), QRect(0, kMenuBarHeight, 648, 297));
+    EXPECT_EQ(Find<QWidget>("menuBar")->geometry(), QRect(0, 0, 648, kMenuBarHeight));
+    EXPECT_EQ(window->size(), QSize(648, 297 + kMenuBarHeight));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -296,7 +304,8 @@ TEST_F(WindowTest, FramesListsAndLabelsHaveTheirPlacesAndNames)
     EXPECT_EQ(stats->accessibleDescription(), QStringLiteral("Destination statistics"));
     EXPECT_TRUE(stats->accessibleName().isEmpty()) << "the statistics are read as they are";
     // ldeststats lies above Label1
-    EXPECT_GT(window->children().indexOf(stats), window->children().indexOf(label1));
+    const QWidget* client = Find<QWidget>("client");
+    EXPECT_GT(client->children().indexOf(stats), client->children().indexOf(label1));
 }
 
 TEST_F(WindowTest, TabWalksTheControlsInOrderAndReturnsToTheSourceBox)
@@ -584,17 +593,22 @@ TEST_F(SourceLoadedTest, EditRefusalsShowTheirExactTexts)
                        "adding more."));
 }
 
-TEST_F(WindowTest, InfoShowsFiveLinesWithTheBuildsAuthorAndAddresses)
+TEST_F(WindowTest, InfoShowsFiveLinesWithTheBuildsAuthorAndAddressesThenTheVersion)
 {
     Open();
     Click("cInfo");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].buttons, Buttons::Ok);
-    EXPECT_EQ(messages.shown[0].text, std::string("Marlix SRAM Manager by ") + TARNWICK_AUTHOR +
-                                          "\r\n\r\n" + TARNWICK_PROGRAMS_URL +
-                                          " for more of my Marlix programs.\r\n" +
-                                          TARNWICK_WORK_URL + " for the rest of my work.\r\n" +
-                                          TARNWICK_MARLIX_URL + " for the Marlix home page");
+    const std::string five = std::string("Marlix SRAM Manager by ") + TARNWICK_AUTHOR + "\r\n\r\n" +
+                             TARNWICK_PROGRAMS_URL + " for more of my Marlix programs.\r\n" +
+                             TARNWICK_WORK_URL + " for the rest of my work.\r\n" +
+                             TARNWICK_MARLIX_URL + " for the Marlix home page\r\n\r\n";
+    const std::string& text = messages.shown[0].text;
+    EXPECT_EQ(text.substr(0, five.size()), five);
+    EXPECT_TRUE(text.substr(five.size())
+                    .starts_with(std::string("Tarnwick ") + kVersion + ". It uses Qt " +
+                                 QT_VERSION_STR + ","))
+        << text;
 }
 
 // ---- Qt's own message box --------------------------------------------------
@@ -605,7 +619,8 @@ struct SeenBox
     QString title;
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::Warning;
-    QString preset; // the default button's caption
+    QString preset;        // the default button's caption
+    bool mnemonics = true; // every button has one
 };
 
 // Reads the modal box once it is up, then presses the button with the
@@ -630,7 +645,9 @@ void AnswerNextBox(SeenBox& seen, const QString& press)
                            QAbstractButton* target = nullptr;
                            for (QAbstractButton* b : box->buttons())
                            {
-                               seen.buttons << b->text().remove(QLatin1Char('&'));
+                               seen.buttons << QString(b->text()).remove(QLatin1Char('&'));
+                               seen.mnemonics =
+                                   seen.mnemonics && b->text().contains(QLatin1Char('&'));
                                if (b->text().remove(QLatin1Char('&')) == press)
                                    target = b;
                            }
@@ -650,9 +667,11 @@ TEST_F(WindowTest, RealMessageBoxCarriesTheTitleTheTextAndOnlyOk)
     AnswerNextBox(seen, QStringLiteral("OK"));
     Click("cInfo");
     EXPECT_EQ(seen.title, QStringLiteral("Tarnwick"));
-    EXPECT_EQ(seen.text.split(QLatin1Char('\n')).size(), 5);
+    // Five lines, an empty one, and the version with Qt's notice.
+    EXPECT_EQ(seen.text.split(QLatin1Char('\n')).size(), 7);
     EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Marlix SRAM Manager by ")));
     EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_TRUE(seen.mnemonics);
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
 }
 
@@ -673,6 +692,7 @@ TEST_F(WindowTest, RealMessageBoxAsksYesOrNoBeforeReplacing)
     EXPECT_EQ(seen.title, QStringLiteral("Tarnwick"));
     seen.buttons.sort();
     EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_TRUE(seen.mnemonics);
     EXPECT_EQ(seen.preset, QStringLiteral("No"));
     EXPECT_EQ(ReadAll(dest), before);
 }
@@ -690,6 +710,7 @@ TEST_F(WindowTest, RealMessageBoxOffersSaveDiscardOrCancelAndEnterCancels)
     Click("Command4");
     EXPECT_EQ(seen.text, QString::fromStdString(UnsavedEditsQuestion("")));
     EXPECT_EQ(seen.buttons.size(), 3);
+    EXPECT_TRUE(seen.mnemonics);
     EXPECT_TRUE(seen.buttons.contains(QStringLiteral("Save")));
     EXPECT_TRUE(seen.buttons.contains(QStringLiteral("Cancel")));
     EXPECT_EQ(seen.preset, QStringLiteral("Cancel"));
@@ -818,12 +839,7 @@ class LoadFailureTest : public WindowTest
     // the source at path through its browse.
     void LoadThenBrowseSource(const std::string& path)
     {
-        WriteImage(dir.file("a.sav"), kSourceEntries);
-        WriteImage(dir.file("b.sav"), kDestEntries);
-        PresetPaths(dir.file("a.sav"), dir.file("b.sav"));
-        Open();
-        Click("Command1");
-        Click("Command6");
+        OpenLoaded(kSourceEntries, kDestEntries);
         ClickLine("slist1", 2);
         ClickLine("slist2", 1);
         dialog.choices = {path};

@@ -2,6 +2,7 @@
 // the copy, delete, export and drags that act on all of them.
 #include "display/messages.h"
 #include "image/save_image.h"
+#include "io/paths.h"
 #include "support/table_cases.h"
 #include "window/drag_drop.h"
 #include "window/sample_images.h"
@@ -48,12 +49,7 @@ class SeveralLinesTest : public WindowTest
   public:
     void OpenWith(const std::vector<SlotRecord>& source, const std::vector<SlotRecord>& dest)
     {
-        WriteImage(src, source);
-        WriteImage(dst, dest);
-        PresetPaths(src, dst);
-        Open();
-        Click("Command1");
-        Click("Command6");
+        OpenLoaded(source, dest);
     }
     void ClickLineWith(const char* list, int row, Qt::KeyboardModifiers modifiers)
     {
@@ -196,6 +192,70 @@ TEST_P(PickTest, SelectsTheLinesAndShowsTheCurrentOnesDetails)
 
 INSTANTIATE_TEST_SUITE_P(Gestures, PickTest, ::testing::ValuesIn(kPicks), CaseName());
 
+// A plain click inside a selection takes just that line; a press on it that
+// moves on into a drag takes them all. Both lists, with real mouse events.
+struct InsideCase
+{
+    const char* name;
+    const char* list;
+    const char* details;
+};
+
+const InsideCase kInsides[] = {
+    {"Source", "slist1", "List2"},
+    {"Destination", "slist2", "List3"},
+};
+
+class InsideSelectionTest : public SeveralLinesTest,
+                            public ::testing::WithParamInterface<InsideCase>
+{
+  protected:
+    void SetUp() override
+    {
+        SeveralLinesTest::SetUp();
+        OpenWith(Blocks("S", 5), Blocks("S", 5));
+        ClickLineWith(GetParam().list, 0, {});
+        ClickLineWith(GetParam().list, 3, Qt::ShiftModifier);
+        ASSERT_EQ(SelectedRows(GetParam().list), (Rows{0, 1, 2, 3}));
+    }
+    QPoint LineAt(int row) const
+    {
+        auto* widget = Find<QListWidget>(GetParam().list);
+        return widget->visualItemRect(widget->item(row)).center();
+    }
+    QWidget* Viewport() const { return Find<QListWidget>(GetParam().list)->viewport(); }
+};
+
+TEST_P(InsideSelectionTest, PlainClickSelectsOnlyTheClickedLine)
+{
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, LineAt(1));
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, LineAt(1));
+    EXPECT_EQ(SelectedRows(GetParam().list), Rows{1});
+    EXPECT_EQ(Line(GetParam().details, 0), "Title: S1");
+    EXPECT_EQ(Lines(GetParam().details).size(), 5u) << "filled once";
+}
+
+TEST_P(InsideSelectionTest, PressMovedIntoADragCarriesTheWholeSelection)
+{
+    std::vector<Rows> dragged;
+    List(GetParam().list).SetDragTaker([&dragged](const Rows& rows) { dragged.push_back(rows); });
+    const QPoint from = LineAt(1);
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, from);
+    // Moves with the button held, as QTest's own move does not say.
+    // The system's drag takes the moves after its start, and the release.
+    for (int dx = 4; dragged.empty() && dx <= 4 * QApplication::startDragDistance(); dx += 4)
+    {
+        QMouseEvent move(QEvent::MouseMove, from + QPoint(dx, 0), Viewport()->mapToGlobal(from),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewport(), &move);
+    }
+    ASSERT_EQ(dragged.size(), 1u);
+    EXPECT_EQ(dragged[0], (Rows{0, 1, 2, 3}));
+    EXPECT_EQ(SelectedRows(GetParam().list), (Rows{0, 1, 2, 3})) << "a drag is no click";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, InsideSelectionTest, ::testing::ValuesIn(kInsides), CaseName());
+
 // ---- acting on them -------------------------------------------------------------
 
 TEST_F(SeveralLinesTest, CopyAndDeleteActOnEverySelectedLine)
@@ -236,7 +296,9 @@ TEST_F(SeveralLinesTest, FortyLinesAreMovedDeletedAndExported)
     Key("slist2", Qt::Key_E, Qt::ControlModifier);
     ASSERT_EQ(entryDialog.requests.size(), 1u);
     EXPECT_EQ(entryDialog.requests[0].title, kExportSeveralTitle);
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Wrote 40 block files to " + QuotedName(out + kPathSeparator) + ".");
     const std::vector<SlotRecord> dest = Blocks("D", 40);
     for (int k = 0; k < 40; ++k)
         EXPECT_EQ(ReadAll(out + "/D" + std::to_string(k) + ".blk"),
@@ -248,23 +310,67 @@ TEST_F(SeveralLinesTest, FortyLinesAreMovedDeletedAndExported)
     EXPECT_EQ(Selected("slist2"), -1);
 }
 
-TEST_F(SeveralLinesTest, ExportOfSeveralGivesEachEntryAFileOfItsOwnName)
+// One question for every file that is there already, and a closing note.
+struct ExistingCase
 {
+    const char* name;
+    Answer answer;
+    bool replaced; // Other.blk holds the entry afterwards
+    bool written;  // the other two are written
+    const char* note;
+};
+
+const ExistingCase kExisting[] = {
+    {"SkipExisting", Answer::SkipExisting, false, true,
+     "Wrote 2 block files to @. Skipped 1 file that was there."},
+    {"ReplaceAll", Answer::ReplaceAll, true, true, "Wrote 3 block files to @."},
+    {"Cancel", Answer::Cancel, false, false, ""},
+};
+
+class ExistingFilesTest : public SeveralLinesTest,
+                          public ::testing::WithParamInterface<ExistingCase>
+{
+};
+
+TEST_P(ExistingFilesTest, OneQuestionForThemAllAndEachEntryAFileOfItsOwnName)
+{
+    const ExistingCase& c = GetParam();
     OpenWith({MakeBlock("Same", 1, 10), MakeBlock("Other", 0, 20), MakeBlock("same", 1, 30)}, {});
     const std::string out = dir.file("out");
     std::filesystem::create_directories(out);
     WriteAll(dir.file("out/Other.blk"), {1, 2, 3});
-    messages.answers = {Answer::No}; // keep the file that is there
+    messages.answers = {c.answer};
     entryDialog.folderChoices = {out};
     Key("slist1", Qt::Key_A, Qt::ControlModifier);
     Key("slist1", Qt::Key_E, Qt::ControlModifier);
 
-    EXPECT_EQ(ReadAll(dir.file("out/Same.blk")), BlockBytes(MakeBlock("Same", 1, 10)));
-    EXPECT_EQ(ReadAll(dir.file("out/same (2).blk")), BlockBytes(MakeBlock("same", 1, 30)));
-    EXPECT_EQ(ReadAll(dir.file("out/Other.blk")), (std::vector<std::uint8_t>{1, 2, 3}));
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, OverwriteQuestion(dir.file("out/Other.blk")));
+    const std::vector<std::uint8_t> none;
+    EXPECT_EQ(ReadAll(dir.file("out/Same.blk")),
+              c.written ? BlockBytes(MakeBlock("Same", 1, 10)) : none);
+    EXPECT_EQ(ReadAll(dir.file("out/same (2).blk")),
+              c.written ? BlockBytes(MakeBlock("same", 1, 30)) : none);
+    const std::vector<std::uint8_t> kept = {1, 2, 3};
+    EXPECT_EQ(ReadAll(dir.file("out/Other.blk")),
+              c.replaced ? BlockBytes(MakeBlock("Other", 0, 20)) : kept);
+    ASSERT_GE(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "1 of the 3 block files are in " +
+                                          QuotedName(out + kPathSeparator) +
+                                          " already: \"Other.blk\". Replace them all, skip "
+                                          "them, or cancel the export?");
+    EXPECT_EQ(messages.shown[0].buttons, Buttons::ReplaceAllSkipCancel);
+    std::string note = c.note;
+    if (const auto at = note.find('@'); at != std::string::npos)
+        note.replace(at, 1, QuotedName(out + kPathSeparator));
+    if (note.empty())
+        EXPECT_EQ(messages.shown.size(), 1u);
+    else
+    {
+        ASSERT_EQ(messages.shown.size(), 2u) << "no question for each file";
+        EXPECT_EQ(messages.shown[1].text, note);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, ExistingFilesTest, ::testing::ValuesIn(kExisting), CaseName());
 
 TEST_F(SeveralLinesTest, CancelledFolderExportsNothing)
 {

@@ -4,6 +4,7 @@
 
 #include "display/messages.h"
 #include "image/save_image.h"
+#include "window/backup_listing.h"
 #include "window/sample_images.h"
 #include "window/source_marks.h"
 
@@ -56,10 +57,10 @@ class SourceMarksTest : public WindowTest
         std::string description;
     };
 
-    std::vector<Mark> Marks() const
+    std::vector<Mark> Marks(const char* name = "slist1") const
     {
         std::vector<Mark> marks;
-        auto* list = Find<QListWidget>("slist1");
+        auto* list = Find<QListWidget>(name);
         for (int k = 0; k < list->count(); ++k)
         {
             const QListWidgetItem* item = list->item(k);
@@ -110,6 +111,59 @@ TEST_F(SourceMarksTest, EachSourceLineIsMarkedAgainstTheDestination)
                        Standing::Differs})
         icons.insert(MarkIcon(s).cacheKey());
     EXPECT_EQ(icons.size(), 5u);
+}
+
+TEST_F(SourceMarksTest, EachDestinationLineIsMarkedAgainstTheSource)
+{
+    LoadBoth();
+    const Texts want = {
+        "More play time than in the Source by 00:00:01 (60 frames)",
+        "Less play time than in the Source by 00:01:00 (3600 frames)",
+        "Differs from the Source at the same play time",
+        "The same as in the Source",
+        "The same as in the Source",
+    };
+    const std::vector<Mark> marks = Marks("slist2");
+    ASSERT_EQ(marks.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k)
+    {
+        EXPECT_EQ(marks[k].tooltip, want[k]) << "line " << k;
+        EXPECT_NE(marks[k].icon, 0) << "line " << k;
+    }
+    EXPECT_EQ(marks[0].icon, MarkIcon(MarkKind::More, false).cacheKey());
+}
+
+// A save held more than once, and the CFG, marked as such on both lists.
+TEST_F(SourceMarksTest, RepeatsAndTheCfgAreMarked)
+{
+    WriteImage(src, {MakeBlock("CFG", 2, 64), MakeBlock("Sky", 1, 40, 10)});
+    WriteImage(dest, {MakeBlock("Sky", 1, 40, 10), MakeBlock("Mole", 0, 40),
+                      MakeBlock("Sky", 1, 40, 20), MakeBlock("Sky", 1, 40, 30)});
+    LoadBoth();
+    const std::vector<Mark> source = Marks("slist1");
+    ASSERT_EQ(source.size(), 2u);
+    EXPECT_EQ(source[0].tooltip, "CFG: the emulator's settings, never copied");
+    EXPECT_EQ(source[0].icon, MarkIcon(MarkKind::NeverCopied, false).cacheKey());
+    EXPECT_EQ(source[1].tooltip,
+              "The same as in the Destination; the Destination holds it on lines 1, 3 and 4");
+    const std::vector<Mark> marked = Marks("slist2");
+    ASSERT_EQ(marked.size(), 4u);
+    EXPECT_EQ(marked[0].tooltip, "The same as in the Source; held 3 times in this list, on lines "
+                                 "1, 3 and 4");
+    EXPECT_EQ(marked[2].tooltip,
+              "Only here: not in the Source; held 3 times in this list, on lines 1, 3 and 4");
+    EXPECT_EQ(marked[2].icon, MarkIcon(MarkKind::New, true).cacheKey()) << "with the dot";
+    EXPECT_EQ(marked[1].tooltip, "Only here: not in the Source");
+}
+
+TEST(MarkIconTest, ASelectedLineShowsTheMarkAsItIs)
+{
+    for (const MarkKind kind : {MarkKind::New, MarkKind::More, MarkKind::Less, MarkKind::Differs})
+    {
+        const QIcon icon = MarkIcon(kind, true);
+        EXPECT_EQ(icon.pixmap(16, QIcon::Selected).toImage(),
+                  icon.pixmap(16, QIcon::Normal).toImage());
+    }
 }
 
 TEST_F(SourceMarksTest, MarksFollowEveryEditAndLoad)
@@ -216,7 +270,13 @@ TEST_F(SourceMarksTest, BackupLoadedAsSourceGivesItsEntriesToCopyBack)
         });
     QTest::keyClick(Find<QListWidget>("slist2"), Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(Lines("slist1"), (Texts{"Older", "Newer", "Differs", "Same", "Caf\xC3\xA9"}));
-    EXPECT_EQ(BoxText("tSource"), Backups() + BackupNames()[0]);
+    EXPECT_EQ(BoxText("tSource"),
+              dest + " (backup of " +
+                  LocalTimeText(ListBackups(dest, BackupPlace{Backups(), RealFileSystem(), nullptr})
+                                    .backups.front()
+                                    .time) +
+                  ")")
+        << "the backup's time, not its file's name";
     EXPECT_EQ(Setting("sram8", "src"), src) << "a backup is not remembered as the Source";
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_EQ(Marks()[3].tooltip, "New: not in the Destination");
@@ -228,7 +288,7 @@ TEST_F(SourceMarksTest, BackupLoadedAsSourceGivesItsEntriesToCopyBack)
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(SourceMarksTest, BackupsOfManyChangesWrapRatherThanWidenTheDialog)
+TEST_F(SourceMarksTest, BackupsOfManyChangesDoNotWidenTheDialog)
 {
     std::vector<SlotRecord> many;
     for (int i = 0; i < 40; ++i)
@@ -256,7 +316,8 @@ TEST_F(SourceMarksTest, BackupsOfManyChangesWrapRatherThanWidenTheDialog)
                       .toStdString();
         });
     QTest::keyClick(Find<QListWidget>("slist2"), Qt::Key_B, Qt::ControlModifier);
-    EXPECT_NE(row.find("\nSince: removed \"A long title of a save 0\", "), std::string::npos)
+    EXPECT_NE(row.find("\nAgainst the image now: holds \"A long title of a save 0\", "),
+              std::string::npos)
         << row;
     EXPECT_NE(row.find(" and \"A long title of a save 39\""), std::string::npos) << row;
     EXPECT_LT(width, 1200);

@@ -3,6 +3,7 @@
 #include "io/paths.h"
 #include "settings/settings.h"
 #include "support/platform.h"
+#include "window/sample_images.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -54,6 +55,10 @@ void WindowTest::SetUp()
     // The window finds its settings through the environment, as it does for a user.
     SetEnv(kConfigHomeVariable, dir.file("config").c_str());
     SetEnv(kStateHomeVariable, TextOf(state.path()).c_str());
+    // On Windows the settings file the sibling tools share is in the
+    // Windows folder: the test's own one.
+    if (kWindows)
+        SetEnv("WINDIR", dir.file("config").c_str());
 }
 
 void WindowTest::TearDown()
@@ -61,6 +66,8 @@ void WindowTest::TearDown()
     window.reset();
     SetEnv(kConfigHomeVariable, nullptr);
     SetEnv(kStateHomeVariable, nullptr);
+    if (kWindows)
+        SetEnv("WINDIR", nullptr);
 }
 
 FrmSS8& WindowTest::Show(FrmSS8Setup setup)
@@ -160,6 +167,17 @@ std::string WindowTest::SettingsFile() const
 std::string WindowTest::Setting(const char* section, const char* key) const
 {
     return ReadSetting(SettingsFile(), section, key);
+}
+
+void WindowTest::OpenLoaded(const std::vector<SlotRecord>& source,
+                            const std::vector<SlotRecord>& dest)
+{
+    WriteImage(dir.file("a.sav"), source);
+    WriteImage(dir.file("b.sav"), dest);
+    PresetPaths(dir.file("a.sav"), dir.file("b.sav"));
+    Open();
+    Click("Command1");
+    Click("Command6");
 }
 
 void WindowTest::PresetPaths(const std::string& src, const std::string& dest)

@@ -70,6 +70,9 @@ class WindowTest : public ::testing::Test
     std::string SettingsFile() const;
     std::string Setting(const char* section, const char* key) const;
     void PresetPaths(const std::string& src, const std::string& dest);
+    // Writes the entries as the images a.sav and b.sav of dir, and opens
+    // the window with both loaded.
+    void OpenLoaded(const std::vector<SlotRecord>& source, const std::vector<SlotRecord>& dest);
     // The backup folder the window uses, and the names in it.
     std::string Backups() const;
     // A file with text where the backup folder would be, so it cannot be made or read.

@@ -95,6 +95,38 @@ same_run check check "${names[@]}"
 same_run show show images/mixed 2
 code_is show 0
 
+# The Windows program expands a pattern itself, in name order, as the shell
+# does for the Linux one; a quoted pattern is a name, and a pattern that
+# names no file is said to.
+(cd "$work/linux" && "$linux" check images/* > wild.out 2> wild.err) || true
+(cd "$work/windows" && "$wine" "$windows" check 'images/*' > wild.out 2> wild.err) || true
+same wild.out
+same wild.err
+# Wine quotes an argument with a blank in it.
+wild_code() {
+    local code=0
+    (cd "$work/windows" && "$wine" "$windows" check "$1" > none.out 2> none.err) || code=$?
+    if [ "$code" -ne 3 ] || [ "$(grep -c 'no file matches' "$work/windows/none.err")" != "$2" ]; then
+        echo "check $1 ended with $code: $(cat "$work/windows/none.err")"
+        failures=$((failures + 1))
+    fi
+}
+wild_code 'images/*.none' 1
+wild_code 'images/* quoted' 0
+
+# A console shows the words whatever its code page: cmd in a terminal (which
+# script gives it) with a Western console's code page and with UTF-8's.
+title=$(cd "$work/linux" && "$linux" list images/mixed | grep -ao 'SRAM [^ ]*' | head -n 1)
+exe_name="Z:$(echo "$windows" | tr / '\\')"
+for page in 437 65001; do
+    (cd "$work/windows/images" && timeout 120 script -qec \
+        "$wine cmd /c 'chcp $page >nul & $exe_name list mixed'" /dev/null) > "$work/console.out" 2>&1 || true
+    if ! grep -qaF "$title" "$work/console.out"; then
+        echo "a console with code page $page does not show \"$title\": $(grep -a SRAM "$work/console.out" | head -n 1)"
+        failures=$((failures + 1))
+    fi
+done
+
 same_run copy copy images/mixed 1 2 --to dest.sav
 code_is copy 0
 same dest.sav

@@ -27,6 +27,17 @@ out=$(cd "$out" && pwd)
 cp "$images/$source_image" "$out/source.sav"
 cp "$images/$dest_image" "$out/dest.sav"
 
+# Started from cmd in a terminal (which script gives it), the window, which
+# has no console of its own, answers --version there.
+exe_name="Z:$(echo "$windows" | tr / '\\')"
+timeout 120 script -qec "$wine cmd /c '$exe_name --version'" /dev/null 2>&1 |
+    sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' > "$out/console.out" || true
+if ! grep -qaE '^tarnwick ?[0-9]' "$out/console.out"; then
+    echo "tarnwick.exe --version shows nothing in the console it was started from:"
+    cat -v "$out/console.out"
+    exit 1
+fi
+
 exec 3> "$out/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$out/screen" -nolisten tcp \
     > "$out/xvfb.log" 2>&1 &
@@ -128,9 +139,14 @@ run_linux() {
         "$linux" "$@"
 }
 # Wine's DirectWrite draws no text in a line edit, so the path boxes would
-# stay blank: Qt's own FreeType engine draws the text instead.
+# stay blank: Qt's own FreeType engine draws the text instead for the
+# comparison with Linux. The engine users get is tried as well: it must
+# bring up the same window.
 run_windows() {
     exec "$wine" "$windows" -platform windows:fontengine=freetype "$@"
+}
+run_windows_default() {
+    exec "$wine" "$windows" "$@"
 }
 
 shot linux-empty run_linux
@@ -138,6 +154,14 @@ shot linux-loaded run_linux --source "$out/source.sav" --dest "$out/dest.sav"
 shot_windows windows-empty run_windows
 # The Windows program is given its images as a Windows user names them.
 shot_windows windows-loaded run_windows --source "Z:${out//\//\\}\\source.sav" --dest "Z:${out//\//\\}\\dest.sav"
+
+shot_windows windows-default run_windows_default --source "Z:${out//\//\\}\\source.sav" \
+    --dest "Z:${out//\//\\}\\dest.sav"
+size() { cut -d, -f3,4 "$out/$1.where"; }
+if [ "$(size windows-default)" != "$(size windows-loaded)" ]; then
+    echo "with the default font engine the window is $(size windows-default), not $(size windows-loaded)"
+    exit 1
+fi
 
 python3 "$here/screen_layout.py" "$out" "$(cat "$out/linux-empty.where")" \
     "$(cat "$out/linux-loaded.where")" "$(cat "$out/windows-empty.where")" \
