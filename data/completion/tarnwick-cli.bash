@@ -10,15 +10,15 @@ _tarnwick_cli_options() {
     case $1 in
         list) echo "--json --json-lines --titles" ;;
         show) echo "--json" ;;
-        copy) echo "--to --replace --dry-run --force --no-backup" ;;
-        delete) echo "--dry-run --force --no-backup" ;;
-        import) echo "--replace --dry-run --force --no-backup" ;;
-        move) echo "--up --down --to --dry-run --force --no-backup" ;;
-        export) echo "--to --dry-run --force --no-backup" ;;
+        copy) echo "--to --replace --dry-run --force --no-backup --wait" ;;
+        delete) echo "--dry-run --force --no-backup --wait" ;;
+        import) echo "--replace --dry-run --force --no-backup --wait" ;;
+        move) echo "--up --down --to --dry-run --force --no-backup --wait" ;;
+        export) echo "--to --dry-run --force --no-backup --wait" ;;
         diff) echo "--json --changed" ;;
-        merge) echo "--into --newer --json --dry-run --force --no-backup" ;;
+        merge) echo "--into --newer --json --dry-run --force --no-backup --wait" ;;
         check | backups) echo "--json --json-lines" ;;
-        restore) echo "--named --dry-run --force --no-backup" ;;
+        restore) echo "--named --dry-run --force --no-backup --wait" ;;
     esac
 }
 _tarnwick_cli_valued=" --to --into --named "

@@ -29,6 +29,7 @@ complete -c tarnwick-cli -n "__fish_seen_subcommand_from list check backups" -l 
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from list" -l titles
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from diff" -l changed
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from copy delete move export import merge restore" -l dry-run -l force -l no-backup
+complete -c tarnwick-cli -n "__fish_seen_subcommand_from copy delete move export import merge restore" -l wait -r
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from copy export move" -l to -r
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from merge" -l into -r -l newer
 complete -c tarnwick-cli -n "__fish_seen_subcommand_from copy import" -l replace
