@@ -219,9 +219,8 @@ FileResult PlaceAfterMovingAside(FileSystem& fs, std::string& temp, const Replac
 // held open (FAT and exFAT on Linux): it is, and seen to be the file read,
 // and the new file renamed over the path in one step, so that the path is
 // never empty. The old file is then looked at through the writer's own
-// handle: a save written into it in place since the last look goes back, as
-// a new file renamed over the path; one written through another program's
-// handle once the new file is in place is kept.
+// handle, once no other program has it open: a save written into it in
+// place since the last look goes back, as a new file renamed over the path.
 FileResult PlaceOverHeld(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
                          const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook,
                          HeldFile& old)
@@ -231,36 +230,29 @@ FileResult PlaceOverHeld(FileSystem& fs, std::string& temp, const ReplaceTarget&
     if (int error = fs.Rename(temp, target.path))
         return {FileStep::Rename, error};
     temp.clear();
-    // Under a swap name, for SweepStaleTemps to keep; back receives it.
-    const auto keep = [&](const FileBytes& save, std::string& back)
-    {
-        return ToSwapName(target, back,
-                          [&](const std::string& name)
-                          {
-                              const FileResult made =
-                                  CreateNewFile(name, save.bytes, target.mode & 0777, fs);
-                              return made.ok() ? 0 : made.error;
-                          });
-    };
-    const FileBytes now = old.Read(kMaxFileBytes);
-    if (!Holds(now, expected))
-    {
-        // Written in place since the last look: that save goes back.
-        std::string back;
-        if (now.ok() && Names(fs, target.path, ours) && keep(now, back) == 0 &&
-            Names(fs, target.path, ours))
-            fs.Rename(back, target.path);
-        return {FileStep::Changed, 0};
-    }
-    // Written after the replace through a handle opened before it: kept.
+    // Read once no other program has it open, so that a write in place
+    // half done is not taken for a save.
     old.WaitUntilClosed();
-    const FileBytes later = old.Read(kMaxFileBytes);
+    const FileBytes now = old.Read(kMaxFileBytes);
+    if (Holds(now, expected))
+    {
+        if (hook != nullptr)
+            hook->Placed();
+        return {};
+    }
+    // Written in place since the last look: that save goes back, under a
+    // swap name until it is in place, so that a crash leaves it for
+    // SweepStaleTemps to keep.
     std::string back;
-    if (later.ok() && !Holds(later, expected))
-        keep(later, back);
-    if (hook != nullptr)
-        hook->Placed();
-    return {};
+    const auto keep = [&](const std::string& name)
+    {
+        const FileResult made = CreateNewFile(name, now.bytes, target.mode & 0777, fs);
+        return made.ok() ? 0 : made.error;
+    };
+    if (now.ok() && Names(fs, target.path, ours) && ToSwapName(target, back, keep) == 0 &&
+        Names(fs, target.path, ours))
+        fs.Rename(back, target.path);
+    return {FileStep::Changed, 0};
 }
 
 // Where the file system cannot swap two names. Windows, whose files open in

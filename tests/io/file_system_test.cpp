@@ -554,8 +554,8 @@ TEST(FileSystem, AReadIsTwoReadsThatAgree)
 
 #ifndef _WIN32
 // Another program that opened the image before the replace writes into it
-// after: that save is in the file taken out, which stays for the next
-// writer to keep, on every road that takes the old file out.
+// after: that save is kept, in the file taken out, which stays for the next
+// writer to keep, or, where the old file is held open, put back.
 TEST(FileSystem, ASaveWrittenIntoTheReplacedFileAfterIsKept)
 {
     for (const bool exchange : {true, false})
@@ -585,9 +585,14 @@ TEST(FileSystem, ASaveWrittenIntoTheReplacedFileAfterIsKept)
             });
         const FileResult result = ReplaceFile(path, NewBytes(), read, *fs);
         late.join();
-        EXPECT_TRUE(result.ok()) << static_cast<int>(result.failed) << " " << result.error;
-        EXPECT_EQ(test::ReadAll(path), NewBytes());
-        bool kept = false;
+        // Swapped, it is kept beside the new image; held open, it goes back.
+        bool kept =
+            !exchange && result.failed == FileStep::Changed && test::ReadAll(path) == theirs;
+        if (exchange)
+        {
+            EXPECT_TRUE(result.ok()) << static_cast<int>(result.failed) << " " << result.error;
+            EXPECT_EQ(test::ReadAll(path), NewBytes());
+        }
         for (const std::string& name : dir.entries())
             kept = kept || (IsSwapFileName(name) && test::ReadAll(dir.file(name)) == theirs);
         EXPECT_TRUE(kept) << "the save written after the replace is gone";
