@@ -62,6 +62,11 @@ cleanup() {
 }
 trap cleanup EXIT
 wineboot -i > /dev/null 2>&1
+# Wine hides the names that begin with a dot, as Windows never does: the
+# temporary files a writer leaves beside an image would not be the user's
+# files to the sweep that keeps them.
+wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f > /dev/null 2>&1
+wineserver -w
 
 # With Qt the window is built through Qt's toolchain file, which loads ours.
 if [ "$qt_status" -eq 0 ]; then

@@ -10,6 +10,9 @@
 namespace tarnwick
 {
 
+// How many lines DispStats shows of an entry.
+inline constexpr int kDetailLines = 5;
+
 // The name of a block type as the details show it; "Unknown" outside 0 to 2.
 const char* TypeName(std::int16_t type);
 

@@ -10,8 +10,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace tarnwick
@@ -46,13 +48,78 @@ std::string FinalPath(HANDLE handle)
     return Utf8(path);
 }
 
+// Which file a handle is open on: its volume and its index there; none
+// when the system does not say.
+struct FileKey
+{
+    DWORD volume = 0;
+    std::uint64_t index = 0;
+    bool known = false;
+    bool operator==(const FileKey&) const = default;
+};
+
+FileKey KeyOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(handle, &info) == 0)
+        return {};
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+}
+
+class WinFile;
+
+// The new files this process has written and still holds: Windows renames
+// nothing over a file that is open, not even for the program that holds it,
+// so a rename over one of them, once it is written, lets go of it first
+// (a replace that puts the old file back over its own new one).
+class OwnFiles
+{
+  public:
+    void Add(WinFile* file)
+    {
+        const std::lock_guard lock(mutex_);
+        files_.push_back(file);
+    }
+    void Drop(WinFile* file)
+    {
+        const std::lock_guard lock(mutex_);
+        files_.erase(std::remove(files_.begin(), files_.end(), file), files_.end());
+    }
+    // Closes the handle of a written file of ours at path; whether one was.
+    bool LetGo(const std::string& path);
+
+  private:
+    std::mutex mutex_;
+    std::vector<WinFile*> files_;
+};
+
+OwnFiles& Own()
+{
+    static OwnFiles own;
+    return own;
+}
+
 // The handle stays open until the writer is done with the file, so the sweep
 // of stale temporary files sees it in use until the rename; it lets the file
-// be moved, so the rename works while it is open.
+// be moved, so the rename works while it is open, and written, so that the
+// emulator can save into the image at once once the new file is in place.
 class WinFile : public WritableFile
 {
   public:
-    explicit WinFile(HANDLE handle) : handle_(handle) {}
+    explicit WinFile(HANDLE handle) : handle_(handle), key_(KeyOf(handle)) { Own().Add(this); }
+    ~WinFile() override { Own().Drop(this); }
+    WinFile(const WinFile&) = delete;
+    WinFile& operator=(const WinFile&) = delete;
+
+    // Lets go of a written file that is the one key names.
+    bool LetGo(const FileKey& key)
+    {
+        if (!closed_ || !key_.known || !(key_ == key) || !handle_.ok())
+            return false;
+        CloseHandle(handle_.release());
+        return true;
+    }
 
     int Write(std::span<const std::uint8_t> bytes) override
     {
@@ -73,7 +140,11 @@ class WinFile : public WritableFile
 
     int Flush() override { return FlushFileBuffers(handle_.get()) != 0 ? 0 : LastErrno(); }
 
-    int Close() override { return 0; }
+    int Close() override
+    {
+        closed_ = true;
+        return 0;
+    }
 
     // Windows keeps one bit of the modes: a file no one may write is
     // read-only.
@@ -90,7 +161,24 @@ class WinFile : public WritableFile
 
   private:
     Handle handle_;
+    FileKey key_;
+    std::atomic<bool> closed_{false};
 };
+
+bool OwnFiles::LetGo(const std::string& path)
+{
+    const Handle there = OpenToLook(path);
+    if (!there.ok())
+        return false;
+    const FileKey key = KeyOf(there.get());
+    if (!key.known)
+        return false;
+    const std::lock_guard lock(mutex_);
+    bool any = false;
+    for (WinFile* file : files_)
+        any = file->LetGo(key) || any;
+    return any;
+}
 
 class WinFileSystem : public FileSystem
 {
@@ -104,9 +192,9 @@ class WinFileSystem : public FileSystem
         for (int attempt = 0; attempt < detail::kTempNameTries; ++attempt)
         {
             const std::string name = detail::InFolder(dir, TempFileName(stem, tags_.Next()));
-            const HANDLE h =
-                CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            const HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (h != INVALID_HANDLE_VALUE)
             {
                 path = name;
@@ -123,11 +211,22 @@ class WinFileSystem : public FileSystem
     // MOVEFILE_WRITE_THROUGH, so SyncDir has nothing left to do.
     int Rename(const std::string& from, const std::string& to) override
     {
+        const std::wstring source = Wide(from);
         const std::wstring target = Wide(to);
-        if (MoveFileExW(Wide(from).c_str(), target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+        const auto move = [&]
+        {
+            return MoveFileExW(source.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        };
+        if (move())
             return 0;
-        const DWORD error = GetLastError();
+        DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED && Own().LetGo(to))
+        {
+            if (move())
+                return 0;
+            error = GetLastError();
+        }
         if (error != ERROR_ACCESS_DENIED)
             return ErrnoOf(error);
         // Refused: say "in use" when another program has the target open,
@@ -243,14 +342,38 @@ int FileSystem::ListFolder(const std::string& dir, std::vector<std::string>& nam
     return error == ERROR_NO_MORE_FILES ? 0 : ErrnoOf(error);
 }
 
-// The check after a rename by a second name is not taken here: whether a
-// save written in place through the second name shows in its identity is not
-// known for every Windows file system, so the last look stays the guard.
+namespace
+{
+
+// Whether the volume that holds path gives files second names: NTFS does,
+// FAT and exFAT do not.
+bool VolumeLinks(const std::string& path)
+{
+    std::wstring root(MAX_PATH + 1, L'\0');
+    if (GetVolumePathNameW(Wide(path).c_str(), root.data(), static_cast<DWORD>(root.size())) == 0)
+        return true;
+    DWORD flags = 0;
+    if (GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) == 0)
+        return true;
+    return (flags & FILE_SUPPORTS_HARD_LINKS) != 0;
+}
+
+} // namespace
+
+// A second name for the file being replaced, so that a replace looks at
+// what it took out. ENOSYS where the volume has no such names, and the
+// replace keeps to the last look.
 int FileSystem::HardLink(const std::string& from, const std::string& to)
 {
-    (void)from;
-    (void)to;
-    return ENOSYS;
+    if (CreateHardLinkW(Wide(to).c_str(), Wide(from).c_str(), nullptr) != 0)
+        return 0;
+    const DWORD error = GetLastError();
+    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED)
+        return ENOSYS;
+    // Some systems say only "denied" for a volume without links.
+    if (error == ERROR_ACCESS_DENIED && !VolumeLinks(to))
+        return ENOSYS;
+    return ErrnoOf(error);
 }
 
 // Never asked for: no file is kept under a second name here.

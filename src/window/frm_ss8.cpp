@@ -114,6 +114,17 @@ QListWidget* MakeList(QWidget* parent, const char* name, QRect geometry, const c
     return list;
 }
 
+// How high a details list must be to show all its lines, frame included,
+// in the font it has.
+int DetailsHeight(QListWidget& list)
+{
+    list.ensurePolished();
+    list.addItem(QStringLiteral("0"));
+    const int row = list.sizeHintForRow(0);
+    delete list.takeItem(0);
+    return kDetailLines * row + 2 * list.frameWidth();
+}
+
 QLineEdit* MakePathBox(QWidget* parent, const char* name, const char* accessibleName)
 {
     auto* box = new QLineEdit(parent);
@@ -332,6 +343,19 @@ void FrmSS8::CreateWidgets()
     command_[10] =
         MakeButton(frame2, "Command10", "down", Twips(2880, 2760, 615, 255), "Move down");
     list3_ = MakeList(frame2, "List3", Twips(120, 3120, 3375, 1035), "Destination entry details");
+    // A system font with taller lines than the layout allows for (Windows'
+    // own) would leave a details line behind a scroll bar: the details lists
+    // grow upward instead, and the entry lists and the buttons above them in
+    // their frames give up the room. The frames and the client area stay.
+    if (const int taller = DetailsHeight(*list2_) - list2_->height(); taller > 0)
+    {
+        for (QWidget* details : {list2_, list3_})
+            details->setGeometry(details->geometry().adjusted(0, -taller, 0, 0));
+        for (QWidget* entries : {slist1_, slist2_})
+            entries->resize(entries->width(), entries->height() - taller);
+        for (int k : {8, 9, 10})
+            command_[k]->move(command_[k]->x(), command_[k]->y() - taller);
+    }
 
     // Opens the frame's right border into the statistics bay.
     auto* picture1 = new QWidget(frame2);

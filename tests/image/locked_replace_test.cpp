@@ -247,8 +247,6 @@ class RivalTest : public WritersTest, public testing::WithParamInterface<RivalCa
 TEST_P(RivalTest, NothingReportedWrittenIsLost)
 {
     const RivalCase& c = GetParam();
-    if (c.moment == Moment::Replace && test::kWindows)
-        GTEST_SKIP() << test::kNoSwap;
     Prepare(c.writer);
     fs::create_directories(folder);
     const Bytes before = test::ReadAll(target);

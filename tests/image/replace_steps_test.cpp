@@ -180,18 +180,15 @@ class ReplaceSteps : public testing::TestWithParam<StepCase>
     {
         const std::vector<Bytes> kept = Kept();
         const bool inBackup = std::find(kept.begin(), kept.end(), theirs) != kept.end();
-        // On Windows, which takes no second name, the file is renamed over
-        // without the swap, and the last look is the only guard.
-        const bool unguarded = GetParam().noExchange && test::kWindows && at >= calls.lastLook;
         // Without the swap, the new file is renamed over the image in one
         // step, so that the image is never missing; a save another program
         // renames over it in the moment before goes with that rename, where
         // moving the old file aside first would leave the path empty for an
         // in-place writer on every save.
-        const bool renamedOverInTheGap = GetParam().noExchange && !test::kWindows &&
+        const bool renamedOverInTheGap = GetParam().noExchange &&
                                          GetParam().emulator == Emulator::ByRename &&
                                          at == calls.placed;
-        if (!unguarded && !renamedOverInTheGap && saved)
+        if (!renamedOverInTheGap && saved)
         {
             EXPECT_TRUE(test::ReadAll(image) == theirs || inBackup)
                 << "the emulator's save at step " << at << " (" << step << ") is lost";
@@ -242,7 +239,9 @@ class ReplaceSteps : public testing::TestWithParam<StepCase>
 TEST_P(ReplaceSteps, TheEmulatorsLastSaveIsNeverLost)
 {
     const StepCase& c = GetParam();
-    if (test::kWindows && (c.killed || !c.noExchange))
+    if (test::kWindows && c.killed)
+        GTEST_SKIP() << test::kNoFork;
+    if (test::kWindows && !c.noExchange)
         GTEST_SKIP() << test::kNoSwap;
     // How many calls one save makes here.
     const Calls calls = Count();

@@ -460,8 +460,6 @@ class TwoWriters : public SafeSaveTest, public testing::WithParamInterface<Rival
 TEST_P(TwoWriters, NoStateReportedSavedIsLost)
 {
     const RivalCase& c = GetParam();
-    if (c.flush == 0 && test::kWindows)
-        GTEST_SKIP() << test::kNoSwap;
     const std::vector<std::uint8_t> original = Image({kA});
     const std::vector<std::uint8_t> mine = Image({kA, kB});
     const std::vector<std::uint8_t> second = Image({kB});

@@ -37,7 +37,7 @@ inline constexpr std::string_view kNoProc = "Windows has no /proc with unreadabl
 inline constexpr std::string_view kNoSecondNames =
     "Windows keeps no file under a second name: every backup there is a copy";
 inline constexpr std::string_view kNoSwap =
-    "Windows cannot swap two files in one step, so only the last look guards the replace";
+    "Windows cannot swap two files in one step: the cases without the swap take its road";
 
 // The variables the program's configuration and state folders follow.
 #ifdef _WIN32

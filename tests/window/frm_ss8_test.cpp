@@ -17,12 +17,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
 #include <sys/stat.h>
+#include <tuple>
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
@@ -306,6 +308,35 @@ TEST_F(WindowTest, FramesListsAndLabelsHaveTheirPlacesAndNames)
     // ldeststats lies above Label1
     const QWidget* client = Find<QWidget>("client");
     EXPECT_GT(client->children().indexOf(stats), client->children().indexOf(label1));
+}
+
+// Lines taller than the layout allows for, as Windows' own font has: the
+// details lists still show all five, growing into their entry lists, and
+// the frames and the client area keep their places.
+TEST_F(WindowTest, DetailsListsShowFiveTallerLinesInTheirFrames)
+{
+    struct StyleSheet
+    {
+        StyleSheet() { qApp->setStyleSheet(QStringLiteral("QListView::item { padding: 2px 0; }")); }
+        ~StyleSheet() { qApp->setStyleSheet({}); }
+    } taller;
+    Open();
+    EXPECT_EQ(Find<QWidget>("client")->geometry(), QRect(0, kMenuBarHeight, 648, 297));
+    EXPECT_EQ(Find<QGroupBox>("Frame2")->geometry(), QRect(256, 8, 241, 281));
+    const QStringList five = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                              QStringLiteral("4"), QStringLiteral("5")};
+    for (const auto& [details, entries, above] :
+         {std::tuple{"List2", "slist1", "slist1"}, std::tuple{"List3", "slist2", "Command8"}})
+    {
+        auto* list = Find<QListWidget>(details);
+        list->addItems(five);
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << details << " shows all five lines";
+        EXPECT_GT(list->height(), 1035 / 15) << details << ": the lines are no taller";
+        EXPECT_EQ(list->geometry().bottom(), 3120 / 15 + 1035 / 15 - 1) << details;
+        EXPECT_LE(Find<QWidget>(above)->geometry().bottom(), list->y()) << details;
+        EXPECT_GT(Find<QWidget>(entries)->height(), 5 * list->sizeHintForRow(0)) << entries;
+    }
+    EXPECT_LE(Find<QWidget>("slist2")->geometry().bottom(), Find<QWidget>("Command8")->y());
 }
 
 TEST_F(WindowTest, TabWalksTheControlsInOrderAndReturnsToTheSourceBox)
