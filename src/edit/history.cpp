@@ -38,19 +38,18 @@ void EditHistory::Record(PaneSlots before, const PaneSlots& now, std::string lab
 
 void EditHistory::Watch(const PaneSlots& pane)
 {
-    // A pane changed behind the history's back is taken as it stands, so
-    // that a step never gives back slots from before that change.
+    bool behind = false;
     for (std::size_t i = 0; i < seen_.size(); ++i)
     {
-        if (!(current_[i].header == pane[i].header) ||
-            current_[i].data.size() != pane[i].data.size())
-        {
-            current_ = pane;
-            break;
-        }
+        const SlotRecord& slot = pane[i];
+        seen_[i] = {slot.data.data(), slot.data.size()};
+        behind = behind || slot.data.size() != current_[i].data.size() ||
+                 !(slot.header == current_[i].header);
     }
-    for (std::size_t i = 0; i < seen_.size(); ++i)
-        seen_[i] = {pane[i].header, pane[i].data.data(), pane[i].data.size()};
+    // A pane changed behind the history's back is taken as it stands, so
+    // that a step never gives back slots from before that change.
+    if (behind)
+        current_ = pane;
 }
 
 void EditHistory::RecordWatched(const PaneSlots& now, std::string label)
@@ -59,10 +58,9 @@ void EditHistory::RecordWatched(const PaneSlots& now, std::string label)
     for (int i = 0; i < kSlotsPerPane; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        const Seen& seen = seen_[k];
         const SlotRecord& slot = now[k];
-        if (seen.body == slot.data.data() && seen.size == slot.data.size() &&
-            seen.header == slot.header)
+        if (seen_[k].body == slot.data.data() && seen_[k].size == slot.data.size() &&
+            slot.header == current_[k].header)
             continue;
         step.slots.push_back({i, std::move(current_[k])});
         current_[k] = slot;
@@ -127,18 +125,23 @@ bool SameEntries(const PaneSlots& a, const PaneSlots& b)
     return std::equal(a.begin(), a.begin() + n, b.begin(), b.begin() + n);
 }
 
+std::string StepLabel(std::string_view command, const BlockHeader* entry, std::size_t count)
+{
+    std::string label(command);
+    if (count == 1 && entry != nullptr)
+        label.append(1, ' ').append(Quoted(WindowTitle(*entry)));
+    else if (count > 1)
+        label.append(1, ' ').append(std::to_string(count)).append(" entries");
+    return label;
+}
+
 std::string StepLabel(std::string_view command, const PaneSlots& slots,
                       const std::vector<int>& lines)
 {
-    std::string what;
-    if (lines.size() == 1 && lines.front() >= 0 && lines.front() < kSlotsPerPane)
-        what = Quoted(WindowTitle(slots[static_cast<std::size_t>(lines.front())].header));
-    else if (lines.size() > 1)
-        what = std::to_string(lines.size()) + " entries";
-    std::string label(command);
-    if (!what.empty())
-        label.append(1, ' ').append(what);
-    return label;
+    const bool one = lines.size() == 1 && lines.front() >= 0 && lines.front() < kSlotsPerPane;
+    return StepLabel(command,
+                     one ? &slots[static_cast<std::size_t>(lines.front())].header : nullptr,
+                     lines.size());
 }
 
 } // namespace tarnwick

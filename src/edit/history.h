@@ -62,10 +62,10 @@ class EditHistory
         std::string label;
         std::vector<Slot> slots; // those the edit changed
     };
-    // What Watch keeps of a slot to tell whether an edit changed it.
+    // What Watch keeps of a slot's body to tell whether an edit changed it;
+    // the header is current_'s.
     struct Seen
     {
-        BlockHeader header;
         const std::uint8_t* body = nullptr;
         std::size_t size = 0;
     };
@@ -91,5 +91,7 @@ bool SameEntries(const PaneSlots& a, const PaneSlots& b);
 // entries").
 std::string StepLabel(std::string_view command, const PaneSlots& slots,
                       const std::vector<int>& lines);
+// The same for count entries, entry the header of the one when count is 1.
+std::string StepLabel(std::string_view command, const BlockHeader* entry, std::size_t count);
 
 } // namespace tarnwick

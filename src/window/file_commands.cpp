@@ -379,13 +379,17 @@ void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edi
     if (!namesEntries)
         lines.clear();
     const int was = CountSlots(pane);
-    // Named while the lines still hold what the edit may take away.
-    std::string label = StepLabel(command, pane, lines);
+    // The one line's header, kept while the line still holds what the edit
+    // may take away.
+    const bool one = lines.size() == 1 && lines.front() >= 0 && lines.front() < kSlotsPerPane;
+    const BlockHeader selected =
+        one ? pane[static_cast<std::size_t>(lines.front())].header : BlockHeader{};
     RebuildNoticed stats(c.ldeststats);
     EditControls controls{c.slist1, c.slist2, List3, stats, c.messages};
     edit(c.table, controls);
     if (!stats.rebuilt)
         return;
+    std::string label;
     if (const int now = CountSlots(pane); now > was && namesEntries)
     {
         // A copy: named by the entries it appended.
@@ -394,6 +398,8 @@ void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edi
             lines.push_back(k);
         label = StepLabel(command, pane, lines);
     }
+    else
+        label = StepLabel(command, one ? &selected : nullptr, lines.size());
     c.history.RecordWatched(pane, std::move(label));
     Recorded(c, was);
 }
