@@ -11,18 +11,61 @@ void EditHistory::Start(const PaneSlots& pane)
 {
     undo_.clear();
     redo_.clear();
+    current_ = pane;
     file_ = pane;
 }
 
-void EditHistory::Record(PaneSlots before, std::string label)
+void EditHistory::Push(Step step)
 {
     redo_.clear();
-    undo_.push_back({std::move(label), std::move(before)});
+    undo_.push_back(std::move(step));
     while (undo_.size() > steps_)
-    {
-        spare_ = std::move(undo_.front().pane);
         undo_.pop_front();
+}
+
+void EditHistory::Record(PaneSlots before, const PaneSlots& now, std::string label)
+{
+    Step step{std::move(label), {}};
+    for (int i = 0; i < kSlotsPerPane; ++i)
+    {
+        SlotRecord& was = before[static_cast<std::size_t>(i)];
+        if (!(was == now[static_cast<std::size_t>(i)]))
+            step.slots.push_back({i, std::move(was)});
     }
+    current_ = now;
+    Push(std::move(step));
+}
+
+void EditHistory::Watch(const PaneSlots& pane)
+{
+    bool behind = false;
+    for (std::size_t i = 0; i < seen_.size(); ++i)
+    {
+        const SlotRecord& slot = pane[i];
+        seen_[i] = {slot.data.data(), slot.data.size()};
+        behind = behind || slot.data.size() != current_[i].data.size() ||
+                 !(slot.header == current_[i].header);
+    }
+    // A pane changed behind the history's back is taken as it stands, so
+    // that a step never gives back slots from before that change.
+    if (behind)
+        current_ = pane;
+}
+
+void EditHistory::RecordWatched(const PaneSlots& now, std::string label)
+{
+    Step step{std::move(label), {}};
+    for (int i = 0; i < kSlotsPerPane; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const SlotRecord& slot = now[k];
+        if (seen_[k].body == slot.data.data() && seen_[k].size == slot.data.size() &&
+            slot.header == current_[k].header)
+            continue;
+        step.slots.push_back({i, std::move(current_[k])});
+        current_[k] = slot;
+    }
+    Push(std::move(step));
 }
 
 std::string_view EditHistory::UndoLabel() const
@@ -41,7 +84,12 @@ bool EditHistory::Take(std::deque<Step>& from, std::deque<Step>& to, PaneSlots& 
         return false;
     Step step = std::move(from.back());
     from.pop_back();
-    std::swap(step.pane, pane);
+    for (Slot& slot : step.slots)
+    {
+        const auto k = static_cast<std::size_t>(slot.index);
+        std::swap(current_[k], slot.record);
+        pane[k] = current_[k];
+    }
     to.push_back(std::move(step));
     return true;
 }
@@ -64,21 +112,36 @@ bool EditHistory::Unsaved(const PaneSlots& pane) const
 bool SameEntries(const PaneSlots& a, const PaneSlots& b)
 {
     const int n = CountSlots(a);
-    return n == CountSlots(b) && std::equal(a.begin(), a.begin() + n, b.begin(), b.begin() + n);
+    if (n != CountSlots(b))
+        return false;
+    // Headers first: an edit nearly always changes one, and they are a
+    // small part of the bytes.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        if (!(a[k].header == b[k].header) || a[k].data.size() != b[k].data.size())
+            return false;
+    }
+    return std::equal(a.begin(), a.begin() + n, b.begin(), b.begin() + n);
+}
+
+std::string StepLabel(std::string_view command, const BlockHeader* entry, std::size_t count)
+{
+    std::string label(command);
+    if (count == 1 && entry != nullptr)
+        label.append(1, ' ').append(Quoted(WindowTitle(*entry)));
+    else if (count > 1)
+        label.append(1, ' ').append(std::to_string(count)).append(" entries");
+    return label;
 }
 
 std::string StepLabel(std::string_view command, const PaneSlots& slots,
                       const std::vector<int>& lines)
 {
-    std::string what;
-    if (lines.size() == 1 && lines.front() >= 0 && lines.front() < kSlotsPerPane)
-        what = Quoted(WindowTitle(slots[static_cast<std::size_t>(lines.front())].header));
-    else if (lines.size() > 1)
-        what = std::to_string(lines.size()) + " entries";
-    std::string label(command);
-    if (!what.empty())
-        label.append(1, ' ').append(what);
-    return label;
+    const bool one = lines.size() == 1 && lines.front() >= 0 && lines.front() < kSlotsPerPane;
+    return StepLabel(command,
+                     one ? &slots[static_cast<std::size_t>(lines.front())].header : nullptr,
+                     lines.size());
 }
 
 } // namespace tarnwick

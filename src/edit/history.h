@@ -1,10 +1,12 @@
-// The Destination's undo and redo: each edit one step with a label, the pane
-// as it stood before kept whole (a pane is at most an image's 64 KiB).
+// The Destination's undo and redo: each edit one step with a label, keeping
+// only the slots the edit changed, as they were on the step's other side.
 #pragma once
 
 #include "image/slot_table.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -25,13 +27,15 @@ class EditHistory
     void Start(const PaneSlots& pane);
     // The pane's file now holds file (a save, or a merge with the file).
     void FileHolds(const PaneSlots& file) { file_ = file; }
-    // An edit turned before into what the pane holds now.
-    void Record(PaneSlots before, std::string label);
-    // A pane to copy the one before an edit into: the storage of a step
-    // forgotten or of a copy not needed, so that edits in a row allocate
-    // nothing. Given back when the edit changed nothing.
-    PaneSlots TakeSpare() { return std::move(spare_); }
-    void GiveBack(PaneSlots pane) { spare_ = std::move(pane); }
+    // An edit turned before into now.
+    void Record(PaneSlots before, const PaneSlots& now, std::string label);
+
+    // The same for an edit run between Watch and RecordWatched, without a
+    // copy of the pane: a slot whose header, body size and body storage are
+    // as Watch saw them counts as unchanged, so the edit moves, swaps or
+    // replaces bodies but never rewrites one in place.
+    void Watch(const PaneSlots& pane);
+    void RecordWatched(const PaneSlots& now, std::string label);
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
@@ -48,20 +52,34 @@ class EditHistory
     bool Unsaved(const PaneSlots& pane) const;
 
   private:
+    struct Slot
+    {
+        int index = 0;
+        SlotRecord record; // as it is on the step's other side
+    };
     struct Step
     {
         std::string label;
-        PaneSlots pane; // the pane on the step's other side
+        std::vector<Slot> slots; // those the edit changed
+    };
+    // What Watch keeps of a slot's body to tell whether an edit changed it;
+    // the header is current_'s.
+    struct Seen
+    {
+        const std::uint8_t* body = nullptr;
+        std::size_t size = 0;
     };
 
     std::size_t steps_;
     std::deque<Step> undo_; // oldest first
     std::deque<Step> redo_;
+    PaneSlots current_{}; // the pane as the last step left it
     PaneSlots file_{};
-    PaneSlots spare_{};
+    std::array<Seen, kSlotsPerPane> seen_{};
 
-    // The step at from's end to to's, pane and the step's side exchanged.
-    static bool Take(std::deque<Step>& from, std::deque<Step>& to, PaneSlots& pane);
+    void Push(Step step);
+    // The step at from's end to to's, its slots and the pane's exchanged.
+    bool Take(std::deque<Step>& from, std::deque<Step>& to, PaneSlots& pane);
 };
 
 // Whether a and b hold the same entries, byte for byte, in the same order:
@@ -73,5 +91,7 @@ bool SameEntries(const PaneSlots& a, const PaneSlots& b);
 // entries").
 std::string StepLabel(std::string_view command, const PaneSlots& slots,
                       const std::vector<int>& lines);
+// The same for count entries, entry the header of the one when count is 1.
+std::string StepLabel(std::string_view command, const BlockHeader* entry, std::size_t count);
 
 } // namespace tarnwick

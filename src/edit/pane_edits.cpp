@@ -52,8 +52,9 @@ bool RemoveEntry(PaneSlots& dest, int k)
     if (!IsEntry(dest, k))
         return false;
     const int n = CountSlots(dest);
+    // Moved, not copied: no body is rewritten in place (see EditHistory::Watch).
     for (int i = k; i <= n - 2; ++i)
-        At(dest, i) = At(dest, i + 1);
+        At(dest, i) = std::move(At(dest, i + 1));
     ClearSlot(At(dest, n - 1));
     return true;
 }

@@ -345,40 +345,6 @@ bool MayDiscardEdits(FileControls& c)
     }
 }
 
-void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit,
-                     std::string_view command, bool namesEntries)
-{
-    // Copied into storage the history holds, so edits in a row allocate
-    // nothing for their steps.
-    PaneSlots before = c.history.TakeSpare();
-    before = c.table.pane(Pane::Destination);
-    std::vector<int> lines = c.slist2.SelectedIndices();
-    RebuildNoticed stats(c.ldeststats);
-    EditControls controls{c.slist1, c.slist2, List3, stats, c.messages};
-    edit(c.table, controls);
-    if (!stats.rebuilt)
-    {
-        c.history.GiveBack(std::move(before));
-        return;
-    }
-    const PaneSlots& after = c.table.pane(Pane::Destination);
-    const int was = CountSlots(before);
-    const int now = CountSlots(after);
-    const PaneSlots* named = &before;
-    if (now > was)
-    {
-        // A copy: the entries it appended.
-        lines.clear();
-        for (int k = was; k < now; ++k)
-            lines.push_back(k);
-        named = &after;
-    }
-    if (!namesEntries)
-        lines.clear();
-    std::string label = StepLabel(command, *named, lines);
-    RecordEdit(c, std::move(before), std::move(label));
-}
-
 namespace
 {
 
@@ -391,17 +357,58 @@ void SetRepeats(FileControls& c, std::vector<Repeat> repeats)
         c.onRepeats();
 }
 
-} // namespace
-
-void RecordEdit(FileControls& c, PaneSlots before, std::string label)
+// The unsaved mark and the repeats after a step; was, the entries before it.
+void Recorded(FileControls& c, int was)
 {
     const PaneSlots& now = c.table.pane(Pane::Destination);
     std::vector<int> appended;
-    for (int k = CountSlots(before); k < CountSlots(now); ++k)
+    for (int k = was; k < CountSlots(now); ++k)
         appended.push_back(k);
-    c.history.Record(std::move(before), std::move(label));
     c.unsaved.Set(c.history.Unsaved(now));
     SetRepeats(c, FindRepeats(now, appended));
+}
+
+} // namespace
+
+void EditDestination(FileControls& c, ListBox& List3, const DestinationEdit& edit,
+                     std::string_view command, bool namesEntries)
+{
+    const PaneSlots& pane = c.table.pane(Pane::Destination);
+    c.history.Watch(pane);
+    std::vector<int> lines = c.slist2.SelectedIndices();
+    if (!namesEntries)
+        lines.clear();
+    const int was = CountSlots(pane);
+    // The one line's header, kept while the line still holds what the edit
+    // may take away.
+    const bool one = lines.size() == 1 && lines.front() >= 0 && lines.front() < kSlotsPerPane;
+    const BlockHeader selected =
+        one ? pane[static_cast<std::size_t>(lines.front())].header : BlockHeader{};
+    RebuildNoticed stats(c.ldeststats);
+    EditControls controls{c.slist1, c.slist2, List3, stats, c.messages};
+    edit(c.table, controls);
+    if (!stats.rebuilt)
+        return;
+    std::string label;
+    if (const int now = CountSlots(pane); now > was && namesEntries)
+    {
+        // A copy: named by the entries it appended.
+        lines.clear();
+        for (int k = was; k < now; ++k)
+            lines.push_back(k);
+        label = StepLabel(command, pane, lines);
+    }
+    else
+        label = StepLabel(command, one ? &selected : nullptr, lines.size());
+    c.history.RecordWatched(pane, std::move(label));
+    Recorded(c, was);
+}
+
+void RecordEdit(FileControls& c, PaneSlots before, std::string label)
+{
+    const int was = CountSlots(before);
+    c.history.Record(std::move(before), c.table.pane(Pane::Destination), std::move(label));
+    Recorded(c, was);
 }
 
 void DestinationRead(FileControls& c)

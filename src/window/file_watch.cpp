@@ -166,8 +166,7 @@ PaneNotice::PaneNotice(EntryList* list)
     timer_->setSingleShot(true);
     timer_->setInterval(kNoticeMilliseconds);
     connect(timer_, &QTimer::timeout, this, &PaneNotice::Hide);
-    // The lines' width changes when the scroll bar comes or goes.
-    list->viewport()->installEventFilter(this);
+    list->AddFootNote(label_);
 }
 
 void PaneNotice::Show(const std::string& text, bool lasting)
@@ -176,9 +175,9 @@ void PaneNotice::Show(const std::string& text, bool lasting)
     label_->setText(shown);
     // Read out with the list, since the note takes no focus.
     list_->setAccessibleDescription(shown);
-    Place();
     label_->show();
     label_->raise();
+    list_->PlaceFootNotes();
     if (lasting)
         timer_->stop();
     else
@@ -189,7 +188,7 @@ void PaneNotice::Hide()
 {
     timer_->stop();
     label_->hide();
-    list_->SetFootRoom(0);
+    list_->PlaceFootNotes();
     label_->clear();
     list_->setAccessibleDescription({});
 }
@@ -197,23 +196,6 @@ void PaneNotice::Hide()
 QString PaneNotice::Text() const
 {
     return label_->isVisible() ? label_->text() : QString();
-}
-
-bool PaneNotice::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize && label_->isVisible())
-        Place();
-    return QObject::eventFilter(watched, event);
-}
-
-void PaneNotice::Place()
-{
-    // Within the list's frame, below its lines and beside its scroll bar.
-    const int width = list_->viewport()->width();
-    const int height = std::min(label_->heightForWidth(width), list_->contentsRect().height() / 2);
-    list_->SetFootRoom(height);
-    const QRect lines = list_->viewport()->geometry();
-    label_->setGeometry(lines.left(), lines.bottom() + 1, lines.width(), height);
 }
 
 } // namespace tarnwick

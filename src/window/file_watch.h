@@ -78,12 +78,7 @@ class PaneNotice : public QObject
     // The text shown, "" when none.
     QString Text() const;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
-    void Place();
-
     EntryList* list_;
     QLabel* label_;
     QTimer* timer_;

@@ -31,7 +31,7 @@ RepeatNote::RepeatNote(EntryList* list, std::function<void()> replace)
     row->addWidget(button, 0, Qt::AlignVCenter);
     connect(button, &QPushButton::clicked, this, [replace = std::move(replace)] { replace(); });
     hide();
-    list->SetFootNote(this);
+    list->AddFootNote(this);
 }
 
 void RepeatNote::Say(const QString& text)
@@ -42,7 +42,7 @@ void RepeatNote::Say(const QString& text)
     setVisible(!text.isEmpty());
     if (!text.isEmpty())
         raise();
-    list_->PlaceFootNote();
+    list_->PlaceFootNotes();
 }
 
 } // namespace tarnwick

@@ -110,29 +110,41 @@ void EntryList::mouseReleaseEvent(QMouseEvent* event)
     QListWidget::mouseReleaseEvent(event);
 }
 
-void EntryList::PlaceFootNote()
+void EntryList::PlaceFootNotes()
 {
-    if (footNote_ == nullptr)
-        return;
-    if (footNote_->isHidden())
-    {
-        SetFootRoom(0);
-        return;
-    }
     const int width = viewport()->width();
-    const int wanted = footNote_->hasHeightForWidth() ? footNote_->heightForWidth(width)
-                                                      : footNote_->sizeHint().height();
-    const int height = std::min(wanted, contentsRect().height() / 2);
-    SetFootRoom(height);
+    std::vector<std::pair<QWidget*, int>> shown;
+    int wanted = 0;
+    for (QWidget* note : footNotes_)
+    {
+        if (note->isHidden())
+            continue;
+        const int height =
+            note->hasHeightForWidth() ? note->heightForWidth(width) : note->sizeHint().height();
+        shown.emplace_back(note, height);
+        wanted += height;
+    }
+    // The lines keep at least half the list.
+    const int room = std::min(wanted, contentsRect().height() / 2);
+    SetFootRoom(room);
     const QRect lines = viewport()->geometry();
-    footNote_->setGeometry(lines.left(), lines.bottom() + 1, lines.width(), height);
+    int top = lines.bottom() + 1;
+    const int end = top + room;
+    for (const auto& [note, height] : shown)
+    {
+        const int fits = std::max(0, std::min(height, end - top));
+        note->setGeometry(lines.left(), top, lines.width(), fits);
+        top += fits;
+    }
 }
 
 bool EntryList::viewportEvent(QEvent* event)
 {
     // The lines' width changes when the scroll bar comes or goes.
-    if (event->type() == QEvent::Resize && footNote_ != nullptr && footNote_->isVisible())
-        PlaceFootNote();
+    if (event->type() == QEvent::Resize &&
+        std::any_of(footNotes_.begin(), footNotes_.end(),
+                    [](const QWidget* note) { return note->isVisible(); }))
+        PlaceFootNotes();
     return QListWidget::viewportEvent(event);
 }
 

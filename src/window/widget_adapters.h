@@ -56,10 +56,11 @@ class EntryList : public QListWidget
     }
     // Room kept free below the lines, for a note; 0 for none.
     void SetFootRoom(int height) { setViewportMargins(0, 0, 0, height); }
-    // A note the list keeps below its lines, within its frame, as tall as
-    // its text needs at the lines' width, while the note is shown.
-    void SetFootNote(QWidget* note) { footNote_ = note; }
-    void PlaceFootNote();
+    // Notes the list keeps below its lines, within its frame, each as tall
+    // as its text needs at the lines' width while it is shown, stacked in
+    // the order added so that two shown at once never cover each other.
+    void AddFootNote(QWidget* note) { footNotes_.push_back(note); }
+    void PlaceFootNotes();
     QMimeData* DragData(int row) const { return DragData(std::vector<int>{row}); }
     QMimeData* DragData(const std::vector<int>& rows) const;
     // Takes a drag's lines in place of the system's drag, for a test.
@@ -92,7 +93,7 @@ class EntryList : public QListWidget
     // A plain press on a line of several selected: kept for a drag, and
     // made the only selected line if the button comes up without one.
     QPersistentModelIndex pressedInSelection_;
-    QWidget* footNote_ = nullptr;
+    std::vector<QWidget*> footNotes_;
 };
 
 // A list whose Click is raised once per user click on a line, per change of

@@ -70,29 +70,39 @@ class HistoryStep : public testing::TestWithParam<StepCase>
 {
 };
 
+// Each edit recorded both ways: with the pane as it was, and watched.
 TEST_P(HistoryStep, UndoGivesThePaneBackAndRedoTheEdit)
 {
-    EditHistory history;
-    PaneSlots pane = kLoaded;
-    history.Start(pane);
-    const PaneSlots before = pane;
-    GetParam().edit(pane);
-    ASSERT_NE(pane, before) << "the edit changed nothing";
-    const PaneSlots after = pane;
-    history.Record(before, GetParam().name);
-    EXPECT_TRUE(history.Unsaved(pane));
+    for (const bool watched : {false, true})
+    {
+        SCOPED_TRACE(watched ? "watched" : "recorded");
+        EditHistory history;
+        PaneSlots pane = kLoaded;
+        history.Start(pane);
+        const PaneSlots before = pane;
+        if (watched)
+            history.Watch(pane);
+        GetParam().edit(pane);
+        ASSERT_NE(pane, before) << "the edit changed nothing";
+        const PaneSlots after = pane;
+        if (watched)
+            history.RecordWatched(pane, GetParam().name);
+        else
+            history.Record(before, pane, GetParam().name);
+        EXPECT_TRUE(history.Unsaved(pane));
 
-    ASSERT_TRUE(history.Undo(pane));
-    EXPECT_EQ(pane, before);
-    EXPECT_FALSE(history.Unsaved(pane)) << "back to what was loaded";
-    EXPECT_FALSE(history.CanUndo());
-    EXPECT_EQ(history.RedoLabel(), GetParam().name);
+        ASSERT_TRUE(history.Undo(pane));
+        EXPECT_EQ(pane, before);
+        EXPECT_FALSE(history.Unsaved(pane)) << "back to what was loaded";
+        EXPECT_FALSE(history.CanUndo());
+        EXPECT_EQ(history.RedoLabel(), GetParam().name);
 
-    ASSERT_TRUE(history.Redo(pane));
-    EXPECT_EQ(pane, after);
-    EXPECT_TRUE(history.Unsaved(pane));
-    EXPECT_FALSE(history.CanRedo());
-    EXPECT_EQ(history.UndoLabel(), GetParam().name);
+        ASSERT_TRUE(history.Redo(pane));
+        EXPECT_EQ(pane, after);
+        EXPECT_TRUE(history.Unsaved(pane));
+        EXPECT_FALSE(history.CanRedo());
+        EXPECT_EQ(history.UndoLabel(), GetParam().name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, HistoryStep, testing::ValuesIn(kSteps), test::CaseName{});
@@ -107,7 +117,7 @@ TEST(EditHistory, UnsavedFollowsTheFileAcrossUndoAndSave)
 
     PaneSlots first = pane;
     RemoveEntries(pane, Lines({0}));
-    history.Record(first, "Delete");
+    history.Record(first, pane, "Delete");
     const PaneSlots saved = pane;
     history.FileHolds(pane); // saved here; the history goes on
     EXPECT_FALSE(history.Unsaved(pane));
@@ -115,7 +125,7 @@ TEST(EditHistory, UnsavedFollowsTheFileAcrossUndoAndSave)
 
     PaneSlots second = pane;
     MoveEntriesDown(pane, Lines({0}));
-    history.Record(second, "Move Down");
+    history.Record(second, pane, "Move Down");
     EXPECT_TRUE(history.Unsaved(pane));
     ASSERT_TRUE(history.Undo(pane));
     EXPECT_FALSE(history.Unsaved(pane)) << "back to what was saved";
@@ -126,7 +136,7 @@ TEST(EditHistory, UnsavedFollowsTheFileAcrossUndoAndSave)
     // A new edit after undo leaves nothing to redo.
     PaneSlots third = pane;
     MoveEntriesUp(pane, Lines({1}));
-    history.Record(third, "Move Up");
+    history.Record(third, pane, "Move Up");
     EXPECT_FALSE(history.CanRedo());
 
     // The same entries reached by hand count as saved, whatever the
@@ -154,7 +164,7 @@ TEST(EditHistory, KeepsItsLastStepsOfAThousandEdits)
             MoveEntriesDown(pane, Lines({0}));
         else
             MoveEntriesUp(pane, Lines({2}));
-        history.Record(before, "Move " + std::to_string(i));
+        history.Record(before, pane, "Move " + std::to_string(i));
         states.push_back(pane);
     }
     int undone = 0;
@@ -165,6 +175,53 @@ TEST(EditHistory, KeepsItsLastStepsOfAThousandEdits)
     }
     EXPECT_EQ(undone, static_cast<int>(EditHistory::kSteps));
     EXPECT_EQ(history.RedoLabel(), "Move 900");
+}
+
+// Steps keep only the slots their edit changed: a slot moved by one step
+// and taken away by the next must come back from each in turn, and a slot
+// changed behind the history's back is not undone with a later step.
+TEST(EditHistory, WatchedStepsInARowUndoEachInTurn)
+{
+    EditHistory history;
+    PaneSlots pane = kLoaded;
+    history.Start(pane);
+    // Two entries of the same header and size, bodies apart: only the
+    // storage tells them from each other.
+    pane[1] = pane[0];
+    pane[1].data.back() ^= 0xFF;
+    const PaneSlots loaded = pane;
+    history.Start(pane);
+
+    const auto watched = [&](const std::function<void()>& edit)
+    {
+        history.Watch(pane);
+        edit();
+        history.RecordWatched(pane, "Edit");
+        return pane;
+    };
+    const PaneSlots moved = watched([&] { MoveEntriesTo(pane, Lines({2}), 0); });
+    const PaneSlots removed = watched([&] { RemoveEntry(pane, 1); });
+    const PaneSlots copied = watched([&] { AppendCopies(pane, kSource, Lines({0, 1})); });
+    const PaneSlots removedBoth = watched([&] { RemoveEntries(pane, Lines({0, 3})); });
+
+    for (const PaneSlots* state : {&copied, &removed, &moved, &loaded})
+    {
+        ASSERT_TRUE(history.Undo(pane));
+        EXPECT_EQ(pane, *state);
+    }
+    EXPECT_FALSE(history.Unsaved(pane));
+    for (const PaneSlots* state : {&moved, &removed, &copied, &removedBoth})
+    {
+        ASSERT_TRUE(history.Redo(pane));
+        EXPECT_EQ(pane, *state);
+    }
+
+    // Changed without a step, then edited: undo gives back the change.
+    pane[0].header.frames += 60;
+    const PaneSlots byHand = pane;
+    watched([&] { MoveEntriesDown(pane, Lines({0})); });
+    ASSERT_TRUE(history.Undo(pane));
+    EXPECT_EQ(pane, byHand);
 }
 
 TEST(StepLabel, NamesOneEntryOrCountsSeveral)

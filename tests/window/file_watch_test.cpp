@@ -192,6 +192,32 @@ TEST_F(WatchTest, DestinationWithUnsavedEditsIsKeptAndSaveAsksAboutTheFile)
                                 }()));
 }
 
+TEST_F(WatchTest, NoteOfTheChangeAndTheRepeatNoteStackWithoutCoveringEachOther)
+{
+    ClickLine("slist1", 0);
+    Click("Command3");
+    Rewrite(dst, kDestNow, Change::ByRename);
+    ASSERT_TRUE(Within1s([&] { return !Notice("slist2").empty(); }));
+    ClickLine("slist1", 0);
+    Click("Command3"); // a second "ALPHA": the repeat note
+    const auto* list = Find<QListWidget>("slist2");
+    const auto* notice = Find<QLabel>("slist2Notice");
+    const auto* repeat = Find<QWidget>("slist2Repeat");
+    ASSERT_TRUE(notice->isVisible());
+    ASSERT_TRUE(repeat->isVisible());
+    EXPECT_FALSE(notice->geometry().intersects(repeat->geometry()))
+        << "notice " << notice->geometry().top() << "+" << notice->height() << ", repeat "
+        << repeat->geometry().top() << "+" << repeat->height();
+    EXPECT_GT(notice->height(), 0);
+    EXPECT_GT(repeat->height(), 0);
+    const QRect lines = list->viewport()->geometry();
+    for (const QWidget* note : {static_cast<const QWidget*>(notice), repeat})
+    {
+        EXPECT_GT(note->geometry().top(), lines.bottom()) << "below the lines";
+        EXPECT_LE(note->geometry().bottom(), list->contentsRect().bottom()) << "within the frame";
+    }
+}
+
 TEST_F(WatchTest, MergeTakesTheFileAsItIsAndItsNoteIsPast)
 {
     ClickLine("slist1", 0);
