@@ -105,7 +105,7 @@ fuzz-ci:
 # most a figure with a goal takes to narrow its middle half, BENCH_SCALE_RUNS
 # the rounds of each row of the scale table.
 BENCH_BUILD ?= build-bench
-BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+BENCH_ARGS ?= --benchmark_repetitions=9
 BENCH_RUNS ?= 21
 BENCH_MAX_RUNS ?= 101
 BENCH_SCALE_RUNS ?= 11

@@ -622,20 +622,16 @@ report backups-memory 3 1.25 'its peak memory' 'the same command on an image wit
 saved_runs=$runs
 runs=$scale_runs
 echo
-first=
 echo "The scale table: the median of $scale_runs rounds of each; a unit's cost is what a call takes above the first row's, per unit added"
-for n in 1 10 100 1000 10000; do
-    set_images 10 "$n"
-    measure "scale-check-$n" reader_run check_run
-    scale '`check`: images per call' "$n" "$n" "scale-check-$n" ${first:+scale-check-1}
-    first=yes
-done
-first=
-for n in 1 10 100 1000 10000; do
-    set_images 10 "$n"
-    measure "scale-json-$n" writer_run json_run
-    scale '`list --json-lines`: images per call' "$n" "$n" "scale-json-$n" ${first:+scale-json-1}
-    first=yes
+for command in check json; do
+    case $command in check) floor=reader_run title='`check`' ;; *) floor=writer_run title='`list --json-lines`' ;; esac
+    first=
+    for n in 1 10 100 1000 10000; do
+        set_images 10 "$n"
+        measure "scale-$command-$n" "$floor" "${command}_run"
+        scale "$title: images per call" "$n" "$n" "scale-$command-$n" ${first:+scale-$command-1}
+        first=yes
+    done
 done
 first=
 for e in 1 10 20 40; do
