@@ -412,7 +412,12 @@ first_save() {
     put_back "$image" "$4"
     XDG_STATE_HOME=$2 timed "$3" "$cli" copy "$work/source.sav" 1 --to "$image"
 }
-first_empty() { first_save empty "$work/state/empty-$(($2 + 1))" "$@"; }
+# The floor's backup folder is made beforehand, as the others are, but empty.
+first_empty() {
+    local state=$work/state/empty-$(($2 + 1))
+    (umask 077 && mkdir -p "$state/$backups_rel")
+    first_save empty "$state" "$@"
+}
 first_crowded() { first_save crowded "$crowded" "$@"; }
 first_others() { first_save others "$others" "$@"; }
 first_flat() { first_save flat "$flat" "$@"; }
