@@ -6,20 +6,21 @@
 # CPU time and peak memory from the kernel. For each figure it prints the
 # medians, the median of the run-by-run ratios with their middle half and
 # range, and at the end the goals table and the scale table in the README's
-# format. A figure with a goal takes rounds, after the first RUNS, ten at a
-# time until the middle half of its ratios is narrower than a tenth of the
-# goal or MAX_RUNS are taken; it meets its goal only when its upper quartile
-# does, so that the noise of a run cannot make it. Every image it reads or
+# format. A figure is ROUNDS rounds; a round is some runs of floor and
+# subject each, its ratio that of their medians. A figure with a goal takes
+# one run more to each round, up to MAX_RUNS, until the middle half of its
+# rounds' ratios is narrower than a tenth of the goal; it meets its goal only
+# when their upper quartile does, so that the noise of a run cannot make it. Every image it reads or
 # writes is whole on disk (no holes) and as the command line writes it.
-# Usage: bench/processes.sh BUILD_DIR [RUNS [MAX_RUNS [SCALE_RUNS]]]
+# Usage: bench/processes.sh BUILD_DIR [ROUNDS [MAX_RUNS [SCALE_ROUNDS]]]
 # Backquotes in the titles are the table's Markdown; the escapes are built on purpose.
 # shellcheck disable=SC2016,SC2059
 set -euo pipefail
 
-build=${1:?usage: processes.sh BUILD_DIR [RUNS [MAX_RUNS [SCALE_RUNS]]]}
-runs=${2:-21}
-max_runs=${3:-101}
-scale_runs=${4:-11}
+build=${1:?usage: processes.sh BUILD_DIR [ROUNDS [MAX_RUNS [SCALE_ROUNDS]]]}
+rounds=${2:-21}
+max_runs=${3:-10}
+scale_rounds=${4:-11}
 export LC_ALL=C
 cli=$build/src/cli/tarnwick-cli
 program=$build/src/window/tarnwick
@@ -55,7 +56,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The flushes are the saves' main cost: on a file system that keeps files in
 # memory they cost nothing, and the save figures say little.
 echo "Whole processes: $(nproc) cores, 1-minute load $(cut -d' ' -f1 /proc/loadavg) at the start;" \
-    "$runs to $max_runs rounds of each floor and each subject, taking turns ($scale_runs for the scale table);" \
+    "$rounds rounds of 1 to $max_runs runs of each floor and each subject, taking turns ($scale_rounds rounds of 1 for the scale table);" \
     "files on $(stat -f -c %T "$work")"
 
 # --- Measuring -------------------------------------------------------------
@@ -73,40 +74,64 @@ timed() {
     }
 }
 
-# ratio_spread KEY COLUMN: the width of the middle half of the round-by-round
-# ratios so far.
+# The figures' arithmetic, shared by the awk programs below. The rows read
+# are a run of floor and subject each, taking turns: F and G hold column c of
+# them. A round is k of those pairs in a row; its figure is each side's median
+# over them and its ratio the subject's over the floor's, so that more runs
+# to a round make the middle half of the rounds' ratios narrower.
+awk_figures='
+function sort(a, n,   i, j, t) {
+    for (i = 2; i <= n; i++) {
+        t = a[i]
+        for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]
+        a[j + 1] = t
+    }
+}
+# The value at fraction p of the sorted a[1..n], between neighbours.
+function at(a, n, p,   x, i) {
+    x = 1 + p * (n - 1); i = int(x)
+    return i >= n ? a[n] : a[i] + (x - i) * (a[i + 1] - a[i])
+}
+# Fills f, g and r with the rounds of k pairs, sorted; returns how many.
+function group(k,   n, b, i, tf, tg) {
+    n = int(NR / k)
+    for (b = 1; b <= n; b++) {
+        for (i = 1; i <= k; i++) { tf[i] = F[(b - 1) * k + i]; tg[i] = G[(b - 1) * k + i] }
+        sort(tf, k); sort(tg, k)
+        f[b] = at(tf, k, 0.5); g[b] = at(tg, k, 0.5); r[b] = f[b] > 0 ? g[b] / f[b] : 0
+    }
+    sort(f, n); sort(g, n); sort(r, n)
+    return n
+}
+{ s = NF / 2; F[NR] = $c; G[NR] = $(s + c) }
+'
+
+# ratio_spread KEY COLUMN K: the width of the middle half of the ratios of
+# the rounds of K runs so far.
 ratio_spread() {
-    paste -d' ' "$work/res/$1.floor" "$work/res/$1.subject" | awk -v c="$2" '
-        { s = NF / 2; r[NR] = $c > 0 ? $(s + c) / $c : 0 }
-        END {
-            n = NR
-            for (i = 2; i <= n; i++) { t = r[i]; for (j = i - 1; j >= 1 && r[j] > t; j--) r[j + 1] = r[j]; r[j + 1] = t }
-            lo = 1 + 0.25 * (n - 1); hi = 1 + 0.75 * (n - 1)
-            a = r[int(lo)] + (lo - int(lo)) * (r[int(lo) + 1] - r[int(lo)])
-            b = int(hi) >= n ? r[n] : r[int(hi)] + (hi - int(hi)) * (r[int(hi) + 1] - r[int(hi)])
-            printf "%.4f\n", b - a
-        }'
+    paste -d' ' "$work/res/$1.floor" "$work/res/$1.subject" |
+        awk -v c="$2" -v k="$3" "$awk_figures"'
+        END { n = group(k); printf "%.4f\n", at(r, n, 0.75) - at(r, n, 0.25) }'
 }
 
-# measure KEY FLOOR SUBJECT [COLUMN GOAL [LEAST]]: FLOOR and SUBJECT are
-# functions that take the file to append to and the round's number; one
-# warm-up run of each first. With a goal, rounds go on until the middle half
-# of COLUMN's ratios is narrower than a tenth of it (at most max_runs); LEAST
-# rounds are taken before that is looked at (runs when not given).
+# measure KEY FLOOR SUBJECT [COLUMN GOAL]: FLOOR and SUBJECT are functions
+# that take the file to append to and the run's number; one warm-up run of
+# each first, then rounds runs of each, taking turns. With a goal, every
+# round takes one run more of each, up to max_runs, until the middle half of
+# COLUMN's ratios is narrower than a tenth of the goal.
 measure() {
-    local key=$1 floor=$2 subject=$3 column=${4:-} goal=${5:-} least=${6:-$runs} r=0
+    local key=$1 floor=$2 subject=$3 column=${4:-} goal=${5:-} r=0 k=1
     local fo=$work/res/$key.floor so=$work/res/$key.subject
     : >"$fo"
     : >"$so"
     "$floor" /dev/null -1
     "$subject" /dev/null -1
     while :; do
-        if ((r >= least)); then
-            [ -n "$goal" ] || break
-            ((r < max_runs)) || break
-            ((r % 10 == least % 10)) &&
-                awk -v w="$(ratio_spread "$key" "$column")" -v g="$goal" 'BEGIN { exit !(w < g / 10) }' &&
+        if ((r == rounds * k)); then
+            [ -n "$goal" ] && ((k < max_runs)) || break
+            awk -v w="$(ratio_spread "$key" "$column" "$k")" -v g="$goal" 'BEGIN { exit !(w < g / 10) }' &&
                 break
+            k=$((k + 1))
         fi
         if ((r % 2 == 0)); then
             "$floor" "$fo" "$r"
@@ -117,53 +142,36 @@ measure() {
         fi
         r=$((r + 1))
     done
-    echo "$r" >"$work/res/$key.rounds"
+    echo "$k" >"$work/res/$key.runs"
 }
 
 # report KEY COLUMN GOAL TITLE FLOOR_TITLE: prints one figure and adds its
 # row to the table. COLUMN: 1 wall time, 2 CPU time, 3 peak memory. GOAL: the
 # highest ratio that meets it, or - for none. Met only when the upper
-# quartile of the ratios is within it.
+# quartile of the rounds' ratios is within it.
 report() {
     local key=$1 column=$2 goal=$3 title=$4 floor_title=$5
     paste -d' ' "$work/res/$key.floor" "$work/res/$key.subject" |
         awk -v c="$column" -v goal="$goal" -v title="$title" -v ft="$floor_title" \
-            -v rounds="$(cat "$work/res/$key.rounds")" -v table="$work/table" '
-        function sort(a, n,   i, j, t) {
-            for (i = 2; i <= n; i++) {
-                t = a[i]
-                for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]
-                a[j + 1] = t
-            }
-        }
-        # The value at fraction p of the sorted a[1..n], between neighbours.
-        function at(a, n, p,   x, i) {
-            x = 1 + p * (n - 1); i = int(x)
-            return i >= n ? a[n] : a[i] + (x - i) * (a[i + 1] - a[i])
-        }
+            -v k="$(cat "$work/res/$key.runs")" -v table="$work/table" "$awk_figures"'
         function shown(v) {
             if (c == 3) return sprintf("%.1f MiB", v / 1024)
             if (v >= 100000) return sprintf("%.0f ms", v / 1000)
             if (v >= 10000) return sprintf("%.1f ms", v / 1000)
             return sprintf("%.2f ms", v / 1000)
         }
-        {
-            n++
-            s = NF / 2
-            f[n] = $c; g[n] = $(s + c); r[n] = $c > 0 ? $(s + c) / $c : 0
-        }
         END {
-            sort(f, n); sort(g, n); sort(r, n)
+            n = group(k)
             ratio = at(r, n, 0.5); upper = at(r, n, 0.75)
             # Judged as shown, to two decimals as the goals are given, on the upper quartile.
             verdict = goal == "-" ? "" : (sprintf("%.2f", upper) + 0 <= goal + 0 ? "met" : "MISSED")
-            printf "%-58s %11s  floor %11s  ratio %5.2f (middle half %.2f-%.2f, all %.2f-%.2f, %d rounds)%s\n",
+            printf "%-58s %11s  floor %11s  ratio %5.2f (middle half %.2f-%.2f, all %.2f-%.2f; %d rounds of %d)%s\n",
                 title, shown(at(g, n, 0.5)), shown(at(f, n, 0.5)), ratio,
-                at(r, n, 0.25), upper, r[1], r[n], n,
+                at(r, n, 0.25), upper, r[1], r[n], n, k,
                 goal == "-" ? "" : sprintf("  goal <= %.2f %s", goal, verdict)
-            printf "| %s | %s | %s, %s | %.2f (%.2f–%.2f) | %d | %s |\n",
+            printf "| %s | %s | %s, %s | %.2f (%.2f–%.2f) | %d × %d | %s |\n",
                 title, shown(at(g, n, 0.5)), ft, shown(at(f, n, 0.5)), ratio,
-                at(r, n, 0.25), upper, n,
+                at(r, n, 0.25), upper, n, k,
                 goal == "-" ? "—" : sprintf("≤ %.2f (%s)", goal, verdict == "met" ? "met" : "missed by " sprintf("%.2f", upper - goal)) >>table
         }'
 }
@@ -177,24 +185,21 @@ scale() {
     local dimension=$1 count=$2 units=$3 key=$4 base=${5:-}
     echo "$units" >"$work/res/$key.units"
     paste -d' ' "$work/res/$key.floor" "$work/res/$key.subject" |
-        awk -v d="$dimension" -v count="$count" -v units="$units" -v table="$work/scale" \
+        awk -v c=1 -v d="$dimension" -v count="$count" -v units="$units" -v table="$work/scale" \
             -v medians="$work/res/$key.medians" \
             -v base_units="$([ -z "$base" ] || cat "$work/res/$base.units")" \
-            -v base="$([ -z "$base" ] || cat "$work/res/$base.medians")" '
-        function sort(a, n,   i, j, t) {
-            for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
-        }
-        function med(a, n,   x, i) { x = 1 + 0.5 * (n - 1); i = int(x); return i >= n ? a[n] : a[i] + (x - i) * (a[i + 1] - a[i]) }
+            -v base="$([ -z "$base" ] || cat "$work/res/$base.medians")" "$awk_figures"'
         function us(v) {
             if (v >= 10000) return sprintf("%.1f ms", v / 1000)
             if (v >= 1000) return sprintf("%.2f ms", v / 1000)
             if (v >= 100) return sprintf("%.0f µs", v)
             return sprintf("%.2f µs", v)
         }
-        { n++; f[n] = $1; g[n] = $4; r[n] = $1 > 0 ? $4 / $1 : 0; m[n] = $6; fm[n] = $3 }
+        { M[NR] = $(s + 3); FM[NR] = $3 }
         END {
-            sort(f, n); sort(g, n); sort(r, n); sort(m, n); sort(fm, n)
-            mg = med(g, n); mf = med(f, n)
+            n = group(1)
+            mg = at(g, n, 0.5); mf = at(f, n, 0.5); ratio = at(r, n, 0.5)
+            sort(M, NR); sort(FM, NR)
             print mg, mf > medians
             if (base == "") {
                 unit = "—"; floor_unit = "—"
@@ -204,7 +209,7 @@ scale() {
                 floor_unit = us((mf - b[2]) / (units - base_units))
             }
             line = sprintf("| %s | %s | %s | %s | %s | %s | %.2f | %.1f MiB / %.1f MiB |",
-                d, count, us(mg), unit, us(mf), floor_unit, med(r, n), med(m, n) / 1024, med(fm, n) / 1024)
+                d, count, us(mg), unit, us(mf), floor_unit, ratio, at(M, NR, 0.5) / 1024, at(FM, NR, 0.5) / 1024)
             print line
             print line >>table
         }'
@@ -395,7 +400,7 @@ crowded=$work/state/crowded others=$work/state/others flat=$work/state/flat
 (
     umask 077
     files=()
-    for ((r = 0; r <= max_runs; r++)); do
+    for ((r = 0; r <= rounds * max_runs; r++)); do
         name=first-flat-$r.sav
         backup_name b "$name" "$(key16 "$saves_real/$name")" 1
         files+=("$flat/$backups_rel/$b")
@@ -434,9 +439,10 @@ report first-flat 1 1.10 'the first save of an image, beside 20,000 flat backups
 report first-flat 2 - 'the same, CPU time' 'the floor'"'"'s CPU time'
 # What the first saves left of their own flat backups: those of the images
 # not saved (max_runs is the most) are still there.
-saved=$(($(cat "$work/res/first-flat.rounds") + 1))
-left=$(($(find "$flat/$backups_rel" -maxdepth 1 -type f -name 'first-flat-*' | wc -l) - 2 * (max_runs + 1 - saved)))
-left_old=$(($(find "$flat/$backups_rel" -maxdepth 1 -type f -name 'first-flat-*' -regextype posix-extended -regex '.*\.[0-9a-f]{8}\.2020[^/]*' | wc -l) - (max_runs + 1 - saved)))
+saved=$((rounds * $(cat "$work/res/first-flat.runs") + 1)) unsaved=$((rounds * max_runs + 1))
+unsaved=$((unsaved - saved))
+left=$(($(find "$flat/$backups_rel" -maxdepth 1 -type f -name 'first-flat-*' | wc -l) - 2 * unsaved))
+left_old=$(($(find "$flat/$backups_rel" -maxdepth 1 -type f -name 'first-flat-*' -regextype posix-extended -regex '.*\.[0-9a-f]{8}\.2020[^/]*' | wc -l) - unsaved))
 echo "  of the $((2 * saved)) flat backups of the $saved images saved there, $left were left where they were, $left_old of them with the old key"
 
 crowded_save() {
@@ -624,10 +630,10 @@ report backups-memory 3 1.25 'its peak memory' 'the same command on an image wit
 
 # --- The scale table ---------------------------------------------------------
 
-saved_runs=$runs
-runs=$scale_runs
+saved_rounds=$rounds
+rounds=$scale_rounds
 echo
-echo "The scale table: the median of $scale_runs rounds of each; a unit's cost is what a call takes above the first row's, per unit added"
+echo "The scale table: the median of $scale_rounds rounds of each; a unit's cost is what a call takes above the first row's, per unit added"
 for command in check json; do
     case $command in check) floor=reader_run title='`check`' ;; *) floor=writer_run title='`list --json-lines`' ;; esac
     first=
@@ -666,7 +672,7 @@ for n in 10 100 1000 20000; do
     first=yes
     rm -f "$work/folder$n/image.sav" "$work/folder$n/floor.sav"
 done
-runs=$saved_runs
+rounds=$saved_rounds
 
 # --- The window ------------------------------------------------------------
 
@@ -768,7 +774,7 @@ echo "| figure | measured | floor | ratio (middle half) | rounds | goal (judged 
 echo "|---|---|---|---|---|---|"
 cat "$work/table"
 echo
-echo "The scale table (medians of $scale_runs rounds):"
+echo "The scale table (medians of $scale_rounds rounds):"
 echo
 echo "| what grows | how many | the command | a unit | its floor | a unit | ratio | peak memory / floor's |"
 echo "|---|---|---|---|---|---|---|---|"
