@@ -128,7 +128,9 @@ measure() {
     "$subject" /dev/null -1
     while :; do
         if ((r == rounds * k)); then
-            [ -n "$goal" ] && ((k < max_runs)) || break
+            if [ -z "$goal" ] || ((k >= max_runs)); then
+                break
+            fi
             awk -v w="$(ratio_spread "$key" "$column" "$k")" -v g="$goal" 'BEGIN { exit !(w < g / 10) }' &&
                 break
             k=$((k + 1))
