@@ -100,11 +100,15 @@ fuzz-ci:
 # Benchmarks: the core in one process against its floors (core_bench), then
 # the command line and the window as whole processes against small floor
 # programs, taking turns run by run (bench/processes.sh), ending with the
-# goals table. BENCH_ARGS go to core_bench, BENCH_RUNS is the number of runs
-# of each floor and each subject.
+# goals table and the scale table. BENCH_ARGS go to core_bench; BENCH_ROUNDS
+# is the number of rounds of each figure, BENCH_MAX_RUNS the most runs of
+# floor and subject a round of a figure with a goal takes to narrow its middle
+# half, BENCH_SCALE_ROUNDS the rounds (of one run each) of the scale table's rows.
 BENCH_BUILD ?= build-bench
-BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-BENCH_RUNS ?= 21
+BENCH_ARGS ?= --benchmark_repetitions=9
+BENCH_ROUNDS ?= 21
+BENCH_MAX_RUNS ?= 10
+BENCH_SCALE_ROUNDS ?= 11
 BENCH_TARGETS = core_bench bench_time save_floor min_reader evict label_window tarnwick tarnwick-cli
 
 bench:
@@ -112,4 +116,4 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_WERROR=ON -DTARNWICK_BENCH=ON -DTARNWICK_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target $(BENCH_TARGETS)
 	$(BENCH_BUILD)/bench/core_bench $(BENCH_ARGS)
-	bash bench/processes.sh $(BENCH_BUILD) $(BENCH_RUNS)
+	bash bench/processes.sh $(BENCH_BUILD) $(BENCH_ROUNDS) $(BENCH_MAX_RUNS) $(BENCH_SCALE_ROUNDS)

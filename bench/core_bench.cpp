@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -68,6 +69,8 @@ struct Files
     std::string image = dir.file("full.sav");
     // One entry and a filler of nearly 64 KiB, all of which a load looks at.
     std::string oneEntry = dir.file("one.sav");
+    // Ten entries, as a played card holds.
+    std::string tenEntries = dir.file("ten.sav");
     std::string sparse = dir.file("sparse.sav");
     std::string saved = dir.file("saved.sav");
     std::string floorTarget = dir.file("floor.sav");
@@ -81,6 +84,9 @@ struct Files
         PaneSlots one{};
         one[0] = FullPane()[0];
         test::WriteAll(oneEntry, BuildImage(one));
+        PaneSlots ten{};
+        std::copy_n(FullPane().begin(), 10, ten.begin());
+        test::WriteAll(tenEntries, BuildImage(ten));
         test::WriteAll(sparse, bytes);
         Check(truncate(sparse.c_str(), kSparseSize) == 0, "truncate to 4 GiB");
     }
@@ -113,6 +119,12 @@ void BM_LoadOneEntry(benchmark::State& state)
 {
     for (auto _ : state)
         LoadAndList(files().oneEntry);
+}
+
+void BM_LoadTenEntries(benchmark::State& state)
+{
+    for (auto _ : state)
+        LoadAndList(files().tenEntries);
 }
 
 void BM_LoadFloor(benchmark::State& state)
@@ -345,6 +357,7 @@ void BM_CopyPane(benchmark::State& state)
 BENCHMARK(BM_Load)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadFloor)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadOneEntry)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_LoadTenEntries)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_LoadInMemory)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_Save)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_SaveWithBackup)->UseRealTime()->MinWarmUpTime(0.2);
@@ -389,26 +402,41 @@ long PeakGrowthKiB(const std::string& path)
     return growth;
 }
 
-// Keeps the console output and remembers each benchmark's time (the median
-// when repeated) for the ratios printed at the end.
+// Shows the aggregates of repeated benchmarks (each run alone otherwise) and
+// keeps every run's time for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
   public:
-    std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> times;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs)
         {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const std::string& name = run.run_name.function_name;
-            if (median || (run.run_type == Run::RT_Iteration && !times.contains(name)))
-                times[name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration)
+                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1)
+                shown.push_back(run);
         }
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
 };
 
+// The value at fraction p of sorted, between neighbours.
+double At(const std::vector<double>& sorted, double p)
+{
+    const double x = p * static_cast<double>(sorted.size() - 1);
+    const std::size_t i = static_cast<std::size_t>(x);
+    if (i + 1 >= sorted.size())
+        return sorted.back();
+    return sorted[i] + (x - static_cast<double>(i)) * (sorted[i + 1] - sorted[i]);
+}
+
+// The median of each and the ratios of the i-th runs of the two: their
+// median and middle half. The goal is met only when the upper quartile is
+// within it, so that a lucky run cannot meet it.
 void PrintRatio(const RatioReporter& r, const char* label, const char* measured, const char* floor,
                 double goal)
 {
@@ -416,10 +444,20 @@ void PrintRatio(const RatioReporter& r, const char* label, const char* measured,
     const auto f = r.times.find(floor);
     if (m == r.times.end() || f == r.times.end())
         return;
-    const double ratio = m->second / f->second;
-    std::printf("%-6s %10.1f us  floor %10.1f us  ratio %.2f  (goal <= %.2f)  %s\n", label,
-                m->second / 1000.0, f->second / 1000.0, ratio, goal,
-                ratio <= goal ? "met" : "MISSED");
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(m->second.size(), f->second.size()); ++i)
+        ratios.push_back(m->second[i] / f->second[i]);
+    std::vector<double> ms = m->second;
+    std::vector<double> fs = f->second;
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(ms.begin(), ms.end());
+    std::sort(fs.begin(), fs.end());
+    const double upper = At(ratios, 0.75);
+    std::printf("%-6s %10.1f us  floor %10.1f us  ratio %.2f (middle half %.2f-%.2f, %zu runs)  "
+                "(goal <= %.2f)  %s\n",
+                label, At(ms, 0.5) / 1000.0, At(fs, 0.5) / 1000.0, At(ratios, 0.5),
+                At(ratios, 0.25), upper, ratios.size(), goal,
+                std::round(upper * 100) / 100 <= goal ? "met" : "MISSED");
 }
 
 } // namespace
@@ -436,6 +474,7 @@ int main(int argc, char** argv)
     std::printf("\n");
     PrintRatio(reporter, "Load", "BM_Load", "BM_LoadFloor", 1.2);
     PrintRatio(reporter, "Load1", "BM_LoadOneEntry", "BM_LoadFloor", 1.2);
+    PrintRatio(reporter, "Load10", "BM_LoadTenEntries", "BM_LoadFloor", 1.2);
     PrintRatio(reporter, "Save", "BM_Save", "BM_SaveFloor", 1.2);
     PrintRatio(reporter, "Save+", "BM_Save", "BM_SaveFloorSyncDir", 1.2);
     PrintRatio(reporter, "Backup", "BM_SaveWithBackup", "BM_Save", 2.0);

@@ -2,8 +2,10 @@
 // reads the source and the image (a copy needs both), writes the new image
 // to a file beside it, flushes it, renames it over the image and flushes the
 // folder. With --backup it first keeps a durable copy of the old image in
-// BACKUP_FOLDER: written to a new file, flushed, and the folder flushed.
-// Usage: save_floor [--backup BACKUP_FOLDER] SOURCE IMAGE
+// BACKUP_FOLDER: written to a new file, flushed, and the folder flushed; with
+// --link it keeps the old file itself there instead, by a hard link made
+// before the rename, and flushes that folder.
+// Usage: save_floor [--backup|--link BACKUP_FOLDER] SOURCE IMAGE
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -108,15 +110,17 @@ std::string NameOf(const std::string& path)
 int main(int argc, char* argv[])
 {
     std::string backupFolder;
+    bool link = false;
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--backup") == 0)
+    if (argc > 2 && (std::strcmp(argv[1], "--backup") == 0 || std::strcmp(argv[1], "--link") == 0))
     {
+        link = std::strcmp(argv[1], "--link") == 0;
         backupFolder = argv[2];
         first = 3;
     }
     if (argc - first != 2)
     {
-        std::fprintf(stderr, "usage: save_floor [--backup BACKUP_FOLDER] SOURCE IMAGE\n");
+        std::fprintf(stderr, "usage: save_floor [--backup|--link BACKUP_FOLDER] SOURCE IMAGE\n");
         return 2;
     }
     const std::string source = argv[first];
@@ -135,7 +139,17 @@ int main(int argc, char* argv[])
         const std::string backup = backupFolder + "/" + NameOf(image) + "." +
                                    std::to_string(now.tv_sec) + "." + std::to_string(now.tv_nsec) +
                                    ".sav";
-        if (!WriteDurably(backup, old) || !SyncFolder(backupFolder))
+        if (link)
+        {
+            if (::link(image.c_str(), backup.c_str()) != 0)
+            {
+                Fail(backup);
+                return 1;
+            }
+        }
+        else if (!WriteDurably(backup, old))
+            return 1;
+        if (!SyncFolder(backupFolder))
             return 1;
     }
 

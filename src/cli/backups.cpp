@@ -9,6 +9,7 @@
 #include "image/compare.h"
 #include "image/safe_save.h"
 
+#include <functional>
 #include <memory>
 
 namespace tarnwick::cli
@@ -57,71 +58,83 @@ std::optional<PaneSlots> SlotsNow(const std::string& path)
 namespace
 {
 
-// One image's backups and what each changed into, read once for both forms.
-struct BackupsOfImage
+// One backup as a listing shows it: what the save after it changed, against
+// the next newer backup that can be read, the newest against the image now.
+struct BackupStep
 {
-    ImageBackupList list;
-    std::optional<PaneSlots> now;
-    std::vector<const PaneSlots*> lists;
-    std::vector<StepChanges> steps;
-
-    // The list each backup is compared with: the next newer one, or the image now.
-    const PaneSlots* Newer(std::size_t i) const
-    {
-        const StepChanges& step = steps[i];
-        return !step.known      ? nullptr
-               : step.newer < 0 ? &*now
-                                : lists[static_cast<std::size_t>(step.newer)];
-    }
+    const ImageBackup& one;
+    std::size_t count = 0; // the image's backups
+    StepChanges step;
+    const PaneSlots* newer = nullptr; // what it is compared with, when step.known
+    int newerNumber = 0;              // that backup's number; 0 is the image now
 };
 
-std::optional<BackupsOfImage> ReadBackups(const Context& ctx, const std::string& image, int& code)
+// Hands each of the image's backups to each, newest first, reading one at a
+// time and keeping only the newer one it is compared with, so that a listing
+// of thousands takes the memory of two. The number of backups, or none when
+// the folder cannot be listed (code then says why).
+std::optional<std::size_t> ForEachBackup(const Context& ctx, const std::string& image, int& code,
+                                         const std::function<void(const BackupStep&)>& each)
 {
     const BackupPlace place = BackupsOf(ctx);
-    BackupsOfImage b;
-    b.list = ListImageBackups(image, place);
-    if (b.list.error != 0)
+    const BackupList list = ListBackups(image, place);
+    if (list.error != 0)
     {
-        code = ctx.Fail(kFileError, BackupFolderUnreadableText(place.folder, b.list.error));
+        code = ctx.Fail(kFileError, BackupFolderUnreadableText(place.folder, list.error));
         return std::nullopt;
     }
-    // What each backup changed into: the next newer one, the newest the image now.
-    b.now = SlotsNow(image);
-    for (const ImageBackup& one : b.list.backups)
-        b.lists.push_back(one.slots ? &*one.slots : nullptr);
-    b.steps = ChangesToNewer(b.lists, b.now ? &*b.now : nullptr);
-    return b;
+    if (list.backups.empty())
+        return 0;
+    std::optional<PaneSlots> newer = SlotsNow(image);
+    int newerIndex = -1;
+    for (std::size_t i = 0; i < list.backups.size(); ++i)
+    {
+        ImageBackup one = ReadImageBackup(list.backups[i], place.fs);
+        BackupStep shown{one, list.backups.size(), {}};
+        if (one.slots && newer)
+        {
+            shown.step = {true, newerIndex, ChangesBetween(*one.slots, *newer)};
+            shown.newer = &*newer;
+            shown.newerNumber =
+                newerIndex < 0 ? 0 : list.backups[static_cast<std::size_t>(newerIndex)].number;
+        }
+        each(shown);
+        if (one.slots)
+        {
+            newer = std::move(one.slots);
+            newerIndex = static_cast<int>(i);
+        }
+    }
+    return list.backups.size();
 }
 
 int PrintBackups(const Context& ctx, const std::string& image)
 {
     int code = kDone;
-    std::optional<BackupsOfImage> read = ReadBackups(ctx, image, code);
-    if (!read)
+    const std::optional<std::size_t> count =
+        ForEachBackup(ctx, image, code,
+                      [&](const BackupStep& b)
+                      {
+                          const ImageBackup& one = b.one;
+                          const std::string number = std::to_string(one.backup.number);
+                          const std::size_t numberWidth = std::to_string(b.count).size();
+                          // A backup that is not a whole image says so where its entries are.
+                          const std::string entries =
+                              one.entries && one.whole != Wholeness::Whole
+                                  ? EntriesText(one.entries) + ", not a whole image"
+                                  : EntriesText(one.entries);
+                          ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
+                                  << BackupTimeText(one.backup.time) << "  " << entries << "  "
+                                  << ShownName(one.backup.path) << '\n';
+                          if (const std::string changed = BackupChangedText(
+                                  b.step, one.slots ? &*one.slots : nullptr, b.newer, &ShownTitle);
+                              !changed.empty())
+                              ctx.out << std::string(numberWidth + 2, ' ') << changed << '\n';
+                      });
+    if (!count)
         return code;
-    const BackupsOfImage& b = *read;
-    if (b.list.backups.empty())
-    {
+    if (*count == 0)
         ctx.out << NoBackupsText(image, BackupsOf(ctx).folder) << '\n';
-        return kDone;
-    }
-    const std::size_t numberWidth = std::to_string(b.list.backups.size()).size();
-    for (std::size_t i = 0; i < b.list.backups.size(); ++i)
-    {
-        const ImageBackup& one = b.list.backups[i];
-        const std::string number = std::to_string(one.backup.number);
-        // A backup that is not a whole image says so where its entries are.
-        const std::string entries = one.entries && one.whole != Wholeness::Whole
-                                        ? EntriesText(one.entries) + ", not a whole image"
-                                        : EntriesText(one.entries);
-        ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
-                << BackupTimeText(one.backup.time) << "  " << entries << "  "
-                << ShownName(one.backup.path) << '\n';
-        if (const std::string changed =
-                BackupChangedText(b.steps[i], b.lists[i], b.Newer(i), &ShownTitle);
-            !changed.empty())
-            ctx.out << std::string(numberWidth + 2, ' ') << changed << '\n';
-    }
     return kDone;
 }
 
@@ -138,29 +151,26 @@ void WriteTitles(JsonWriter& json, const char* key, const PaneSlots& slots,
 }
 
 // What the save after a backup changed, null when it cannot be told.
-void WriteChanges(JsonWriter& json, const BackupsOfImage& b, std::size_t i)
+void WriteChanges(JsonWriter& json, const BackupStep& b)
 {
     json.Key("changes");
-    const PaneSlots* older = b.lists[i];
-    const PaneSlots* newer = b.Newer(i);
-    if (older == nullptr || newer == nullptr)
+    if (!b.one.slots || b.newer == nullptr)
         return json.Null();
-    const StepChanges& step = b.steps[i];
     json.Object();
     json.Key("against");
-    if (step.newer < 0)
+    if (b.newerNumber == 0)
         json.String("image");
     else
-        json.Number(b.list.backups[static_cast<std::size_t>(step.newer)].backup.number);
-    WriteTitles(json, "added", *newer, step.changes.added);
-    WriteTitles(json, "removed", *older, step.changes.removed);
+        json.Number(b.newerNumber);
+    WriteTitles(json, "added", *b.newer, b.step.changes.added);
+    WriteTitles(json, "removed", *b.one.slots, b.step.changes.removed);
     json.Key("changed");
     json.Array();
-    for (const EntryStanding& s : step.changes.changed)
+    for (const EntryStanding& s : b.step.changes.changed)
     {
         json.Object();
         json.Member("title",
-                    Cp1252ToUtf8(TitleText(newer->at(static_cast<std::size_t>(s.here)).header)));
+                    Cp1252ToUtf8(TitleText(b.newer->at(static_cast<std::size_t>(s.here)).header)));
         json.Member("frames_difference", s.frames);
         json.End();
     }
@@ -171,41 +181,51 @@ void WriteChanges(JsonWriter& json, const BackupsOfImage& b, std::size_t i)
 std::optional<int> BackupsMembers(const Context& ctx, JsonWriter& json, const std::string& image)
 {
     int code = kDone;
-    std::optional<BackupsOfImage> read = ReadBackups(ctx, image, code);
-    if (!read)
-        return std::nullopt;
-    const BackupsOfImage& b = *read;
-    json.Member("folder", ShownName(BackupsOf(ctx).folder));
-    json.Key("backups");
-    json.Array();
-    for (std::size_t i = 0; i < b.list.backups.size(); ++i)
+    // The folder goes first; a folder that cannot be listed fails before it.
+    bool opened = false;
+    const auto open = [&]
     {
-        const ImageBackup& one = b.list.backups[i];
-        json.Object();
-        json.Member("number", one.backup.number);
-        json.Member("time", one.backup.time);
-        json.Member("time_utc", BackupTimeText(one.backup.time));
-        json.Member("file", ShownName(one.backup.path));
-        json.Key("entry_count");
-        if (one.entries)
-            json.Number(*one.entries);
-        else
-            json.Null();
-        json.Key("whole");
-        json.Bool(one.entries && one.whole == Wholeness::Whole);
-        json.Key("entries");
-        if (one.slots)
-        {
-            json.Array();
-            for (int k = 0; k < CountSlots(*one.slots); ++k)
-                WriteEntry(json, *one.slots, k);
-            json.End();
-        }
-        else
-            json.Null();
-        WriteChanges(json, b, i);
-        json.End();
-    }
+        if (opened)
+            return;
+        opened = true;
+        json.Member("folder", ShownName(BackupsOf(ctx).folder));
+        json.Key("backups");
+        json.Array();
+    };
+    const std::optional<std::size_t> count =
+        ForEachBackup(ctx, image, code,
+                      [&](const BackupStep& b)
+                      {
+                          open();
+                          const ImageBackup& one = b.one;
+                          json.Object();
+                          json.Member("number", one.backup.number);
+                          json.Member("time", one.backup.time);
+                          json.Member("time_utc", BackupTimeText(one.backup.time));
+                          json.Member("file", ShownName(one.backup.path));
+                          json.Key("entry_count");
+                          if (one.entries)
+                              json.Number(*one.entries);
+                          else
+                              json.Null();
+                          json.Key("whole");
+                          json.Bool(one.entries && one.whole == Wholeness::Whole);
+                          json.Key("entries");
+                          if (one.slots)
+                          {
+                              json.Array();
+                              for (int k = 0; k < CountSlots(*one.slots); ++k)
+                                  WriteEntry(json, *one.slots, k);
+                              json.End();
+                          }
+                          else
+                              json.Null();
+                          WriteChanges(json, b);
+                          json.End();
+                      });
+    if (!count)
+        return std::nullopt;
+    open();
     json.End();
     return kDone;
 }

@@ -113,21 +113,24 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
     ImageBackupList out;
     out.error = list.error;
     for (const Backup& backup : list.backups)
-    {
-        ImageBackup item;
-        item.backup = backup;
-        const FileBytes file = ReadWholeImage(backup.path, place.fs);
-        if (file.error == 0)
-        {
-            ParsedImage parsed = ParseImage(file.bytes);
-            item.entries = CountSlots(parsed.slots);
-            item.whole = CheckWhole(file.bytes);
-            if (item.whole == Wholeness::Whole)
-                item.slots = std::move(parsed.slots);
-        }
-        out.backups.push_back(std::move(item));
-    }
+        out.backups.push_back(ReadImageBackup(backup, place.fs));
     return out;
+}
+
+ImageBackup ReadImageBackup(const Backup& backup, FileSystem& fs)
+{
+    ImageBackup item;
+    item.backup = backup;
+    const FileBytes file = ReadWholeImage(backup.path, fs);
+    if (file.error == 0)
+    {
+        ParsedImage parsed = ParseImage(file.bytes);
+        item.entries = CountSlots(parsed.slots);
+        item.whole = CheckWhole(file.bytes);
+        if (item.whole == Wholeness::Whole)
+            item.slots = std::move(parsed.slots);
+    }
+    return item;
 }
 
 namespace

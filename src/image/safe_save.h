@@ -64,6 +64,10 @@ struct ImageBackupList
 
 ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace& place);
 
+// One backup of a ListBackups, read and parsed, so that a listing of many can
+// hold one at a time rather than all of them.
+ImageBackup ReadImageBackup(const Backup& backup, FileSystem& fs);
+
 enum class RestoreStatus
 {
     Ok,

@@ -182,6 +182,36 @@ TEST_F(ProgramTest, BackupsJsonGivesEachBackupWithItsEntriesAndWhatChanged)
     EXPECT_TRUE(Json::parse(objects[1])["backups"].empty());
 }
 
+// The backups are read one at a time: one that cannot be compared is passed
+// over, and the older one is compared with the newest that can.
+TEST_F(ProgramTest, BackupsCompareEachWithTheNextNewerOneThatIsWhole)
+{
+    Image("d.sav", {Block(60, 1, "A", 10), Block(60, 1, "B", 20), Block(60, 1, "C", 30)});
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Run({"delete", "@d.sav", "1"}).code, 0);
+    const Json before = Json::parse(Run({"backups", "--json", "@d.sav"}).out);
+    ASSERT_EQ(before["backups"].size(), 3u);
+    const std::string middle = before["backups"][1]["file"];
+    std::vector<std::uint8_t> cut = ReadAll(middle);
+    cut.resize(1000);
+    WriteAll(middle, cut);
+
+    const Json b = Json::parse(Run({"backups", "--json", "@d.sav"}).out);
+    ASSERT_EQ(b["backups"].size(), 3u);
+    EXPECT_EQ(b["backups"][0]["changes"]["against"], "image");
+    EXPECT_EQ(b["backups"][0]["changes"]["removed"], Json::array({"C"}));
+    EXPECT_FALSE(b["backups"][1]["whole"]);
+    EXPECT_TRUE(b["backups"][1]["changes"].is_null());
+    EXPECT_EQ(b["backups"][2]["changes"]["against"], 1);
+    EXPECT_EQ(b["backups"][2]["changes"]["removed"], Json::array({"A", "B"}));
+
+    const Strings lines = Lines(Run({"backups", "@d.sav"}).out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2].rfind("2  ", 0), 0u) << "no line of changes after it: " << lines[2];
+    EXPECT_EQ(lines[3].rfind("3  ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4], "   Then: removed \"A\" and \"B\"");
+}
+
 TEST_F(ProgramTest, MergeDryRunJsonSaysWhatWouldBeCopiedReplacedAndLeft)
 {
     Image("src.sav", {Block(60, 1, "A", 3700), Block(60, 1, "N", 1), Block(48, 2, "CFG"),
