@@ -255,9 +255,12 @@ FileResult PlaceOverHeld(FileSystem& fs, std::string& temp, const ReplaceTarget&
     return {FileStep::Changed, 0};
 }
 
-// Where the file system cannot swap two names. Windows, whose files open in
-// another program cannot be renamed aside, renames the new file over the
-// old one, with the last look as the only guard.
+// Where the file system cannot swap two names. Where it has links, the old
+// file keeps a second name while the new one is renamed over it, so what the
+// rename replaced can be looked at. Without links, POSIX holds the old file
+// open (or moves it aside) for the same look; Windows on FAT and exFAT, whose
+// files open in another program cannot be renamed aside, renames the new file
+// over the old one with the last look as the only guard.
 FileResult PlaceByRename(FileSystem& fs, std::string& temp, const ReplaceTarget& target,
                          const OnDisk& expected, const FileIdentity& ours, ReplaceHook* hook)
 {
