@@ -14,6 +14,7 @@ setup=$(realpath "$1")
 version=$2
 images=$(realpath "$3")
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 user_dir=$(echo "$WINEPREFIX"/drive_c/users/*/AppData | head -n 1)
 installed=$user_dir/Local/Programs/Tarnwick
 shortcut="$user_dir/Roaming/Microsoft/Windows/Start Menu/Programs/Tarnwick.lnk"
@@ -26,6 +27,28 @@ fail() {
 }
 
 key() { "$wine" reg query "$@" > /dev/null 2>&1; }
+
+# Under load a Wine process now and then ends at its start, in no time and
+# without a word (the tests and the window's start check meet it too): an
+# installed program that fails without any output is started again, three
+# tries in all, each said. Its standard output is passed on.
+run_installed() {
+    local try status out="$WINEPREFIX/drive_c/run-installed"
+    for try in 1 2 3; do
+        status=0
+        "$wine" "$@" > "$out.stdout" 2> "$out.stderr" || status=$?
+        if [ "$status" -eq 0 ] || [ -s "$out.stdout" ] || [ -s "$out.stderr" ]; then
+            cat "$out.stdout"
+            cat "$out.stderr" >&2
+            rm -f "$out.stdout" "$out.stderr"
+            return "$status"
+        fi
+        echo "installer: try $try of 3 of $(basename "$1") ended at once with status $status and no output" >&2
+        timeout 30 "$wineserver" -w 2> /dev/null || true
+    done
+    rm -f "$out.stdout" "$out.stderr"
+    return "$status"
+}
 
 # The value of a key's entry as reg query prints it.
 value() {
@@ -47,9 +70,9 @@ check_installed() {
         fail "the Apps entry does not say version $version"
     [ -n "$(value "$uninstall_key" QuietUninstallString)" ] || fail "no QuietUninstallString"
     # The installed programs start and answer.
-    "$wine" "$installed/tarnwick-cli.exe" --version | grep -q '^tarnwick-cli ' ||
+    run_installed "$installed/tarnwick-cli.exe" --version | grep -q '^tarnwick-cli ' ||
         fail "the installed tarnwick-cli.exe does not start"
-    "$wine" "$installed/tarnwick.exe" --version | grep -q '^tarnwick ' ||
+    run_installed "$installed/tarnwick.exe" --version | grep -q '^tarnwick ' ||
         fail "the installed tarnwick.exe does not start"
 }
 
@@ -82,7 +105,7 @@ key 'HKCU\Software\Classes\Tarnwick.sav\shell\open\command' || fail "no Tarnwick
 mkdir -p "$WINEPREFIX/drive_c/saves"
 cp "$images/mixed" "$WINEPREFIX/drive_c/saves/source.sav"
 cp "$images/empty-destination" "$WINEPREFIX/drive_c/saves/dest.sav"
-"$wine" "$installed/tarnwick-cli.exe" copy 'C:\saves\source.sav' 1 --to 'C:\saves\dest.sav' > /dev/null ||
+run_installed "$installed/tarnwick-cli.exe" copy 'C:\saves\source.sav' 1 --to 'C:\saves\dest.sav' > /dev/null ||
     fail "the installed tarnwick-cli.exe could not copy"
 printf '[sram8]\r\nsrc=C:\\saves\\source.sav\r\n' > "$WINEPREFIX/drive_c/windows/MRLXTOOL.ini"
 
