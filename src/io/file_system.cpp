@@ -33,6 +33,16 @@ FileStatus FileSystem::Status(const std::string& path, Links links)
     return StatusOf(path, links);
 }
 
+FileBytes ForwardingFileSystem::ReadFile(const std::string& path, std::size_t limit, bool whole)
+{
+    return inner_.ReadFile(path, limit, whole);
+}
+
+FileStatus ForwardingFileSystem::Status(const std::string& path, Links links)
+{
+    return inner_.Status(path, links);
+}
+
 int FileSystem::MakeFolders(const std::string& folder, FolderAccess access)
 {
     return tarnwick::MakeFolders(folder, access);

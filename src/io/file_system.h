@@ -211,6 +211,82 @@ class FileSystem
     virtual int SealFile(const std::string& path, std::uint32_t mode);
 };
 
+// A file system that passes every call on to another: a base for one that
+// changes a few calls and leaves the rest as they are.
+class ForwardingFileSystem : public FileSystem
+{
+  public:
+    explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+    int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
+                   std::string& path, std::unique_ptr<WritableFile>& file) override
+    {
+        return inner_.CreateTemp(dir, stem, mode, path, file);
+    }
+    int Rename(const std::string& from, const std::string& to) override
+    {
+        return inner_.Rename(from, to);
+    }
+    int RenameNew(const std::string& from, const std::string& to) override
+    {
+        return inner_.RenameNew(from, to);
+    }
+    int Exchange(const std::string& a, const std::string& b) override
+    {
+        return inner_.Exchange(a, b);
+    }
+    int Remove(const std::string& path) override { return inner_.Remove(path); }
+    int RemoveIfUnused(const std::string& path) override { return inner_.RemoveIfUnused(path); }
+    bool InUse(const std::string& path) override { return inner_.InUse(path); }
+    void SyncDir(const std::string& dir) override { inner_.SyncDir(dir); }
+    int Inspect(const std::string& path, ReplaceTarget& target) override
+    {
+        return inner_.Inspect(path, target);
+    }
+    int ListFolder(const std::string& dir, std::vector<std::string>& names) override
+    {
+        return inner_.ListFolder(dir, names);
+    }
+    FileBytes ReadFile(const std::string& path, std::size_t limit, bool whole) override;
+    int Identify(const std::string& path, FileIdentity& id) override
+    {
+        return inner_.Identify(path, id);
+    }
+    FileStatus Status(const std::string& path, Links links) override;
+    int MakeFolders(const std::string& folder, FolderAccess access) override
+    {
+        return inner_.MakeFolders(folder, access);
+    }
+    int CanCreateFileIn(const std::string& folder, std::size_t size) override
+    {
+        return inner_.CanCreateFileIn(folder, size);
+    }
+    int Lock(const std::string& path, WriteLock& lock, ReplaceTarget& target) override
+    {
+        return inner_.Lock(path, lock, target);
+    }
+    int HardLink(const std::string& from, const std::string& to) override
+    {
+        return inner_.HardLink(from, to);
+    }
+    bool MayKeepByLink(const ReplaceTarget& target) override
+    {
+        return inner_.MayKeepByLink(target);
+    }
+    void WaitUntilClosed(const std::string& path) override { inner_.WaitUntilClosed(path); }
+    int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override
+    {
+        return inner_.Hold(path, held);
+    }
+    int SealFile(const std::string& path, std::uint32_t mode) override
+    {
+        return inner_.SealFile(path, mode);
+    }
+
+  protected:
+    FileSystem& inner_;
+};
+
 // The real file system. On POSIX new files are made unnamed where the file
 // system can, so a crash while writing leaves nothing behind; Windows names
 // them from the start.

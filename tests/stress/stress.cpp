@@ -112,42 +112,19 @@ std::vector<std::uint8_t> Read(const std::string& path)
 
 // The real file system, with backups made as copies: a link into the backup
 // folder is refused, as on another disk.
-class CopiedBackups : public FileSystem
+class CopiedBackups : public ForwardingFileSystem
 {
   public:
-    explicit CopiedBackups(std::string folder) : folder_(std::move(folder)) {}
-    int CreateTemp(const std::string& dir, std::string_view stem, std::uint32_t mode,
-                   std::string& path, std::unique_ptr<WritableFile>& file) override
+    explicit CopiedBackups(std::string folder)
+        : ForwardingFileSystem(RealFileSystem()), folder_(std::move(folder))
     {
-        return real_.CreateTemp(dir, stem, mode, path, file);
-    }
-    int Rename(const std::string& from, const std::string& to) override
-    {
-        return real_.Rename(from, to);
-    }
-    int RenameNew(const std::string& from, const std::string& to) override
-    {
-        return real_.RenameNew(from, to);
-    }
-    int Exchange(const std::string& a, const std::string& b) override
-    {
-        return real_.Exchange(a, b);
-    }
-    int Remove(const std::string& path) override { return real_.Remove(path); }
-    void SyncDir(const std::string& dir) override { real_.SyncDir(dir); }
-    bool MayKeepByLink(const ReplaceTarget& target) override { return real_.MayKeepByLink(target); }
-    void WaitUntilClosed(const std::string& path) override { real_.WaitUntilClosed(path); }
-    int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override
-    {
-        return real_.Hold(path, held);
     }
     int HardLink(const std::string& from, const std::string& to) override
     {
-        return to.rfind(folder_, 0) == 0 ? EXDEV : real_.HardLink(from, to);
+        return to.rfind(folder_, 0) == 0 ? EXDEV : inner_.HardLink(from, to);
     }
 
   private:
-    FileSystem& real_ = RealFileSystem();
     std::string folder_;
 };
 
