@@ -187,6 +187,9 @@ enum class Road
     Exchange,        // the two names swapped in one step
     LinksNoExchange, // a second name for the old file, then a rename
     NoLinks,         // neither, as on FAT and exFAT
+    // Nor can the old file be held open: it is moved aside, and for a
+    // moment no file is at the path.
+    NoLinksNoHold,
 };
 
 struct CutCase
@@ -208,6 +211,7 @@ const CutCase kCutCases[] = {
     {"LinksNoExchangeCopiedBackup", Road::LinksNoExchange, BackupPolicy::Required, true},
     {"NoLinks", Road::NoLinks, BackupPolicy::Required},
     {"NoLinksNoBackup", Road::NoLinks, BackupPolicy::None},
+    {"NoLinksNoHold", Road::NoLinksNoHold, BackupPolicy::Required},
 };
 
 using tarnwick::test::PrintTo;
@@ -221,7 +225,7 @@ class PowerCutTest : public testing::TestWithParam<CutCase>
 #ifndef _WIN32
         static const std::unique_ptr<FileSystem> noLinks =
             detail::FileSystemLacking({.linkRefusal = EPERM, .exchange = false});
-        if (c.road == Road::NoLinks)
+        if (c.road == Road::NoLinks || c.road == Road::NoLinksNoHold)
             return *noLinks;
 #endif
         return c.namedTemporary ? NamedTempFileSystem() : RealFileSystem();
@@ -271,6 +275,7 @@ class PowerCutTest : public testing::TestWithParam<CutCase>
         test::CrashFileSystem seam(Under());
         seam.Start(run.dir.path());
         seam.noExchange = GetParam().road != Road::Exchange;
+        seam.noHold = GetParam().road == Road::NoLinksNoHold;
         if (GetParam().copiedBackup)
             seam.noLinksInto = backups;
         seam.at = at;
@@ -295,16 +300,30 @@ class PowerCutTest : public testing::TestWithParam<CutCase>
 };
 
 // What a state must hold: the image as one of images, each backup named as
-// the version it kept.
+// the version it kept. Where the road leaves the path empty for a moment,
+// the image may be missing then, with aside, the save it replaces, whole
+// under its swap name beside it, for the next save's sweep to keep.
 ::testing::AssertionResult
 Holds(const test::CrashFileSystem::State& state,
       const std::vector<const std::vector<std::uint8_t>*>& images,
-      const std::map<std::string, const std::vector<std::uint8_t>*>& kept)
+      const std::map<std::string, const std::vector<std::uint8_t>*>& kept,
+      const std::vector<std::uint8_t>* aside = nullptr)
 {
     const auto found = state.find("game.sav");
-    if (found == state.end())
+    const auto movedAside = [&]
+    {
+        return aside != nullptr && std::any_of(state.begin(), state.end(),
+                                               [&](const auto& file)
+                                               {
+                                                   return IsTempFileOf(file.first, "game.sav") &&
+                                                          IsSwapFileName(file.first) &&
+                                                          file.second == *aside;
+                                               });
+    };
+    if (found == state.end() && !movedAside())
         return ::testing::AssertionFailure() << "no image";
-    if (std::none_of(images.begin(), images.end(),
+    if (found != state.end() &&
+        std::none_of(images.begin(), images.end(),
                      [&](const auto* image) { return *image == found->second; }))
         return ::testing::AssertionFailure()
                << "the image is no version of its own (" << found->second.size() << " bytes)";
@@ -322,10 +341,12 @@ Holds(const test::CrashFileSystem::State& state,
 
 TEST_P(PowerCutTest, ImageIsOneVersionAndKeptBackupsAreWholeAtEveryStep)
 {
-    if (test::kWindows && GetParam().road == Road::NoLinks)
-        GTEST_SKIP() << "a file system without links is made only on POSIX here";
+    if (test::kWindows)
+        GTEST_SKIP() << "the cut follows POSIX, where a name lasts once its folder is "
+                        "flushed; Windows writes each rename through";
     std::vector<std::uint8_t> versions[3];
     int calls = 0;
+    std::size_t states = 0;
     {
         Run whole;
         Cut(-1, whole, versions);
@@ -353,8 +374,12 @@ TEST_P(PowerCutTest, ImageIsOneVersionAndKeptBackupsAreWholeAtEveryStep)
             kept[run.firstBackup] = &now[0];
         ASSERT_FALSE(run.cut.empty());
         for (const auto& state : run.cut)
-            ASSERT_TRUE(Holds(state, {&now[1], &now[2]}, kept)) << "cut before " << run.step;
+            ASSERT_TRUE(Holds(state, {&now[1], &now[2]}, kept,
+                              GetParam().road == Road::NoLinksNoHold ? &now[1] : nullptr))
+                << "cut before " << run.step;
+        states += run.cut.size();
     }
+    std::cout << "[          ] " << calls << " cuts, " << states << " states left by them\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, PowerCutTest, testing::ValuesIn(kCutCases), test::CaseName());

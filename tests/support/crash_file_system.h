@@ -41,9 +41,9 @@ class CrashFileSystem : public StepFileSystem
     }
 
     // Everything below root is on disk now.
-    void Start(const std::string& root)
+    void Start(const std::filesystem::path& root)
     {
-        root_ = Key(root);
+        root_ = Key(root.string());
         flushed_.clear();
         made_.clear();
         for (const std::string& folder : FoldersNow())
