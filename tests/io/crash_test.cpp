@@ -296,6 +296,26 @@ class PowerCutTest : public testing::TestWithParam<CutCase>
         }
     }
 
+    // A state without its image, put on disk again: the next save keeps
+    // the save moved aside as a backup.
+    void ExpectNextSaveKeeps(const test::CrashFileSystem::State& state,
+                             const std::vector<std::uint8_t>& aside) const
+    {
+        test::TempDir again;
+        for (const auto& [path, bytes] : state)
+        {
+            fs::create_directories(fs::path(again.file(path)).parent_path());
+            test::WriteAll(again.file(path), bytes);
+        }
+        const std::string image = again.file("game.sav");
+        const std::string backups = again.file("backups/");
+        ASSERT_EQ(Save(panes[2], image, Under(), backups).end, SaveEnd::Saved);
+        bool kept = false;
+        for (const Backup& b : ListBackups(image, {backups, Under(), nullptr}).backups)
+            kept = kept || test::ReadAll(b.path) == aside;
+        EXPECT_TRUE(kept) << "the save moved aside is in no backup";
+    }
+
     const PaneSlots panes[3] = {PaneWith(3), PaneWith(7), PaneWith(5)};
 };
 
@@ -378,6 +398,11 @@ TEST_P(PowerCutTest, ImageIsOneVersionAndKeptBackupsAreWholeAtEveryStep)
                               GetParam().road == Road::NoLinksNoHold ? &now[1] : nullptr))
                 << "cut before " << run.step;
         states += run.cut.size();
+        const auto without =
+            std::find_if(run.cut.begin(), run.cut.end(),
+                         [](const auto& state) { return !state.contains("game.sav"); });
+        if (without != run.cut.end())
+            ExpectNextSaveKeeps(*without, now[1]);
     }
     std::cout << "[          ] " << calls << " cuts, " << states << " states left by them\n";
 }
