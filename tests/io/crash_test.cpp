@@ -1,7 +1,8 @@
-// A child saves an image (with its backup) and writes the settings file in a
-// loop; it is killed at random moments. Each file must be whole, old or new,
-// after every kill, and one good save later no temporary file of ours may be
-// left anywhere.
+// Crashes. A child saves an image (with its backup) and writes the settings
+// file in a loop; it is killed at random moments. Each file must be whole,
+// old or new, after every kill, and one good save later no temporary file of
+// ours may be left anywhere. And a power cut before each call of one save in
+// turn, with what was not flushed lost (PowerCutTest).
 #include "image/safe_save.h"
 #include "image/save_conversation.h"
 #include "io/file_system.h"
