@@ -26,6 +26,8 @@ class StepFileSystem : public FileSystem
     std::function<void(const std::string& call, const std::string& path)> act;
     // A file system without the swap of two names.
     bool noExchange = false;
+    // Nor can the file replaced be held open, so that it is moved aside.
+    bool noHold = false;
     // Second names in this folder are refused, as on another disk.
     std::string noLinksInto;
 
@@ -143,6 +145,8 @@ class StepFileSystem : public FileSystem
     int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override
     {
         Step("Hold", path);
+        if (noHold)
+            return ENOSYS;
         ++opens;
         return real_.Hold(path, held);
     }
