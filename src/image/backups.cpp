@@ -238,17 +238,122 @@ void RemoveStaleTemps(const ImageId& id, const std::string& folder,
     }
 }
 
+// The backups made before each image had its folder lie in the backup folder
+// itself, among those of every other image. The first save to look for them
+// reads the folder once and writes down the names of those and of their
+// crashed copies' temporary files, sorted by the name each is for, in a list
+// in a folder of its own; later first saves look their own up there rather
+// than read every name in the backup folder. The folder is there only once
+// its list is whole, and holds none where there was nothing to write down.
+// A backup that comes into the backup folder after the list (one copied
+// there by hand, say) is not moved, but is still listed and restored from
+// there, as one with the old key is. A list that is not the user's own is
+// not read.
+constexpr std::string_view kFlatMark = "flat-backups";
+constexpr std::string_view kFlatMarkMade = "flat-backups.new";
+constexpr std::string_view kFlatList = "list";
+constexpr std::size_t kMaxFlatList = std::size_t{256} << 20;
+
+// The name a flat entry is for: a temporary file's stem, else its own.
+std::string FlatStem(std::string_view entry)
+{
+    const std::optional<std::string_view> stem = TempFileStem(entry);
+    return PathKey(stem ? *stem : entry);
+}
+
+// Writes down the flat entries among names, the whole backup folder's.
+// Nothing is written where a name could not be read back as one line.
+void WriteFlatList(const std::string& top, const std::vector<std::string>& names, FileSystem& fs)
+{
+    std::vector<std::pair<std::string, const std::string*>> flat;
+    for (const std::string& entry : names)
+    {
+        if (entry.find('\n') != std::string::npos)
+            return;
+        if (TempFileStem(entry) || ParseBackupName(entry))
+            flat.emplace_back(FlatStem(entry), &entry);
+    }
+    const std::string mark = top + std::string(kFlatMark);
+    if (flat.empty())
+    {
+        if (fs.MakeFolders(mark, FolderAccess::Private) == 0)
+            fs.SyncDir(top);
+        return;
+    }
+    std::sort(flat.begin(), flat.end());
+    std::vector<std::uint8_t> text;
+    for (const auto& [stem, entry] : flat)
+    {
+        text.insert(text.end(), entry->begin(), entry->end());
+        text.push_back('\n');
+    }
+    // A save killed while writing it left the folder unnamed; the list in
+    // it, if any, is whole.
+    const std::string made = top + std::string(kFlatMarkMade);
+    if (fs.MakeFolders(made, FolderAccess::Private) != 0)
+        return;
+    const FileResult written =
+        CreateNewFile(made + kPathSeparator + std::string(kFlatList), text, 0600, fs);
+    if (!written.ok() && !(written.failed == FileStep::Rename && written.error == EEXIST))
+        return;
+    if (fs.RenameNew(made, mark) == 0)
+        fs.SyncDir(top);
+}
+
+// The entries written down whose names are for the image's backups; false
+// when nothing of the user's is written down.
+bool FlatEntriesOf(const ImageId& id, const std::string& top, FileSystem& fs,
+                   std::vector<std::string>& entries)
+{
+    const std::string mark = top + std::string(kFlatMark);
+    const FileStatus status = fs.Status(mark, Links::Keep);
+    if (status.kind != FileKind::Folder || !status.mine)
+        return false;
+    const std::string path = mark + kPathSeparator + std::string(kFlatList);
+    const FileBytes list = fs.ReadFile(path, kMaxFlatList, true);
+    if (list.error == ENOENT && !list.opened)
+        return true;
+    if (!list.ok() || !IsOurFile(path, fs))
+        return false;
+    const std::string_view text(reinterpret_cast<const char*>(list.bytes.data()),
+                                list.bytes.size());
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < text.size();)
+    {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    const std::string prefix = PathKey(id.name + ".");
+    auto line = std::lower_bound(lines.begin(), lines.end(), prefix,
+                                 [](std::string_view entry, const std::string& wanted)
+                                 { return FlatStem(entry) < wanted; });
+    for (; line != lines.end() && FlatStem(*line).starts_with(prefix); ++line)
+        entries.emplace_back(*line);
+    return true;
+}
+
 // The image's backups made before each image had its folder move into its
 // folder, to be pruned there, when the folder holds none: once, as it is
 // made, and then by no save that finds a backup in it. Those named with the
-// old key stay, since they may be another image's as well.
+// old key stay, since they may be another image's as well. A folder made
+// now finds them written down; one emptied since it was made, by hand or by
+// a save killed before its first backup, reads the whole backup folder.
 void MoveFlatBackups(const ImageId& id, const BackupPlace& place, const std::string& own,
-                     std::vector<Listed>& found)
+                     bool fresh, std::vector<Listed>& found)
 {
     const std::string top = WithSlash(place.folder);
     std::vector<std::string> names;
-    if (place.fs.ListFolder(top, names) != 0)
-        return;
+    if (!fresh || !FlatEntriesOf(id, top, place.fs, names))
+    {
+        names.clear();
+        if (place.fs.ListFolder(top, names) != 0)
+            return;
+        if (fresh)
+            WriteFlatList(top, names, place.fs);
+    }
     RemoveStaleTemps(id, top, names, place.fs);
     std::vector<Listed> flat;
     Collect(id, top, names, place.fs, flat);
@@ -533,7 +638,7 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     }
     // An image's folder emptied since it was made is looked at as a new one.
     if (found.empty())
-        MoveFlatBackups(id, place, own, found);
+        MoveFlatBackups(id, place, own, fresh, found);
     NewestFirst(found);
 
     BackupName name{id.name, id.key, place.clock != nullptr ? place.clock() : Now(), 0};

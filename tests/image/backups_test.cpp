@@ -621,7 +621,9 @@ TEST_F(BackupsTest, FlatBackupsMoveIntoTheImagesFolderOnceAndAreNotListedAgain)
     const std::string key =
         ParseBackupName(fs::path(ListBackups(image, place).backups[0].path).filename().string())
             ->key;
+    // A backup folder of the older layout, which no save has looked through.
     fs::remove_all(own);
+    fs::remove_all(folder + "flat-backups");
     std::vector<std::string> expected{"v1"};
     for (int i = 0; i < kBackupsKept + 3; ++i)
     {
@@ -651,6 +653,8 @@ TEST_F(BackupsTest, FlatBackupsMoveIntoTheImagesFolderOnceAndAreNotListedAgain)
     std::vector<std::string> flat;
     for (const std::string& name : test::BackupFilesIn(folder))
     {
+        if (name.starts_with("flat-backups"))
+            continue; // what the first save wrote down of the flat backups
         if (fs::path(name).has_parent_path())
             EXPECT_EQ(fs::path(folder + name).parent_path(), fs::path(own).parent_path());
         else
