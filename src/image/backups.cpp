@@ -248,7 +248,8 @@ void RemoveStaleTemps(const ImageId& id, const std::string& folder,
 // A backup that comes into the backup folder after the list (one copied
 // there by hand, say) is not moved, but is still listed and restored from
 // there, as one with the old key is. A list that is not the user's own is
-// not read.
+// not read. Where a crash loses the folder, the next first save reads the
+// backup folder again, so only the list itself is flushed.
 constexpr std::string_view kFlatMark = "flat-backups";
 constexpr std::string_view kFlatMarkMade = "flat-backups.new";
 constexpr std::string_view kFlatList = "list";
@@ -276,8 +277,7 @@ void WriteFlatList(const std::string& top, const std::vector<std::string>& names
     const std::string mark = top + std::string(kFlatMark);
     if (flat.empty())
     {
-        if (fs.MakeFolders(mark, FolderAccess::Private) == 0)
-            fs.SyncDir(top);
+        fs.MakeFolders(mark, FolderAccess::Private);
         return;
     }
     std::sort(flat.begin(), flat.end());
@@ -296,8 +296,7 @@ void WriteFlatList(const std::string& top, const std::vector<std::string>& names
         CreateNewFile(made + kPathSeparator + std::string(kFlatList), text, 0600, fs);
     if (!written.ok() && !(written.failed == FileStep::Rename && written.error == EEXIST))
         return;
-    if (fs.RenameNew(made, mark) == 0)
-        fs.SyncDir(top);
+    fs.RenameNew(made, mark);
 }
 
 // The entries written down whose names are for the image's backups; false
