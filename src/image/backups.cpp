@@ -241,18 +241,18 @@ void RemoveStaleTemps(const ImageId& id, const std::string& folder,
 // The backups made before each image had its folder lie in the backup folder
 // itself, among those of every other image. The first save to look for them
 // reads the folder once and writes down the names of those and of their
-// crashed copies' temporary files, sorted by the name each is for, in a list
-// in a folder of its own; later first saves look their own up there rather
-// than read every name in the backup folder. The folder is there only once
-// its list is whole, and holds none where there was nothing to write down.
-// A backup that comes into the backup folder after the list (one copied
-// there by hand, say) is not moved, but is still listed and restored from
-// there, as one with the old key is. A list that is not the user's own is
-// not read. Where a crash loses the folder, the next first save reads the
-// backup folder again, so only the list itself is flushed.
+// crashed copies' temporary files, in lists in a folder of its own, each
+// name in the list that its image's name falls to; later first saves read
+// their image's list rather than every name in the backup folder. The
+// folder is there only once its lists are whole, and is empty where there
+// was nothing to write down. A backup that comes into the backup folder
+// after the lists (one copied there by hand, say) is not moved, but is still
+// listed and restored from there, as one with the old key is. A list that is
+// not the user's own is not read. Where a crash loses the folder, the next
+// first save reads the backup folder again, so only the lists are flushed.
 constexpr std::string_view kFlatMark = "flat-backups";
 constexpr std::string_view kFlatMarkMade = "flat-backups.new";
-constexpr std::string_view kFlatList = "list";
+constexpr std::uint64_t kFlatLists = 64;
 constexpr std::size_t kMaxFlatList = std::size_t{256} << 20;
 
 // The name a flat entry is for: a temporary file's stem, else its own.
@@ -262,40 +262,64 @@ std::string FlatStem(std::string_view entry)
     return PathKey(stem ? *stem : entry);
 }
 
+// The list numbered list, in the folder mark.
+std::string FlatListOf(const std::string& mark, std::uint64_t list)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "list.%02x", static_cast<unsigned>(list));
+    return mark + kPathSeparator + text;
+}
+
+// The number of the list that names the backups of the image named image.
+std::uint64_t FlatListFor(std::string_view image)
+{
+    return HashOf(PathKey(image)) % kFlatLists;
+}
+
 // Writes down the flat entries among names, the whole backup folder's.
 // Nothing is written where a name could not be read back as one line.
 void WriteFlatList(const std::string& top, const std::vector<std::string>& names, FileSystem& fs)
 {
-    std::vector<std::pair<std::string, const std::string*>> flat;
+    std::vector<std::vector<std::uint8_t>> lists(kFlatLists);
+    bool any = false;
     for (const std::string& entry : names)
     {
         if (entry.find('\n') != std::string::npos)
             return;
-        if (TempFileStem(entry) || ParseBackupName(entry))
-            flat.emplace_back(FlatStem(entry), &entry);
+        const std::optional<std::string_view> stem = TempFileStem(entry);
+        const std::optional<BackupName> name = ParseBackupName(stem ? *stem : entry);
+        if (!stem && !name)
+            continue;
+        any = true;
+        // A temporary name cut short names no image whole: it goes in every list.
+        for (std::uint64_t list = 0; list < kFlatLists; ++list)
+        {
+            if (!name || FlatListFor(name->image) == list)
+            {
+                lists[list].insert(lists[list].end(), entry.begin(), entry.end());
+                lists[list].push_back('\n');
+            }
+        }
     }
     const std::string mark = top + std::string(kFlatMark);
-    if (flat.empty())
+    if (!any)
     {
         fs.MakeFolders(mark, FolderAccess::Private);
         return;
     }
-    std::sort(flat.begin(), flat.end());
-    std::vector<std::uint8_t> text;
-    for (const auto& [stem, entry] : flat)
-    {
-        text.insert(text.end(), entry->begin(), entry->end());
-        text.push_back('\n');
-    }
-    // A save killed while writing it left the folder unnamed; the list in
-    // it, if any, is whole.
+    // A save killed while writing them left the folder unnamed; each list
+    // in it is whole.
     const std::string made = top + std::string(kFlatMarkMade);
     if (fs.MakeFolders(made, FolderAccess::Private) != 0)
         return;
-    const FileResult written =
-        CreateNewFile(made + kPathSeparator + std::string(kFlatList), text, 0600, fs);
-    if (!written.ok() && !(written.failed == FileStep::Rename && written.error == EEXIST))
-        return;
+    for (std::uint64_t list = 0; list < kFlatLists; ++list)
+    {
+        if (lists[list].empty())
+            continue;
+        const FileResult written = CreateNewFile(FlatListOf(made, list), lists[list], 0600, fs);
+        if (!written.ok() && !(written.failed == FileStep::Rename && written.error == EEXIST))
+            return;
+    }
     fs.RenameNew(made, mark);
 }
 
@@ -308,7 +332,7 @@ bool FlatEntriesOf(const ImageId& id, const std::string& top, FileSystem& fs,
     const FileStatus status = fs.Status(mark, Links::Keep);
     if (status.kind != FileKind::Folder || !status.mine)
         return false;
-    const std::string path = mark + kPathSeparator + std::string(kFlatList);
+    const std::string path = FlatListOf(mark, FlatListFor(id.name));
     const FileBytes list = fs.ReadFile(path, kMaxFlatList, true);
     if (list.error == ENOENT && !list.opened)
         return true;
@@ -316,21 +340,17 @@ bool FlatEntriesOf(const ImageId& id, const std::string& top, FileSystem& fs,
         return false;
     const std::string_view text(reinterpret_cast<const char*>(list.bytes.data()),
                                 list.bytes.size());
-    std::vector<std::string_view> lines;
+    const std::string prefix = PathKey(id.name + ".");
     for (std::size_t at = 0; at < text.size();)
     {
         std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos)
             end = text.size();
-        lines.push_back(text.substr(at, end - at));
+        const std::string_view entry = text.substr(at, end - at);
+        if (FlatStem(entry).starts_with(prefix))
+            entries.emplace_back(entry);
         at = end + 1;
     }
-    const std::string prefix = PathKey(id.name + ".");
-    auto line = std::lower_bound(lines.begin(), lines.end(), prefix,
-                                 [](std::string_view entry, const std::string& wanted)
-                                 { return FlatStem(entry) < wanted; });
-    for (; line != lines.end() && FlatStem(*line).starts_with(prefix); ++line)
-        entries.emplace_back(*line);
     return true;
 }
 

@@ -746,12 +746,11 @@ TEST_P(FlatListTest, NeverHidesTheImagesFlatBackups)
 #ifndef _WIN32
     if (c.before == Before::ListOfAnotherUser)
     {
-        for (const std::string& mark : {folder + "flat-backups", folder + "flat-backups/list"})
+        const std::string mark = folder + "flat-backups";
+        ASSERT_EQ(::chown(mark.c_str(), 2002, 2002), 0);
+        for (const auto& list : fs::directory_iterator(mark))
         {
-            if (fs::exists(mark))
-            {
-                ASSERT_EQ(::chown(mark.c_str(), 2002, 2002), 0) << mark;
-            }
+            ASSERT_EQ(::chown(list.path().c_str(), 2002, 2002), 0) << list.path();
         }
     }
 #endif
