@@ -238,17 +238,141 @@ void RemoveStaleTemps(const ImageId& id, const std::string& folder,
     }
 }
 
+// The backups made before each image had its folder lie in the backup folder
+// itself, among those of every other image. The first save to look for them
+// reads the folder once and writes down the names of those and of their
+// crashed copies' temporary files, in lists in a folder of its own, each
+// name in the list that its image's name falls to; later first saves read
+// their image's list rather than every name in the backup folder. The
+// folder is there only once its lists are whole, and is empty where there
+// was nothing to write down. A backup that comes into the backup folder
+// after the lists (one copied there by hand, say) is not moved, but is still
+// listed and restored from there, as one with the old key is. A list that is
+// not the user's own is not read. Where a crash loses the folder, the next
+// first save reads the backup folder again, so only the lists are flushed.
+constexpr std::string_view kFlatMark = "flat-backups";
+constexpr std::string_view kFlatMarkMade = "flat-backups.new";
+constexpr std::uint64_t kFlatLists = 64;
+constexpr std::size_t kMaxFlatList = std::size_t{256} << 20;
+
+// The name a flat entry is for: a temporary file's stem, else its own.
+std::string FlatStem(std::string_view entry)
+{
+    const std::optional<std::string_view> stem = TempFileStem(entry);
+    return PathKey(stem ? *stem : entry);
+}
+
+// The list numbered list, in the folder mark.
+std::string FlatListOf(const std::string& mark, std::uint64_t list)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "list.%02x", static_cast<unsigned>(list));
+    return mark + kPathSeparator + text;
+}
+
+// The number of the list that names the backups of the image named image.
+std::uint64_t FlatListFor(std::string_view image)
+{
+    return HashOf(PathKey(image)) % kFlatLists;
+}
+
+// Writes down the flat entries among names, the whole backup folder's.
+// Nothing is written where a name could not be read back as one line.
+void WriteFlatList(const std::string& top, const std::vector<std::string>& names, FileSystem& fs)
+{
+    std::vector<std::vector<std::uint8_t>> lists(kFlatLists);
+    bool any = false;
+    for (const std::string& entry : names)
+    {
+        if (entry.find('\n') != std::string::npos)
+            return;
+        const std::optional<std::string_view> stem = TempFileStem(entry);
+        const std::optional<BackupName> name = ParseBackupName(stem ? *stem : entry);
+        if (!stem && !name)
+            continue;
+        any = true;
+        // A temporary name cut short names no image whole: it goes in every list.
+        for (std::uint64_t list = 0; list < kFlatLists; ++list)
+        {
+            if (!name || FlatListFor(name->image) == list)
+            {
+                lists[list].insert(lists[list].end(), entry.begin(), entry.end());
+                lists[list].push_back('\n');
+            }
+        }
+    }
+    const std::string mark = top + std::string(kFlatMark);
+    if (!any)
+    {
+        fs.MakeFolders(mark, FolderAccess::Private);
+        return;
+    }
+    // A save killed while writing them left the folder unnamed; each list
+    // in it is whole.
+    const std::string made = top + std::string(kFlatMarkMade);
+    if (fs.MakeFolders(made, FolderAccess::Private) != 0)
+        return;
+    for (std::uint64_t list = 0; list < kFlatLists; ++list)
+    {
+        if (lists[list].empty())
+            continue;
+        const FileResult written = CreateNewFile(FlatListOf(made, list), lists[list], 0600, fs);
+        if (!written.ok() && !(written.failed == FileStep::Rename && written.error == EEXIST))
+            return;
+    }
+    fs.RenameNew(made, mark);
+}
+
+// The entries written down whose names are for the image's backups; false
+// when nothing of the user's is written down.
+bool FlatEntriesOf(const ImageId& id, const std::string& top, FileSystem& fs,
+                   std::vector<std::string>& entries)
+{
+    const std::string mark = top + std::string(kFlatMark);
+    const FileStatus status = fs.Status(mark, Links::Keep);
+    if (status.kind != FileKind::Folder || !status.mine)
+        return false;
+    const std::string path = FlatListOf(mark, FlatListFor(id.name));
+    const FileBytes list = fs.ReadFile(path, kMaxFlatList, true);
+    if (list.error == ENOENT && !list.opened)
+        return true;
+    if (!list.ok() || !IsOurFile(path, fs))
+        return false;
+    const std::string_view text(reinterpret_cast<const char*>(list.bytes.data()),
+                                list.bytes.size());
+    const std::string prefix = PathKey(id.name + ".");
+    for (std::size_t at = 0; at < text.size();)
+    {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view entry = text.substr(at, end - at);
+        if (FlatStem(entry).starts_with(prefix))
+            entries.emplace_back(entry);
+        at = end + 1;
+    }
+    return true;
+}
+
 // The image's backups made before each image had its folder move into its
 // folder, to be pruned there, when the folder holds none: once, as it is
 // made, and then by no save that finds a backup in it. Those named with the
-// old key stay, since they may be another image's as well.
+// old key stay, since they may be another image's as well. A folder made
+// now finds them written down; one emptied since it was made, by hand or by
+// a save killed before its first backup, reads the whole backup folder.
 void MoveFlatBackups(const ImageId& id, const BackupPlace& place, const std::string& own,
-                     std::vector<Listed>& found)
+                     bool fresh, std::vector<Listed>& found)
 {
     const std::string top = WithSlash(place.folder);
     std::vector<std::string> names;
-    if (place.fs.ListFolder(top, names) != 0)
-        return;
+    if (!fresh || !FlatEntriesOf(id, top, place.fs, names))
+    {
+        names.clear();
+        if (place.fs.ListFolder(top, names) != 0)
+            return;
+        if (fresh)
+            WriteFlatList(top, names, place.fs);
+    }
     RemoveStaleTemps(id, top, names, place.fs);
     std::vector<Listed> flat;
     Collect(id, top, names, place.fs, flat);
@@ -533,7 +657,7 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     }
     // An image's folder emptied since it was made is looked at as a new one.
     if (found.empty())
-        MoveFlatBackups(id, place, own, found);
+        MoveFlatBackups(id, place, own, fresh, found);
     NewestFirst(found);
 
     BackupName name{id.name, id.key, place.clock != nullptr ? place.clock() : Now(), 0};

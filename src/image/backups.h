@@ -14,7 +14,9 @@
 // file there that is not this user's, is not ours: it is never listed and
 // never removed. Backups made before lay in the backup folder itself: they
 // are still listed, and an image's own move into its folder when it makes
-// its first backup there.
+// its first backup there. The first save to look for them writes their
+// names down, in the folder "flat-backups" there, so that no later first
+// save reads the whole backup folder.
 //
 // Where the backup folder is on the image's disk and the image is the
 // user's, the replaced file itself becomes the backup, under a second name

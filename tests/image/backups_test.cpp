@@ -621,7 +621,9 @@ TEST_F(BackupsTest, FlatBackupsMoveIntoTheImagesFolderOnceAndAreNotListedAgain)
     const std::string key =
         ParseBackupName(fs::path(ListBackups(image, place).backups[0].path).filename().string())
             ->key;
+    // A backup folder of the older layout, which no save has looked through.
     fs::remove_all(own);
+    fs::remove_all(folder + "flat-backups");
     std::vector<std::string> expected{"v1"};
     for (int i = 0; i < kBackupsKept + 3; ++i)
     {
@@ -651,6 +653,8 @@ TEST_F(BackupsTest, FlatBackupsMoveIntoTheImagesFolderOnceAndAreNotListedAgain)
     std::vector<std::string> flat;
     for (const std::string& name : test::BackupFilesIn(folder))
     {
+        if (name.starts_with("flat-backups"))
+            continue; // what the first save wrote down of the flat backups
         if (fs::path(name).has_parent_path())
             EXPECT_EQ(fs::path(folder + name).parent_path(), fs::path(own).parent_path());
         else
@@ -668,6 +672,107 @@ TEST_F(BackupsTest, FlatBackupsMoveIntoTheImagesFolderOnceAndAreNotListedAgain)
     for (const std::string& step : counting.steps)
         EXPECT_EQ(step.find(others), std::string::npos) << step;
 }
+
+// The first save to look through the backup folder for flat backups writes
+// down what it found, and later first saves look only there. What is written
+// down, or not, must never hide an image's flat backups: those it does not
+// name are still listed, and moved wherever the folder is read instead.
+enum class Before
+{
+    Nothing,
+    ListedByAnotherImage, // another image's first save wrote the list after them
+    CopiedInAfterTheList, // the list was written before they came
+    ListOfAnotherUser,    // and the list is another user's (root only)
+    ListLeftHalfMade,     // a save killed while it wrote the list
+    FolderLeftEmpty,      // a save killed after making the image's folder
+};
+
+struct FlatListCase
+{
+    const char* name;
+    Before before;
+    bool moved; // into the image's folder, rather than left where they are
+};
+
+const FlatListCase kFlatListCases[] = {
+    {"NoListYet", Before::Nothing, true},
+    {"ListedByAnotherImage", Before::ListedByAnotherImage, true},
+    {"CopiedInAfterTheList", Before::CopiedInAfterTheList, false},
+    {"ListOfAnotherUser", Before::ListOfAnotherUser, true},
+    {"ListLeftHalfMade", Before::ListLeftHalfMade, true},
+    {"FolderLeftEmptyByAKilledSave", Before::FolderLeftEmpty, true},
+};
+
+class FlatListTest : public BackupsTest, public testing::WithParamInterface<FlatListCase>
+{
+};
+
+TEST_P(FlatListTest, NeverHidesTheImagesFlatBackups)
+{
+    const FlatListCase& c = GetParam();
+    if (c.before == Before::ListOfAnotherUser)
+    {
+#ifdef _WIN32
+        GTEST_SKIP() << test::kNoOwners;
+#else
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "making files of other owners needs root";
+#endif
+    }
+    test::WriteText(image, "now");
+    fs::create_directories(folder);
+    const std::string own = ImageBackupFolder(image, place);
+    const std::string key = fs::path(own).parent_path().filename().string().substr(9);
+    const std::string other = dir.file("other.sav");
+    test::WriteText(other, "other 0");
+    std::vector<std::string> flat;
+    const auto writeFlat = [&]
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            flat.push_back(FormatBackupName({"game.sav", key, kMoment - 100 + i, 0}));
+            test::WriteText(folder + flat.back(), "flat " + std::to_string(i));
+        }
+    };
+    if (c.before == Before::Nothing || c.before == Before::ListedByAnotherImage ||
+        c.before == Before::ListLeftHalfMade)
+        writeFlat();
+    if (c.before == Before::ListLeftHalfMade)
+        fs::create_directories(folder + "flat-backups.new");
+    else if (c.before != Before::Nothing)
+        Save("other 1", other);
+    if (c.before == Before::FolderLeftEmpty)
+        fs::create_directories(own);
+#ifndef _WIN32
+    if (c.before == Before::ListOfAnotherUser)
+    {
+        const std::string mark = folder + "flat-backups";
+        ASSERT_EQ(::chown(mark.c_str(), 2002, 2002), 0);
+        for (const auto& list : fs::directory_iterator(mark))
+        {
+            ASSERT_EQ(::chown(list.path().c_str(), 2002, 2002), 0) << list.path();
+        }
+    }
+#endif
+    if (flat.empty())
+        writeFlat();
+
+    EXPECT_EQ(Save("later").status, BackupStatus::Made);
+    EXPECT_EQ(Kept(), (std::vector<std::string>{"now", "flat 2", "flat 1", "flat 0"}));
+    for (const std::string& name : flat)
+    {
+        EXPECT_EQ(fs::exists(own + name), c.moved) << name;
+        EXPECT_EQ(fs::exists(folder + name), !c.moved) << name;
+    }
+    // Another image's backups are its own still.
+    const bool otherSaved = c.before != Before::Nothing && c.before != Before::ListLeftHalfMade;
+    EXPECT_EQ(Kept(other),
+              otherSaved ? std::vector<std::string>{"other 0"} : std::vector<std::string>{});
+    // The list is there, whole, once a save has looked.
+    EXPECT_TRUE(fs::is_directory(folder + "flat-backups"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlatListTest, testing::ValuesIn(kFlatListCases), test::CaseName());
 
 // A backup folder that is there already must be the user's alone, or the
 // backups in it are another user's to list and delete; so must the image's
