@@ -62,20 +62,27 @@ std::string PlayTime(std::int64_t frames)
            TimePart(frames, kPerSecond, true);
 }
 
+std::array<std::string, kDetailLines> DetailLines(const SlotRecord& slot)
+{
+    const BlockHeader& h = slot.header;
+    const auto written = static_cast<std::int64_t>(slot.data.size()) + kHeaderSize;
+    return {
+        "Title: " + DetailsTitle(h),
+        " Time: " + PlayTime(h.frames),
+        " Size: " + std::to_string(h.size) + " (" + std::to_string(written) + ")",
+        " Type: " + std::to_string(h.type) + " (" + TypeName(h.type) + ")",
+        " CS: " + std::to_string(h.checksum),
+    };
+}
+
 void DispStats(const SlotTable& table, Pane ind, int subind, ListBox& tar)
 {
     // -1 is no selection; nothing else out of range reaches a slot either.
     if (subind < 0 || subind >= kSlotsPerPane)
         return;
-    const SlotRecord& r = table.slot(ind, subind);
-    const BlockHeader& h = r.header;
-    const auto written = static_cast<std::int64_t>(r.data.size()) + kHeaderSize;
     tar.Clear();
-    tar.AddItem("Title: " + DetailsTitle(h));
-    tar.AddItem(" Time: " + PlayTime(h.frames));
-    tar.AddItem(" Size: " + std::to_string(h.size) + " (" + std::to_string(written) + ")");
-    tar.AddItem(" Type: " + std::to_string(h.type) + " (" + TypeName(h.type) + ")");
-    tar.AddItem(" CS: " + std::to_string(h.checksum));
+    for (const std::string& line : DetailLines(table.slot(ind, subind)))
+        tar.AddItem(line);
 }
 
 void ShowSelectedDetails(const SlotTable& table, Pane pane, const ListBox& entries,

@@ -4,6 +4,7 @@
 #include "display/controls.h"
 #include "image/slot_table.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,9 @@ std::string PadZeros(std::int64_t value, int width);
 
 // hh:mm:ss of a frame count at 60 frames a second; hours are never cut.
 std::string PlayTime(std::int64_t frames);
+
+// The five detail lines of one slot's entry.
+std::array<std::string, kDetailLines> DetailLines(const SlotRecord& slot);
 
 // Fills tar with the details of slot subind; does nothing for -1.
 void DispStats(const SlotTable& table, Pane ind, int subind, ListBox& tar);

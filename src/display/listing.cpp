@@ -38,15 +38,24 @@ std::string DestStatsText(const SlotTable& table)
            "Free Slots=" + std::to_string(s.freeSlots) + "/" + std::to_string(kMaxEntries);
 }
 
+std::vector<std::string> ListingLines(const PaneSlots& slots)
+{
+    // The count stops at the first empty slot and never goes past slot 39.
+    const int entries = CountSlots(slots);
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(entries));
+    for (int k = 0; k < entries; ++k)
+        lines.push_back(TitleText(slots[static_cast<std::size_t>(k)].header));
+    return lines;
+}
+
 void refreshlisting(const SlotTable& table, Pane slotnum, ListBox& con, Label& ldeststats)
 {
     if (slotnum == Pane::Destination)
         ldeststats.SetCaption(DestStatsText(table));
     con.Clear();
-    // The count stops at the first empty slot and never goes past slot 39.
-    const int entries = CountSlots(table, slotnum);
-    for (int k = 0; k < entries; ++k)
-        con.AddItem(TitleText(table.slot(slotnum, k).header));
+    for (const std::string& line : ListingLines(table.pane(slotnum)))
+        con.AddItem(line);
 }
 
 } // namespace tarnwick

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnwick
 {
@@ -35,6 +36,10 @@ DestStats ComputeDestStats(const SlotTable& table);
 
 // The three statistics lines, joined by CR LF.
 std::string DestStatsText(const SlotTable& table);
+
+// The entry list's lines of a pane: line k is slot k's title, up to the
+// first empty slot.
+std::vector<std::string> ListingLines(const PaneSlots& slots);
 
 // Rebuilds con from the pane; for the destination also rewrites ldeststats.
 void refreshlisting(const SlotTable& table, Pane slotnum, ListBox& con, Label& ldeststats);
