@@ -75,21 +75,4 @@ std::array<std::string, kDetailLines> DetailLines(const SlotRecord& slot)
     };
 }
 
-void DispStats(const SlotTable& table, Pane ind, int subind, ListBox& tar)
-{
-    // -1 is no selection; nothing else out of range reaches a slot either.
-    if (subind < 0 || subind >= kSlotsPerPane)
-        return;
-    tar.Clear();
-    for (const std::string& line : DetailLines(table.slot(ind, subind)))
-        tar.AddItem(line);
-}
-
-void ShowSelectedDetails(const SlotTable& table, Pane pane, const ListBox& entries,
-                         ListBox& details)
-{
-    details.Clear();
-    DispStats(table, pane, entries.ListIndex(), details);
-}
-
 } // namespace tarnwick

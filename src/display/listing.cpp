@@ -49,13 +49,4 @@ std::vector<std::string> ListingLines(const PaneSlots& slots)
     return lines;
 }
 
-void refreshlisting(const SlotTable& table, Pane slotnum, ListBox& con, Label& ldeststats)
-{
-    if (slotnum == Pane::Destination)
-        ldeststats.SetCaption(DestStatsText(table));
-    con.Clear();
-    for (const std::string& line : ListingLines(table.pane(slotnum)))
-        con.AddItem(line);
-}
-
 } // namespace tarnwick

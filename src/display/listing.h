@@ -1,7 +1,6 @@
 // Pane listing and destination statistics.
 #pragma once
 
-#include "display/controls.h"
 #include "image/slot_table.h"
 
 #include <cstdint>
@@ -40,8 +39,5 @@ std::string DestStatsText(const SlotTable& table);
 // The entry list's lines of a pane: line k is slot k's title, up to the
 // first empty slot.
 std::vector<std::string> ListingLines(const PaneSlots& slots);
-
-// Rebuilds con from the pane; for the destination also rewrites ldeststats.
-void refreshlisting(const SlotTable& table, Pane slotnum, ListBox& con, Label& ldeststats);
 
 } // namespace tarnwick

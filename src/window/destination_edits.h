@@ -1,10 +1,10 @@
 // The four destination edits behind ">>", "Del", "up" and "down".
 #pragma once
 
-#include "display/controls.h"
 #include "display/messages.h"
 #include "edit/pane_edits.h"
 #include "image/slot_table.h"
+#include "window/controls.h"
 
 #include <string>
 #include <utility>
@@ -37,8 +37,6 @@ void CopyEntry(SlotTable& table, EditControls& c);
 void DeleteEntry(SlotTable& table, EditControls& c);
 void MoveUp(SlotTable& table, EditControls& c);
 void MoveDown(SlotTable& table, EditControls& c);
-// Takes the selected destination entry to line target, as a drag does.
-void MoveTo(SlotTable& table, EditControls& c, int target);
 // Takes the selected destination entries to the gap before line gap (the
 // line count for the end), as a drag of several does.
 void MoveToGap(SlotTable& table, EditControls& c, int gap);

@@ -1,6 +1,6 @@
-#include "edit/edits.h"
+#include "window/destination_edits.h"
 
-#include "display/listing.h"
+#include "window/pane_lists.h"
 
 #include <algorithm>
 #include <functional>
@@ -193,16 +193,6 @@ bool CanMoveDown(const ListBox& slist2)
     const std::vector<int> lines = slist2.SelectedIndices();
     const int n = slist2.ListCount();
     return !lines.empty() && lines.front() != n - static_cast<int>(lines.size());
-}
-
-void MoveTo(SlotTable& table, EditControls& c, int target)
-{
-    const int k = c.slist2.ListIndex();
-    if (k == target || !InStep(table, kDest, c.slist2) ||
-        !MoveEntryTo(table.pane(kDest), k, target))
-        return;
-    RefreshDestination(table, c);
-    c.slist2.SetListIndex(target);
 }
 
 } // namespace tarnwick
