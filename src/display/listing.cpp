@@ -13,12 +13,6 @@ constexpr std::int64_t kImageBytes = 65536;
 
 } // namespace
 
-std::string TitleText(const BlockHeader& header)
-{
-    const auto end = std::find(header.title.begin(), header.title.end(), std::uint8_t{0});
-    return std::string(header.title.begin(), end);
-}
-
 DestStats ComputeDestStats(const SlotTable& table)
 {
     DestStats s;

@@ -1,6 +1,7 @@
 // Pane listing and destination statistics.
 #pragma once
 
+#include "image/compare.h"
 #include "image/slot_table.h"
 
 #include <cstdint>
@@ -19,8 +20,8 @@ constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-// A title as listed: its bytes up to the first NUL.
-std::string TitleText(const BlockHeader& header);
+// How a front end shows an entry's title in its messages.
+using TitleForm = std::string (*)(const BlockHeader& header);
 
 // The figures behind the destination statistics.
 struct DestStats

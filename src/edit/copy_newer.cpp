@@ -1,7 +1,7 @@
 #include "edit/copy_newer.h"
 
-#include "display/listing.h"
 #include "edit/pane_edits.h"
+#include "image/compare.h"
 #include "image/save_image.h"
 
 namespace tarnwick

@@ -1,7 +1,5 @@
 #include "edit/history.h"
 
-#include "display/messages.h"
-
 #include <algorithm>
 
 namespace tarnwick
@@ -123,25 +121,6 @@ bool SameEntries(const PaneSlots& a, const PaneSlots& b)
             return false;
     }
     return std::equal(a.begin(), a.begin() + n, b.begin(), b.begin() + n);
-}
-
-std::string StepLabel(std::string_view command, const BlockHeader* entry, std::size_t count)
-{
-    std::string label(command);
-    if (count == 1 && entry != nullptr)
-        label.append(1, ' ').append(Quoted(WindowTitle(*entry)));
-    else if (count > 1)
-        label.append(1, ' ').append(std::to_string(count)).append(" entries");
-    return label;
-}
-
-std::string StepLabel(std::string_view command, const PaneSlots& slots,
-                      const std::vector<int>& lines)
-{
-    const bool one = lines.size() == 1 && lines.front() >= 0 && lines.front() < kSlotsPerPane;
-    return StepLabel(command,
-                     one ? &slots[static_cast<std::size_t>(lines.front())].header : nullptr,
-                     lines.size());
 }
 
 } // namespace tarnwick

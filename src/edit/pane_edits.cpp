@@ -1,6 +1,6 @@
 #include "edit/pane_edits.h"
 
-#include "display/listing.h"
+#include "image/compare.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,16 +11,6 @@ namespace tarnwick
 
 namespace
 {
-
-SlotRecord& At(PaneSlots& slots, int index)
-{
-    return slots[static_cast<std::size_t>(index)];
-}
-
-const SlotRecord& After(const PaneSlots& slots, int index)
-{
-    return slots[static_cast<std::size_t>(index)];
-}
 
 bool IsEntry(const PaneSlots& slots, int k)
 {
@@ -195,7 +185,7 @@ std::vector<int> FindEntries(const PaneSlots& before, const std::vector<int>& li
         int best = -1;
         for (int k = 0; k < n; ++k)
         {
-            if (!taken[static_cast<std::size_t>(k)] && matches(After(after, k)) &&
+            if (!taken[static_cast<std::size_t>(k)] && matches(At(after, k)) &&
                 (best < 0 || std::abs(k - line) < std::abs(best - line)))
                 best = k;
         }

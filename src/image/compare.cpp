@@ -17,12 +17,12 @@ std::string_view ListedTitle(const BlockHeader& header)
     return {bytes, static_cast<std::size_t>(end - header.title.begin())};
 }
 
-const SlotRecord& At(const PaneSlots& slots, int k)
-{
-    return slots[static_cast<std::size_t>(k)];
-}
-
 } // namespace
+
+std::string TitleText(const BlockHeader& header)
+{
+    return std::string(ListedTitle(header));
+}
 
 bool SameSave(const SlotRecord& a, const SlotRecord& b)
 {

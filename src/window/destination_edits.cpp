@@ -83,44 +83,6 @@ void MoveSelected(SlotTable& table, EditControls& c,
 
 } // namespace
 
-std::string CopiesRefusedMessage(const PaneSlots& source,
-                                 const std::vector<std::pair<int, CopyRefusal>>& refused)
-{
-    std::vector<std::pair<CopyRefusal, std::vector<std::string>>> groups;
-    for (const auto& [s, refusal] : refused)
-    {
-        auto group =
-            std::find_if(groups.begin(), groups.end(),
-                         [refusal = refusal](const auto& g) { return g.first == refusal; });
-        if (group == groups.end())
-            group = groups.insert(groups.end(), {refusal, {}});
-        group->second.push_back(Quoted(WindowTitle(source[static_cast<std::size_t>(s)].header)));
-    }
-    std::string text;
-    for (const auto& [refusal, titles] : groups)
-    {
-        if (!text.empty())
-            text += "\r\n";
-        text += JoinedWithAnd(titles) + (titles.size() == 1 ? " was" : " were") + " not copied. " +
-                CopyRefusalMessage(refusal);
-    }
-    return text;
-}
-
-const char* CopyRefusalMessage(CopyRefusal refusal)
-{
-    switch (refusal)
-    {
-    case CopyRefusal::Limit:
-        return kLimitMessage;
-    case CopyRefusal::Cfg:
-        return kCfgMessage;
-    case CopyRefusal::None:
-        break;
-    }
-    return nullptr;
-}
-
 void CopyEntry(SlotTable& table, EditControls& c)
 {
     const SlotSet set = SetOf(c.slist1);

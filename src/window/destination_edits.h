@@ -23,13 +23,6 @@ struct EditControls
     MessageBox& messages;
 };
 
-// The message box text of a refusal; nullptr for None.
-const char* CopyRefusalMessage(CopyRefusal refusal);
-// One message for the lines of a copy of several that were refused: their
-// titles, grouped by the refusal's text.
-std::string CopiesRefusedMessage(const PaneSlots& source,
-                                 const std::vector<std::pair<int, CopyRefusal>>& refused);
-
 // Each acts on every selected line: ">>" copies the source's in their
 // order, the others delete or move the destination's, which stay selected
 // where they went.
