@@ -33,7 +33,7 @@ std::string CopiesRefusedMessage(const PaneSlots& source,
                          [refusal = refusal](const auto& g) { return g.first == refusal; });
         if (group == groups.end())
             group = groups.insert(groups.end(), {refusal, {}});
-        group->second.push_back(Quoted(WindowTitle(source[static_cast<std::size_t>(s)].header)));
+        group->second.push_back(Quoted(WindowTitle(At(source, s).header)));
     }
     std::string text;
     for (const auto& [refusal, titles] : groups)
@@ -60,9 +60,7 @@ std::string StepLabel(std::string_view command, const PaneSlots& slots,
                       const std::vector<int>& lines)
 {
     const bool one = lines.size() == 1 && lines.front() >= 0 && lines.front() < kSlotsPerPane;
-    return StepLabel(command,
-                     one ? &slots[static_cast<std::size_t>(lines.front())].header : nullptr,
-                     lines.size());
+    return StepLabel(command, one ? &At(slots, lines.front()).header : nullptr, lines.size());
 }
 
 std::string RepeatText(const PaneSlots& dest, const Repeat& repeat, TitleForm title)
@@ -100,7 +98,7 @@ std::string TitlesOf(const PaneSlots& slots, const std::vector<int>& lines, Titl
 {
     std::vector<std::string> names;
     for (const int k : lines)
-        names.push_back(Quoted(title(slots[static_cast<std::size_t>(k)].header)));
+        names.push_back(Quoted(title(At(slots, k).header)));
     return JoinedWithAnd(names);
 }
 
@@ -280,9 +278,8 @@ std::string CopyNewerMessage(const CopyNewerResult& r, const PaneSlots& source, 
     {
         std::vector<std::string> refused;
         for (const NewerRefused& x : r.refused)
-            refused.push_back(
-                Quoted(title(source[static_cast<std::size_t>(x.entry.source)].header)) + " (" +
-                NewerRefusalText(x.refusal) + ")");
+            refused.push_back(Quoted(title(At(source, x.entry.source).header)) + " (" +
+                              NewerRefusalText(x.refusal) + ")");
         parts.push_back("Not copied: " + JoinedWithAnd(refused) + ".");
     }
     if (!r.differing.empty())
@@ -359,7 +356,7 @@ std::string ChangesText(const EntryChanges& c, const PaneSlots& older, const Pan
         parts.push_back("removed " + TitlesOf(older, c.removed, title));
     for (const EntryStanding& s : c.changed)
     {
-        const std::string name = Quoted(title(newer[static_cast<std::size_t>(s.here)].header));
+        const std::string name = Quoted(title(At(newer, s.here).header));
         if (s.frames > 0)
             parts.push_back(name + " played " + PlayTimeDifference(s.frames) + " more");
         else if (s.frames < 0)
@@ -404,7 +401,7 @@ std::string BackupAgainstLaterText(const StepChanges& step, const PaneSlots* old
         parts.push_back("holds " + TitlesOf(*older, c.removed, title) + ", removed later");
     for (const EntryStanding& s : c.changed)
     {
-        const std::string name = Quoted(title((*newer)[static_cast<std::size_t>(s.here)].header));
+        const std::string name = Quoted(title(At(*newer, s.here).header));
         if (s.frames == 0)
             parts.push_back(name + " has other bytes at the same play time");
         else

@@ -39,7 +39,7 @@ std::vector<std::string> ListingLines(const PaneSlots& slots)
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(entries));
     for (int k = 0; k < entries; ++k)
-        lines.push_back(TitleText(slots[static_cast<std::size_t>(k)].header));
+        lines.push_back(TitleText(At(slots, k).header));
     return lines;
 }
 

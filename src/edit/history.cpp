@@ -26,8 +26,8 @@ void EditHistory::Record(PaneSlots before, const PaneSlots& now, std::string lab
     Step step{std::move(label), {}};
     for (int i = 0; i < kSlotsPerPane; ++i)
     {
-        SlotRecord& was = before[static_cast<std::size_t>(i)];
-        if (!(was == now[static_cast<std::size_t>(i)]))
+        SlotRecord& was = At(before, i);
+        if (!(was == At(now, i)))
             step.slots.push_back({i, std::move(was)});
     }
     current_ = now;

@@ -84,7 +84,7 @@ CopiesResult AppendCopies(PaneSlots& dest, const PaneSlots& source, const SlotSe
     {
         if (!set.test(static_cast<std::size_t>(s)))
             continue;
-        if (const CopyRefusal refusal = AppendCopy(dest, source[static_cast<std::size_t>(s)]);
+        if (const CopyRefusal refusal = AppendCopy(dest, At(source, s));
             refusal != CopyRefusal::None)
             result.refused.emplace_back(s, refusal);
         else
@@ -200,7 +200,7 @@ std::vector<int> FindEntries(const PaneSlots& before, const std::vector<int>& li
             const int line = lines[i];
             if (found[i] >= 0 || line < 0 || line >= CountSlots(before))
                 continue;
-            const SlotRecord& entry = before[static_cast<std::size_t>(line)];
+            const SlotRecord& entry = At(before, line);
             const int k = pass == 0
                               ? nearest(line, [&](const SlotRecord& e) { return e == entry; })
                               : nearest(line,
