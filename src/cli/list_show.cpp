@@ -57,7 +57,7 @@ void PrintListing(const Context& ctx, const PaneSlots& slots)
 {
     std::vector<std::string> shown;
     std::size_t titleWidth = 0;
-    for (const std::string& line : ListingLines(slots))
+    for (const std::string_view line : ListingLines(slots))
     {
         shown.push_back(ShownText(line));
         titleWidth = std::max(titleWidth, Width(shown.back()));

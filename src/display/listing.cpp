@@ -32,14 +32,14 @@ std::string DestStatsText(const SlotTable& table)
            "Free Slots=" + std::to_string(s.freeSlots) + "/" + std::to_string(kMaxEntries);
 }
 
-std::vector<std::string> ListingLines(const PaneSlots& slots)
+std::vector<std::string_view> ListingLines(const PaneSlots& slots)
 {
     // The count stops at the first empty slot and never goes past slot 39.
     const int entries = CountSlots(slots);
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     lines.reserve(static_cast<std::size_t>(entries));
     for (int k = 0; k < entries; ++k)
-        lines.push_back(TitleText(At(slots, k).header));
+        lines.push_back(ListedTitle(At(slots, k).header));
     return lines;
 }
 

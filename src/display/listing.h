@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick
@@ -38,7 +39,8 @@ DestStats ComputeDestStats(const SlotTable& table);
 std::string DestStatsText(const SlotTable& table);
 
 // The entry list's lines of a pane: line k is slot k's title, up to the
-// first empty slot.
-std::vector<std::string> ListingLines(const PaneSlots& slots);
+// first empty slot. The lines are the titles' own bytes, so they hold while
+// slots is left as it is.
+std::vector<std::string_view> ListingLines(const PaneSlots& slots);
 
 } // namespace tarnwick

@@ -7,17 +7,12 @@
 namespace tarnwick
 {
 
-namespace
-{
-
 std::string_view ListedTitle(const BlockHeader& header)
 {
     const auto* bytes = reinterpret_cast<const char*>(header.title.data());
     const auto end = std::find(header.title.begin(), header.title.end(), 0);
     return {bytes, static_cast<std::size_t>(end - header.title.begin())};
 }
-
-} // namespace
 
 std::string TitleText(const BlockHeader& header)
 {

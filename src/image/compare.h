@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick
 {
 
 // A title as listed: its bytes up to the first NUL.
+std::string_view ListedTitle(const BlockHeader& header);
 std::string TitleText(const BlockHeader& header);
 
 // Two entries are the same save when their titles (up to the first NUL) and

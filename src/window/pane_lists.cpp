@@ -11,7 +11,7 @@ void refreshlisting(const SlotTable& table, Pane slotnum, ListBox& con, Label& l
     if (slotnum == Pane::Destination)
         ldeststats.SetCaption(DestStatsText(table));
     con.Clear();
-    for (const std::string& line : ListingLines(table.pane(slotnum)))
+    for (const std::string_view line : ListingLines(table.pane(slotnum)))
         con.AddItem(line);
 }
 
