@@ -142,6 +142,7 @@ class DetailLine : public testing::TestWithParam<LineCase>
 TEST_P(DetailLine, Shows)
 {
     const auto lines = DetailLines(GetParam().record);
+    ASSERT_EQ(lines.size(), 5U);
     EXPECT_EQ(lines[static_cast<std::size_t>(GetParam().line)], GetParam().expected);
 }
 
