@@ -2,14 +2,15 @@
 // same run: what the operating system alone takes for the same work.
 #include "display/listing.h"
 #include "edit/copy_newer.h"
-#include "edit/edits.h"
 #include "edit/merge.h"
 #include "image/compare.h"
 #include "image/safe_save.h"
 #include "io/write_lock.h"
 #include "support/doubles.h"
 #include "support/temp_dir.h"
+#include "window/destination_edits.h"
 #include "window/file_commands.h"
+#include "window/pane_lists.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 # The core's floors, each a library of its own: io, then image on it,
 # settings on image (its writes go through the image floor's one locked
-# replace), display on those, edit on top. A floor sees its own headers and
+# replace), edit on image, and display, the words, on top. A floor sees its own headers and
 # those of the floors it links, and no others: each floor's folder is reached
 # through a link of its own in the build tree, so an include of a floor above
 # is not found and the build fails.

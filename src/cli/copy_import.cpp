@@ -4,7 +4,7 @@
 #include "cli/images.h"
 #include "cli/texts.h"
 #include "display/messages.h"
-#include "edit/edits.h"
+#include "edit/pane_edits.h"
 #include "edit/repeats.h"
 #include "image/block_file.h"
 #include "image/save_image.h"

@@ -2,7 +2,6 @@
 #include "cli/command.h"
 #include "cli/images.h"
 #include "cli/json_images.h"
-#include "cli/line_list.h"
 #include "cli/listing_json.h"
 #include "display/details.h"
 #include "display/listing.h"
@@ -56,15 +55,9 @@ std::vector<std::string> CaptionLines(const std::string& caption)
 
 void PrintListing(const Context& ctx, const PaneSlots& slots)
 {
-    SlotTable table;
-    table.pane(Pane::Destination) = slots;
-    LineList titles;
-    CaptionLabel stats;
-    refreshlisting(table, Pane::Destination, titles, stats);
-
     std::vector<std::string> shown;
     std::size_t titleWidth = 0;
-    for (const std::string& line : titles.lines)
+    for (const std::string_view line : ListingLines(slots))
     {
         shown.push_back(ShownText(line));
         titleWidth = std::max(titleWidth, Width(shown.back()));
@@ -77,7 +70,9 @@ void PrintListing(const Context& ctx, const PaneSlots& slots)
                 << PadRight(shown[k], titleWidth) << "  " << PadRight(TypeName(h.type), 10) << "  "
                 << PadLeft(std::to_string(h.size), 6) << "  " << PlayTime(h.frames) << '\n';
     }
-    for (const std::string& line : CaptionLines(stats.caption))
+    SlotTable table;
+    table.pane(Pane::Destination) = slots;
+    for (const std::string& line : CaptionLines(DestStatsText(table)))
         ctx.out << line << '\n';
 }
 
@@ -169,11 +164,7 @@ Run SetupShow(Options& sub)
             ctx.out << text << '\n';
             return kDone;
         }
-        SlotTable table;
-        table.pane(Pane::Destination) = named->image.slots;
-        LineList details;
-        DispStats(table, Pane::Destination, named->k, details);
-        for (const std::string& line : details.lines)
+        for (const std::string& line : DetailLines(named->slot()))
             ctx.out << ShownText(line) << '\n';
         return kDone;
     };

@@ -62,27 +62,17 @@ std::string PlayTime(std::int64_t frames)
            TimePart(frames, kPerSecond, true);
 }
 
-void DispStats(const SlotTable& table, Pane ind, int subind, ListBox& tar)
+std::array<std::string, kDetailLines> DetailLines(const SlotRecord& slot)
 {
-    // -1 is no selection; nothing else out of range reaches a slot either.
-    if (subind < 0 || subind >= kSlotsPerPane)
-        return;
-    const SlotRecord& r = table.slot(ind, subind);
-    const BlockHeader& h = r.header;
-    const auto written = static_cast<std::int64_t>(r.data.size()) + kHeaderSize;
-    tar.Clear();
-    tar.AddItem("Title: " + DetailsTitle(h));
-    tar.AddItem(" Time: " + PlayTime(h.frames));
-    tar.AddItem(" Size: " + std::to_string(h.size) + " (" + std::to_string(written) + ")");
-    tar.AddItem(" Type: " + std::to_string(h.type) + " (" + TypeName(h.type) + ")");
-    tar.AddItem(" CS: " + std::to_string(h.checksum));
-}
-
-void ShowSelectedDetails(const SlotTable& table, Pane pane, const ListBox& entries,
-                         ListBox& details)
-{
-    details.Clear();
-    DispStats(table, pane, entries.ListIndex(), details);
+    const BlockHeader& h = slot.header;
+    const auto written = static_cast<std::int64_t>(slot.data.size()) + kHeaderSize;
+    return {
+        "Title: " + DetailsTitle(h),
+        " Time: " + PlayTime(h.frames),
+        " Size: " + std::to_string(h.size) + " (" + std::to_string(written) + ")",
+        " Type: " + std::to_string(h.type) + " (" + TypeName(h.type) + ")",
+        " CS: " + std::to_string(h.checksum),
+    };
 }
 
 } // namespace tarnwick

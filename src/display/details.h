@@ -1,16 +1,16 @@
 // The five detail lines of one entry.
 #pragma once
 
-#include "display/controls.h"
 #include "image/slot_table.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace tarnwick
 {
 
-// How many lines DispStats shows of an entry.
+// How many detail lines an entry has.
 inline constexpr int kDetailLines = 5;
 
 // The name of a block type as the details show it; "Unknown" outside 0 to 2.
@@ -21,11 +21,7 @@ std::string PadZeros(std::int64_t value, int width);
 // hh:mm:ss of a frame count at 60 frames a second; hours are never cut.
 std::string PlayTime(std::int64_t frames);
 
-// Fills tar with the details of slot subind; does nothing for -1.
-void DispStats(const SlotTable& table, Pane ind, int subind, ListBox& tar);
-
-// The Click of an entry list: clear the details list, then show the selection.
-void ShowSelectedDetails(const SlotTable& table, Pane pane, const ListBox& entries,
-                         ListBox& details);
+// The five detail lines of one slot's entry.
+std::array<std::string, kDetailLines> DetailLines(const SlotRecord& slot);
 
 } // namespace tarnwick

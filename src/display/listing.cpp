@@ -13,12 +13,6 @@ constexpr std::int64_t kImageBytes = 65536;
 
 } // namespace
 
-std::string TitleText(const BlockHeader& header)
-{
-    const auto end = std::find(header.title.begin(), header.title.end(), std::uint8_t{0});
-    return std::string(header.title.begin(), end);
-}
-
 DestStats ComputeDestStats(const SlotTable& table)
 {
     DestStats s;
@@ -38,15 +32,15 @@ std::string DestStatsText(const SlotTable& table)
            "Free Slots=" + std::to_string(s.freeSlots) + "/" + std::to_string(kMaxEntries);
 }
 
-void refreshlisting(const SlotTable& table, Pane slotnum, ListBox& con, Label& ldeststats)
+std::vector<std::string_view> ListingLines(const PaneSlots& slots)
 {
-    if (slotnum == Pane::Destination)
-        ldeststats.SetCaption(DestStatsText(table));
-    con.Clear();
     // The count stops at the first empty slot and never goes past slot 39.
-    const int entries = CountSlots(table, slotnum);
+    const int entries = CountSlots(slots);
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(entries));
     for (int k = 0; k < entries; ++k)
-        con.AddItem(TitleText(table.slot(slotnum, k).header));
+        lines.push_back(ListedTitle(At(slots, k).header));
+    return lines;
 }
 
 } // namespace tarnwick

@@ -1,11 +1,13 @@
 // Pane listing and destination statistics.
 #pragma once
 
-#include "display/controls.h"
+#include "image/compare.h"
 #include "image/slot_table.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarnwick
 {
@@ -19,8 +21,8 @@ constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-// A title as listed: its bytes up to the first NUL.
-std::string TitleText(const BlockHeader& header);
+// How a front end shows an entry's title in its messages.
+using TitleForm = std::string (*)(const BlockHeader& header);
 
 // The figures behind the destination statistics.
 struct DestStats
@@ -36,7 +38,9 @@ DestStats ComputeDestStats(const SlotTable& table);
 // The three statistics lines, joined by CR LF.
 std::string DestStatsText(const SlotTable& table);
 
-// Rebuilds con from the pane; for the destination also rewrites ldeststats.
-void refreshlisting(const SlotTable& table, Pane slotnum, ListBox& con, Label& ldeststats);
+// The entry list's lines of a pane: line k is slot k's title, up to the
+// first empty slot. The lines are the titles' own bytes, so they hold while
+// slots is left as it is.
+std::vector<std::string_view> ListingLines(const PaneSlots& slots);
 
 } // namespace tarnwick

@@ -1,7 +1,7 @@
 #include "edit/copy_newer.h"
 
-#include "display/listing.h"
 #include "edit/pane_edits.h"
+#include "image/compare.h"
 #include "image/save_image.h"
 
 namespace tarnwick
@@ -21,7 +21,7 @@ CopyNewerResult CopyNewer(const PaneSlots& source, PaneSlots& dest, NewerScope s
                             (s.standing == Standing::NewerHere && scope == NewerScope::NewAndNewer);
         if (!wanted)
             continue;
-        const SlotRecord& entry = source[static_cast<std::size_t>(s.here)];
+        const SlotRecord& entry = At(source, s.here);
         const bool replaces = s.standing == Standing::NewerHere;
         const int count = CountSlots(dest);
         // A replacement adds no entry: only its title is judged.
@@ -35,7 +35,7 @@ CopyNewerResult CopyNewer(const PaneSlots& source, PaneSlots& dest, NewerScope s
             continue;
         }
         const std::int32_t bytesBefore = WrittenBlockBytes(dest);
-        SlotRecord& target = dest[static_cast<std::size_t>(copy.dest)];
+        SlotRecord& target = At(dest, copy.dest);
         SlotRecord before = target;
         target = entry;
         // A destination that no longer fits in an image could not be saved;

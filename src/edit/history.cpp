@@ -1,7 +1,5 @@
 #include "edit/history.h"
 
-#include "display/messages.h"
-
 #include <algorithm>
 
 namespace tarnwick
@@ -28,8 +26,8 @@ void EditHistory::Record(PaneSlots before, const PaneSlots& now, std::string lab
     Step step{std::move(label), {}};
     for (int i = 0; i < kSlotsPerPane; ++i)
     {
-        SlotRecord& was = before[static_cast<std::size_t>(i)];
-        if (!(was == now[static_cast<std::size_t>(i)]))
+        SlotRecord& was = At(before, i);
+        if (!(was == At(now, i)))
             step.slots.push_back({i, std::move(was)});
     }
     current_ = now;
@@ -123,25 +121,6 @@ bool SameEntries(const PaneSlots& a, const PaneSlots& b)
             return false;
     }
     return std::equal(a.begin(), a.begin() + n, b.begin(), b.begin() + n);
-}
-
-std::string StepLabel(std::string_view command, const BlockHeader* entry, std::size_t count)
-{
-    std::string label(command);
-    if (count == 1 && entry != nullptr)
-        label.append(1, ' ').append(Quoted(WindowTitle(*entry)));
-    else if (count > 1)
-        label.append(1, ' ').append(std::to_string(count)).append(" entries");
-    return label;
-}
-
-std::string StepLabel(std::string_view command, const PaneSlots& slots,
-                      const std::vector<int>& lines)
-{
-    const bool one = lines.size() == 1 && lines.front() >= 0 && lines.front() < kSlotsPerPane;
-    return StepLabel(command,
-                     one ? &slots[static_cast<std::size_t>(lines.front())].header : nullptr,
-                     lines.size());
 }
 
 } // namespace tarnwick

@@ -86,12 +86,4 @@ class EditHistory
 // what a save of either would write. The slots after them do not count.
 bool SameEntries(const PaneSlots& a, const PaneSlots& b);
 
-// A step's label: the command, then the entry's title in quotes for one
-// line, or how many entries for several ("Delete "Sky Harbor"", "Copy 3
-// entries").
-std::string StepLabel(std::string_view command, const PaneSlots& slots,
-                      const std::vector<int>& lines);
-// The same for count entries, entry the header of the one when count is 1.
-std::string StepLabel(std::string_view command, const BlockHeader* entry, std::size_t count);
-
 } // namespace tarnwick

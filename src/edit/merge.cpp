@@ -11,11 +11,6 @@ namespace tarnwick
 namespace
 {
 
-const SlotRecord& At(const PaneSlots& slots, int k)
-{
-    return slots[static_cast<std::size_t>(k)];
-}
-
 // Which entry of one list each entry of the other is matched with.
 std::vector<int> Inverse(const std::vector<int>& partner, int count)
 {

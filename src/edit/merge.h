@@ -2,7 +2,6 @@
 // applied to the file as another writer (the emulator) has left it since.
 #pragma once
 
-#include "image/compare.h"
 #include "image/slot_table.h"
 
 #include <cstdint>
@@ -11,6 +10,39 @@
 
 namespace tarnwick
 {
+
+enum class MergeStatus
+{
+    Merged,
+    TooMany,    // the result would hold more than 40 entries
+    TooLarge,   // the result would not fit in an image
+    NotAnImage, // the file is no longer an image: empty, or no magic
+    CannotRead, // the file could not be read (error says why)
+};
+
+struct MergeResult
+{
+    MergeStatus status = MergeStatus::Merged;
+    PaneSlots slots{}; // the result, for Merged; slot 40 empty
+    int entries = 0;   // how many the result holds, also when refused
+    std::int32_t blockBytes = 0;
+    int error = 0; // errno, for CannotRead
+
+    // What became of the window's edits, as entries of the result or of
+    // what the window held.
+    std::vector<SlotRecord> added;   // entries the window added
+    std::vector<SlotRecord> removed; // entries the window deleted, gone from the file too
+    std::vector<SlotRecord> changed; // the window's copy of an entry the file had left alone
+    // An entry the window deleted that the file changed since: the file's
+    // copy stays.
+    std::vector<SlotRecord> keptChanged;
+    // An entry both changed: the file's copy stays, the window's is not
+    // taken.
+    std::vector<SlotRecord> notTaken;
+    // An entry the window changed that the file no longer holds: the
+    // window's copy stays.
+    std::vector<SlotRecord> keptRemoved;
+};
 
 // loaded is what the window read, edited what it holds now, now the file's
 // entries as they are. The result holds the file's entries with the

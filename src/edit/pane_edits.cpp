@@ -1,6 +1,6 @@
 #include "edit/pane_edits.h"
 
-#include "display/listing.h"
+#include "image/compare.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,16 +11,6 @@ namespace tarnwick
 
 namespace
 {
-
-SlotRecord& At(PaneSlots& slots, int index)
-{
-    return slots[static_cast<std::size_t>(index)];
-}
-
-const SlotRecord& After(const PaneSlots& slots, int index)
-{
-    return slots[static_cast<std::size_t>(index)];
-}
 
 bool IsEntry(const PaneSlots& slots, int k)
 {
@@ -94,7 +84,7 @@ CopiesResult AppendCopies(PaneSlots& dest, const PaneSlots& source, const SlotSe
     {
         if (!set.test(static_cast<std::size_t>(s)))
             continue;
-        if (const CopyRefusal refusal = AppendCopy(dest, source[static_cast<std::size_t>(s)]);
+        if (const CopyRefusal refusal = AppendCopy(dest, At(source, s));
             refusal != CopyRefusal::None)
             result.refused.emplace_back(s, refusal);
         else
@@ -195,7 +185,7 @@ std::vector<int> FindEntries(const PaneSlots& before, const std::vector<int>& li
         int best = -1;
         for (int k = 0; k < n; ++k)
         {
-            if (!taken[static_cast<std::size_t>(k)] && matches(After(after, k)) &&
+            if (!taken[static_cast<std::size_t>(k)] && matches(At(after, k)) &&
                 (best < 0 || std::abs(k - line) < std::abs(best - line)))
                 best = k;
         }
@@ -210,7 +200,7 @@ std::vector<int> FindEntries(const PaneSlots& before, const std::vector<int>& li
             const int line = lines[i];
             if (found[i] >= 0 || line < 0 || line >= CountSlots(before))
                 continue;
-            const SlotRecord& entry = before[static_cast<std::size_t>(line)];
+            const SlotRecord& entry = At(before, line);
             const int k = pass == 0
                               ? nearest(line, [&](const SlotRecord& e) { return e == entry; })
                               : nearest(line,

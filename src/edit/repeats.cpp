@@ -6,16 +6,6 @@
 namespace tarnwick
 {
 
-namespace
-{
-
-const SlotRecord& At(const PaneSlots& slots, int k)
-{
-    return slots[static_cast<std::size_t>(k)];
-}
-
-} // namespace
-
 std::vector<int> LinesOfSaveIn(const PaneSlots& pane, const SlotRecord& entry)
 {
     std::vector<int> lines;
@@ -57,36 +47,8 @@ bool ReplaceHeld(PaneSlots& dest, const Repeat& repeat)
     if (repeat.held < 0 || repeat.line <= repeat.held || repeat.line >= count ||
         !SameSave(At(dest, repeat.line), At(dest, repeat.held)))
         return false;
-    dest[static_cast<std::size_t>(repeat.held)] = At(dest, repeat.line);
+    At(dest, repeat.held) = At(dest, repeat.line);
     return RemoveEntry(dest, repeat.line);
-}
-
-std::string RepeatText(const PaneSlots& dest, const Repeat& repeat, TitleForm title)
-{
-    std::string text = "Line " + std::to_string(repeat.line + 1) + ", " +
-                       Quoted(title(At(dest, repeat.line).header)) + ", repeats line " +
-                       std::to_string(repeat.held + 1);
-    if (repeat.sameBytes)
-        return text + ", byte for byte.";
-    if (repeat.frames == 0)
-        return text + ", at the same play time with other bytes.";
-    return text + ", with " + PlayTimeDifference(repeat.frames) +
-           (repeat.frames > 0 ? " more" : " less") + " play time.";
-}
-
-std::string RepeatsText(const PaneSlots& dest, const std::vector<Repeat>& repeats, TitleForm title)
-{
-    constexpr std::size_t kNamed = 3;
-    std::vector<std::string> sentences;
-    for (std::size_t i = 0; i < repeats.size() && i < kNamed; ++i)
-        sentences.push_back(RepeatText(dest, repeats[i], title));
-    if (repeats.size() > kNamed)
-        sentences.push_back(std::to_string(repeats.size() - kNamed) +
-                            " more lines repeat earlier ones.");
-    std::string text;
-    for (const std::string& sentence : sentences)
-        text.append(text.empty() ? 0 : 1, ' ').append(sentence);
-    return text;
 }
 
 } // namespace tarnwick

@@ -1,13 +1,11 @@
 // A copy into the destination of a save it already holds: the rule both
-// front ends use to say so, and to put the copy in the place of the one
+// front ends use to find it, and to put the copy in the place of the one
 // there instead.
 #pragma once
 
-#include "display/messages.h"
 #include "image/slot_table.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace tarnwick
@@ -36,12 +34,5 @@ std::vector<int> LinesOfSaveIn(const PaneSlots& pane, const SlotRecord& entry);
 // then held once, where it stood. False, changing nothing, when the repeat
 // no longer stands in dest as found.
 bool ReplaceHeld(PaneSlots& dest, const Repeat& repeat);
-
-// The repeat in words, lines counted from 1: "Line 5, "Sky Harbor", repeats
-// line 2, with 00:01:00 (3600 frames) more play time."
-std::string RepeatText(const PaneSlots& dest, const Repeat& repeat, TitleForm title);
-// Several repeats, one sentence each, the first three named and the rest
-// counted.
-std::string RepeatsText(const PaneSlots& dest, const std::vector<Repeat>& repeats, TitleForm title);
 
 } // namespace tarnwick

@@ -7,9 +7,6 @@
 namespace tarnwick
 {
 
-namespace
-{
-
 std::string_view ListedTitle(const BlockHeader& header)
 {
     const auto* bytes = reinterpret_cast<const char*>(header.title.data());
@@ -17,12 +14,10 @@ std::string_view ListedTitle(const BlockHeader& header)
     return {bytes, static_cast<std::size_t>(end - header.title.begin())};
 }
 
-const SlotRecord& At(const PaneSlots& slots, int k)
+std::string TitleText(const BlockHeader& header)
 {
-    return slots[static_cast<std::size_t>(k)];
+    return std::string(ListedTitle(header));
 }
-
-} // namespace
 
 bool SameSave(const SlotRecord& a, const SlotRecord& b)
 {

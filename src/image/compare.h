@@ -4,10 +4,16 @@
 #include "image/slot_table.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick
 {
+
+// A title as listed: its bytes up to the first NUL.
+std::string_view ListedTitle(const BlockHeader& header);
+std::string TitleText(const BlockHeader& header);
 
 // Two entries are the same save when their titles (up to the first NUL) and
 // their types match, whatever their play time and bytes.
@@ -83,75 +89,5 @@ struct StepChanges
 // against now.
 std::vector<StepChanges> ChangesToNewer(const std::vector<const PaneSlots*>& lists,
                                         const PaneSlots* now);
-
-// What the edits that bring one list into another did, for the words the
-// front ends make of it. The edits themselves are in src/edit.
-
-// Copy Newer.
-// Why one entry was not brought over.
-enum class NewerRefusal
-{
-    Cfg,   // its listed title is exactly "CFG", as the copy refuses
-    Limit, // the destination holds 40 entries already, as the copy refuses
-    Space, // the destination would no longer fit in an image
-};
-
-struct NewerCopy
-{
-    int source = -1; // the source slot
-    int dest = -1;   // where it went, or the entry it would have replaced (-1: none)
-};
-
-struct NewerRefused
-{
-    NewerCopy entry;
-    NewerRefusal refusal = NewerRefusal::Cfg;
-};
-
-struct CopyNewerResult
-{
-    std::vector<NewerCopy> copied;   // appended after the last entry
-    std::vector<NewerCopy> replaced; // an older copy replaced where it stood
-    std::vector<NewerRefused> refused;
-    // Source entries left alone because the destination's copy has the same
-    // play time but other bytes: neither is known to be newer.
-    std::vector<NewerCopy> differing;
-
-    bool changed() const { return !copied.empty() || !replaced.empty(); }
-};
-
-// The three-way merge.
-enum class MergeStatus
-{
-    Merged,
-    TooMany,    // the result would hold more than 40 entries
-    TooLarge,   // the result would not fit in an image
-    NotAnImage, // the file is no longer an image: empty, or no magic
-    CannotRead, // the file could not be read (error says why)
-};
-
-struct MergeResult
-{
-    MergeStatus status = MergeStatus::Merged;
-    PaneSlots slots{}; // the result, for Merged; slot 40 empty
-    int entries = 0;   // how many the result holds, also when refused
-    std::int32_t blockBytes = 0;
-    int error = 0; // errno, for CannotRead
-
-    // What became of the window's edits, as entries of the result or of
-    // what the window held.
-    std::vector<SlotRecord> added;   // entries the window added
-    std::vector<SlotRecord> removed; // entries the window deleted, gone from the file too
-    std::vector<SlotRecord> changed; // the window's copy of an entry the file had left alone
-    // An entry the window deleted that the file changed since: the file's
-    // copy stays.
-    std::vector<SlotRecord> keptChanged;
-    // An entry both changed: the file's copy stays, the window's is not
-    // taken.
-    std::vector<SlotRecord> notTaken;
-    // An entry the window changed that the file no longer holds: the
-    // window's copy stays.
-    std::vector<SlotRecord> keptRemoved;
-};
 
 } // namespace tarnwick

@@ -43,6 +43,16 @@ struct SlotRecord
 
 using PaneSlots = std::array<SlotRecord, kSlotsPerPane>;
 
+// Slot k of a pane's slots, k from 0 to 40.
+inline SlotRecord& At(PaneSlots& slots, int k)
+{
+    return slots[static_cast<std::size_t>(k)];
+}
+inline const SlotRecord& At(const PaneSlots& slots, int k)
+{
+    return slots[static_cast<std::size_t>(k)];
+}
+
 struct SlotTable
 {
     std::array<PaneSlots, 2> panes{};

@@ -3,6 +3,7 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_image.h"
+#include "window/pane_lists.h"
 
 #include <ctime>
 

@@ -3,6 +3,7 @@
 #include "display/codepage.h"
 #include "display/details.h"
 #include "display/listing.h"
+#include "window/pane_lists.h"
 #include "window/widget_adapters.h"
 
 #include <algorithm>

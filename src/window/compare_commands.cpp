@@ -5,6 +5,7 @@
 #include "display/messages.h"
 #include "edit/copy_newer.h"
 #include "edit/merge.h"
+#include "window/pane_lists.h"
 
 #include <cerrno>
 #include <utility>

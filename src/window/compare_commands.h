@@ -3,7 +3,7 @@
 // against the control interfaces like the other file commands.
 #pragma once
 
-#include "display/controls.h"
+#include "window/controls.h"
 #include "window/file_commands.h"
 
 namespace tarnwick

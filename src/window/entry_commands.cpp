@@ -3,11 +3,12 @@
 #include "display/codepage.h"
 #include "display/listing.h"
 #include "display/messages.h"
-#include "edit/edits.h"
 #include "image/block_file.h"
 #include "io/file_status.h"
 #include "io/paths.h"
 #include "settings/settings.h"
+#include "window/destination_edits.h"
+#include "window/pane_lists.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "display/block_file_names.h"
-#include "display/controls.h"
 #include "image/slot_table.h"
+#include "window/controls.h"
 #include "window/file_commands.h"
 
 #include <string>

@@ -11,6 +11,7 @@
 #include "io/user_folders.h"
 #include "settings/settings.h"
 #include "window/compare_commands.h"
+#include "window/pane_lists.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,9 +2,7 @@
 // panes. They reach the window only through its control interfaces.
 #pragma once
 
-#include "display/controls.h"
 #include "display/messages.h"
-#include "edit/edits.h"
 #include "edit/history.h"
 #include "edit/repeats.h"
 #include "image/backups.h"
@@ -12,6 +10,8 @@
 #include "image/slot_table.h"
 #include "io/file_system.h"
 #include "io/replace.h"
+#include "window/controls.h"
+#include "window/destination_edits.h"
 
 #include <array>
 #include <functional>

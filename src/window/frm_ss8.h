@@ -2,8 +2,8 @@
 // destination statistics, and Close or Exit.
 #pragma once
 
-#include "edit/edits.h"
 #include "image/slot_table.h"
+#include "window/destination_edits.h"
 #include "window/entry_commands.h"
 #include "window/file_commands.h"
 

@@ -1,7 +1,7 @@
 // The message box and the open-file dialog on Qt's own widgets.
 #pragma once
 
-#include "display/controls.h"
+#include "window/controls.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // Windows-1252 bytes and are shown as Unicode; paths are the system's bytes.
 #pragma once
 
-#include "display/controls.h"
+#include "window/controls.h"
 #include "window/file_commands.h"
 
 #include <QListWidget>

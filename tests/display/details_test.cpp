@@ -1,7 +1,6 @@
 #include "display/details.h"
 
 #include "display/entry_builders.h"
-#include "support/doubles.h"
 
 #include "support/table_cases.h"
 
@@ -17,7 +16,6 @@ namespace tarnwick
 namespace
 {
 
-using test::FakeListBox;
 using test::MakeEntry;
 using test::TitleBytes;
 using namespace std::string_literals;
@@ -143,73 +141,12 @@ class DetailLine : public testing::TestWithParam<LineCase>
 
 TEST_P(DetailLine, Shows)
 {
-    SlotTable table;
-    table.slot(Pane::Destination, 3) = GetParam().record;
-    FakeListBox tar;
-    DispStats(table, Pane::Destination, 3, tar);
-    ASSERT_EQ(tar.ListCount(), 5);
-    EXPECT_EQ(tar.lines[static_cast<std::size_t>(GetParam().line)], GetParam().expected);
+    const auto lines = DetailLines(GetParam().record);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[static_cast<std::size_t>(GetParam().line)], GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, DetailLine, testing::ValuesIn(kLineCases), test::CaseName());
-
-TEST(DispStatsTest, FiveLinesOfTheChosenPaneReplaceOldOnes)
-{
-    SlotTable table;
-    SlotRecord src = MakeEntry("Source one");
-    SlotRecord dest = WithHeader(60, 7, 1234, 12);
-    dest.header.title = TitleBytes(" Dest ", ' ');
-    dest.header.frames = 3600 + 61;
-    dest.header.extra = 99;
-    table.slot(Pane::Source, 1) = src;
-    table.slot(Pane::Destination, 1) = dest;
-    FakeListBox tar;
-    tar.lines = {"stale"};
-
-    DispStats(table, Pane::Destination, 1, tar);
-
-    // An unknown type still gets its checksum line after it.
-    EXPECT_EQ(tar.lines,
-              (std::vector<std::string>{"Title: Dest", " Time: 00:01:01", " Size: 60 (60)",
-                                        " Type: 7 (Unknown)", " CS: 1234"}));
-    EXPECT_EQ(tar.clicks, 0);
-}
-
-TEST(DispStatsTest, NoSelectionLeavesListUntouched)
-{
-    SlotTable table;
-    table.slot(Pane::Source, 0) = MakeEntry("A");
-    for (int subind : {-1, -2, kSlotsPerPane})
-    {
-        SCOPED_TRACE(subind);
-        FakeListBox tar;
-        tar.lines = {"kept"};
-        tar.selected = 0;
-        DispStats(table, Pane::Source, subind, tar);
-        EXPECT_EQ(tar.lines, std::vector<std::string>{"kept"});
-        EXPECT_EQ(tar.selected, 0);
-    }
-}
-
-TEST(ShowSelectedDetailsTest, ClearsThenShowsSelection)
-{
-    SlotTable table;
-    table.slot(Pane::Source, 0) = MakeEntry("First");
-    table.slot(Pane::Source, 1) = MakeEntry("Second");
-    FakeListBox slist1;
-    slist1.lines = {"First", "Second"};
-    FakeListBox List2;
-
-    slist1.selected = 1;
-    List2.lines = {"stale"};
-    ShowSelectedDetails(table, Pane::Source, slist1, List2);
-    ASSERT_EQ(List2.ListCount(), 5);
-    EXPECT_EQ(List2.lines[0], "Title: Second");
-
-    slist1.selected = -1;
-    ShowSelectedDetails(table, Pane::Source, slist1, List2);
-    EXPECT_EQ(List2.ListCount(), 0);
-}
 
 } // namespace
 } // namespace tarnwick

@@ -1,13 +1,11 @@
 #include "display/listing.h"
 
 #include "display/entry_builders.h"
-#include "support/doubles.h"
 
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +14,8 @@ namespace tarnwick
 namespace
 {
 
-using test::FakeLabel;
-using test::FakeListBox;
 using test::FillPane;
 using test::MakeEntry;
-using namespace std::string_literals;
 
 std::vector<SlotRecord> SizedEntries(const std::vector<std::int16_t>& sizes)
 {
@@ -89,92 +84,6 @@ TEST_P(DestStats, ShowsFreeUsedAndSlots)
 }
 
 INSTANTIATE_TEST_SUITE_P(Figures, DestStats, testing::ValuesIn(kStatsCases), test::CaseName());
-
-// nullopt is an empty slot.
-using SlotTitles = std::vector<std::optional<std::string>>;
-
-struct ListingCase
-{
-    const char* name;
-    SlotTitles slots;
-    std::vector<std::string> expected;
-};
-
-SlotTitles Repeat(int count, const std::string& title)
-{
-    return SlotTitles(static_cast<std::size_t>(count), title);
-}
-
-const ListingCase kListingCases[] = {
-    {"EmptyPane", {}, {}},
-    {"NulFirstTitleIsEmptyLine", {"A", "\0B"s, "C"}, {"A", "", "C"}},
-    {"ThirtyTwoCharsWithoutNul",
-     {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
-     {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"}},
-    {"SpacesKeptAtBothEnds", {"  AB" + std::string(28, ' ')}, {"  AB" + std::string(28, ' ')}},
-    {"EndsAtFirstNul", {"AB\0CD"s}, {"AB"}},
-    {"HighBytesCarriedAsBytes", {"\xE9t\xE9\x80"}, {"\xE9t\xE9\x80"}},
-    {"Slot0EmptyGivesEmptyList", {std::nullopt, "B", "C"}, {}},
-    {"StopsAtFirstEmptySlot", {"A", "B", std::nullopt, "D"}, {"A", "B"}},
-    {"AllSlotsUsedListsForty", Repeat(kSlotsPerPane, "X"), std::vector<std::string>(40, "X")},
-};
-
-class PaneListing : public testing::TestWithParam<ListingCase>
-{
-};
-
-TEST_P(PaneListing, ListsTitlesUpToFirstNul)
-{
-    for (Pane pane : {Pane::Source, Pane::Destination})
-    {
-        SCOPED_TRACE(static_cast<int>(pane));
-        SlotTable table;
-        const SlotTitles& slots = GetParam().slots;
-        for (std::size_t i = 0; i < slots.size(); ++i)
-        {
-            if (slots[i])
-                table.slot(pane, static_cast<int>(i)).header = MakeEntry(*slots[i]).header;
-        }
-        // A stale list with a selection, as an earlier refresh leaves it.
-        FakeListBox list;
-        list.lines = {"old 1", "old 2"};
-        list.selected = 1;
-        FakeLabel label;
-        refreshlisting(table, pane, list, label);
-        EXPECT_EQ(list.lines, GetParam().expected);
-        EXPECT_EQ(list.selected, -1);
-        EXPECT_EQ(list.clicks, 0);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Titles, PaneListing, testing::ValuesIn(kListingCases), test::CaseName());
-
-TEST(RefreshListing, DestinationRewritesStatistics)
-{
-    SlotTable table;
-    FillPane(table, Pane::Destination, {MakeEntry("One"), MakeEntry("Two")});
-    FakeListBox slist2;
-    FakeLabel ldeststats;
-    ldeststats.caption = "old";
-    refreshlisting(table, Pane::Destination, slist2, ldeststats);
-    EXPECT_EQ(ldeststats.caption, DestStatsText(table));
-    EXPECT_EQ(slist2.lines, (std::vector<std::string>{"One", "Two"}));
-}
-
-TEST(RefreshListing, SourceLeavesStatisticsAlone)
-{
-    for (const char* before : {"Free Space=1bytes", ""})
-    {
-        SlotTable table;
-        FillPane(table, Pane::Source, {MakeEntry("Src")});
-        FakeListBox slist1;
-        FakeLabel ldeststats;
-        ldeststats.caption = before;
-        refreshlisting(table, Pane::Source, slist1, ldeststats);
-        EXPECT_EQ(ldeststats.caption, before);
-        EXPECT_EQ(slist1.lines, std::vector<std::string>{"Src"});
-    }
-}
 
 } // namespace
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "edit/history.h"
 
+#include "display/compare_messages.h"
 #include "display/entry_builders.h"
 #include "edit/copy_newer.h"
 #include "edit/merge.h"

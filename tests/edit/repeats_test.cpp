@@ -1,5 +1,6 @@
 #include "edit/repeats.h"
 
+#include "display/compare_messages.h"
 #include "display/entry_builders.h"
 #include "display/listing.h"
 #include "support/table_cases.h"

@@ -2,7 +2,7 @@
 // without any widget.
 #pragma once
 
-#include "display/controls.h"
+#include "window/controls.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,7 +1,7 @@
 #include "window/window_fixture.h"
 
 #include "display/messages.h"
-#include "edit/edits.h"
+#include "window/destination_edits.h"
 #include "image/save_image.h"
 #include "io/paths.h"
 #include "support/platform.h"

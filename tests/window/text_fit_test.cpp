@@ -91,14 +91,10 @@ SlotRecord WidestEntry(std::int32_t frames)
     return r;
 }
 
-QStringList DetailLines(const SlotRecord& entry)
+QStringList ShownDetailLines(const SlotRecord& entry)
 {
-    SlotTable table;
-    table.slot(Pane::Source, 0) = entry;
-    FakeListBox details;
-    DispStats(table, Pane::Source, 0, details);
     QStringList lines;
-    for (const std::string& line : details.lines)
+    for (const std::string& line : DetailLines(entry))
         lines << Text(line);
     return lines;
 }
@@ -196,7 +192,7 @@ TEST_F(TextFitTest, WidestDetailLinesFitAndAllFiveShow)
         auto* list = Find<QListWidget>(name);
         for (std::int32_t frames : {INT32_MIN, INT32_MAX})
         {
-            const QStringList lines = DetailLines(WidestEntry(frames));
+            const QStringList lines = ShownDetailLines(WidestEntry(frames));
             ASSERT_EQ(lines.size(), 5);
             Fill(*list, lines);
             ExpectFits(list->objectName(), list->font(), lines, ListRoom(*list));

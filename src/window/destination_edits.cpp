@@ -1,6 +1,6 @@
-#include "edit/edits.h"
+#include "window/destination_edits.h"
 
-#include "display/listing.h"
+#include "window/pane_lists.h"
 
 #include <algorithm>
 #include <functional>
@@ -83,44 +83,6 @@ void MoveSelected(SlotTable& table, EditControls& c,
 
 } // namespace
 
-std::string CopiesRefusedMessage(const PaneSlots& source,
-                                 const std::vector<std::pair<int, CopyRefusal>>& refused)
-{
-    std::vector<std::pair<CopyRefusal, std::vector<std::string>>> groups;
-    for (const auto& [s, refusal] : refused)
-    {
-        auto group =
-            std::find_if(groups.begin(), groups.end(),
-                         [refusal = refusal](const auto& g) { return g.first == refusal; });
-        if (group == groups.end())
-            group = groups.insert(groups.end(), {refusal, {}});
-        group->second.push_back(Quoted(WindowTitle(source[static_cast<std::size_t>(s)].header)));
-    }
-    std::string text;
-    for (const auto& [refusal, titles] : groups)
-    {
-        if (!text.empty())
-            text += "\r\n";
-        text += JoinedWithAnd(titles) + (titles.size() == 1 ? " was" : " were") + " not copied. " +
-                CopyRefusalMessage(refusal);
-    }
-    return text;
-}
-
-const char* CopyRefusalMessage(CopyRefusal refusal)
-{
-    switch (refusal)
-    {
-    case CopyRefusal::Limit:
-        return kLimitMessage;
-    case CopyRefusal::Cfg:
-        return kCfgMessage;
-    case CopyRefusal::None:
-        break;
-    }
-    return nullptr;
-}
-
 void CopyEntry(SlotTable& table, EditControls& c)
 {
     const SlotSet set = SetOf(c.slist1);
@@ -193,16 +155,6 @@ bool CanMoveDown(const ListBox& slist2)
     const std::vector<int> lines = slist2.SelectedIndices();
     const int n = slist2.ListCount();
     return !lines.empty() && lines.front() != n - static_cast<int>(lines.size());
-}
-
-void MoveTo(SlotTable& table, EditControls& c, int target)
-{
-    const int k = c.slist2.ListIndex();
-    if (k == target || !InStep(table, kDest, c.slist2) ||
-        !MoveEntryTo(table.pane(kDest), k, target))
-        return;
-    RefreshDestination(table, c);
-    c.slist2.SetListIndex(target);
 }
 
 } // namespace tarnwick

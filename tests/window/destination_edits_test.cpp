@@ -1,10 +1,11 @@
-#include "edit/edits.h"
+#include "window/destination_edits.h"
 
 #include "display/details.h"
 #include "display/entry_builders.h"
 #include "display/listing.h"
 #include "support/doubles.h"
 #include "support/table_cases.h"
+#include "window/pane_lists.h"
 
 #include <gtest/gtest.h>
 

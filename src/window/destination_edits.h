@@ -1,10 +1,10 @@
 // The four destination edits behind ">>", "Del", "up" and "down".
 #pragma once
 
-#include "display/controls.h"
 #include "display/messages.h"
 #include "edit/pane_edits.h"
 #include "image/slot_table.h"
+#include "window/controls.h"
 
 #include <string>
 #include <utility>
@@ -23,13 +23,6 @@ struct EditControls
     MessageBox& messages;
 };
 
-// The message box text of a refusal; nullptr for None.
-const char* CopyRefusalMessage(CopyRefusal refusal);
-// One message for the lines of a copy of several that were refused: their
-// titles, grouped by the refusal's text.
-std::string CopiesRefusedMessage(const PaneSlots& source,
-                                 const std::vector<std::pair<int, CopyRefusal>>& refused);
-
 // Each acts on every selected line: ">>" copies the source's in their
 // order, the others delete or move the destination's, which stay selected
 // where they went.
@@ -37,8 +30,6 @@ void CopyEntry(SlotTable& table, EditControls& c);
 void DeleteEntry(SlotTable& table, EditControls& c);
 void MoveUp(SlotTable& table, EditControls& c);
 void MoveDown(SlotTable& table, EditControls& c);
-// Takes the selected destination entry to line target, as a drag does.
-void MoveTo(SlotTable& table, EditControls& c, int target);
 // Takes the selected destination entries to the gap before line gap (the
 // line count for the end), as a drag of several does.
 void MoveToGap(SlotTable& table, EditControls& c, int gap);

@@ -9,7 +9,7 @@
 namespace tarnwick
 {
 
-// Line texts are 8-bit text in the titles' code page (see codepage.h).
+// Line texts are 8-bit text in the titles' code page (display/codepage.h).
 class ListBox
 {
   public:
