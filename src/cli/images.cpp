@@ -79,7 +79,7 @@ std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path
         return std::nullopt;
     }
     LoadedImage image;
-    image.slots = table.pane(Pane::Destination);
+    image.slots = std::move(table.pane(Pane::Destination));
     image.unshown = read.unshown;
     return image;
 }

@@ -19,7 +19,100 @@ constexpr char kHex[] = "0123456789abcdef";
 
 } // namespace
 
-void JsonWriter::Next()
+namespace
+{
+
+// A value, or a key and its value, is put together here and appended at
+// once: one append each instead of one for every piece of it.
+constexpr std::size_t kPieceBytes = 256;
+
+bool Plain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+} // namespace
+
+// Appends at once what was put together in a piece, or writes it piece by
+// piece when it does not fit.
+class JsonWriter::Piece
+{
+  public:
+    explicit Piece(JsonWriter& json) : json_(json) {}
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
+    ~Piece() { Flush(); }
+
+    void Put(char c)
+    {
+        if (at_ == kPieceBytes)
+            Flush();
+        bytes_[at_++] = c;
+    }
+    void Put(std::string_view text)
+    {
+        if (text.size() > kPieceBytes - at_)
+        {
+            Flush();
+            json_.text_ += text;
+            return;
+        }
+        std::copy(text.begin(), text.end(), bytes_.data() + at_);
+        at_ += text.size();
+    }
+    void Spaces(std::size_t n)
+    {
+        if (n > kPieceBytes - at_)
+        {
+            Flush();
+            json_.text_.append(n, ' ');
+            return;
+        }
+        std::fill_n(bytes_.data() + at_, n, ' ');
+        at_ += n;
+    }
+    void Number(std::int64_t value)
+    {
+        constexpr std::size_t kDigits = 24;
+        if (kDigits > kPieceBytes - at_)
+            Flush();
+        at_ = static_cast<std::size_t>(
+            std::to_chars(bytes_.data() + at_, bytes_.data() + kPieceBytes, value).ptr -
+            bytes_.data());
+    }
+    // Whether the string was written: only when all of it is plain ASCII
+    // that needs no escape, and it fits.
+    bool PlainQuoted(std::string_view value)
+    {
+        if (value.size() + 2 > kPieceBytes - at_)
+            Flush();
+        if (value.size() + 2 > kPieceBytes - at_)
+            return false;
+        char* out = bytes_.data() + at_;
+        *out++ = '"';
+        for (const char c : value)
+        {
+            if (!Plain(static_cast<unsigned char>(c)))
+                return false;
+            *out++ = c;
+        }
+        *out++ = '"';
+        at_ = static_cast<std::size_t>(out - bytes_.data());
+        return true;
+    }
+    void Flush()
+    {
+        json_.text_.append(bytes_.data(), at_);
+        at_ = 0;
+    }
+
+  private:
+    JsonWriter& json_;
+    std::array<char, kPieceBytes> bytes_;
+    std::size_t at_ = 0;
+};
+
+void JsonWriter::Next(Piece& piece)
 {
     if (afterKey_)
     {
@@ -29,26 +122,45 @@ void JsonWriter::Next()
     if (open_.empty())
         return;
     if (open_.back().any)
-        text_ += ',';
+        piece.Put(',');
     open_.back().any = true;
     if (pretty_)
     {
-        text_ += '\n';
-        text_.append(2 * (depth_ + open_.size()), ' ');
+        piece.Put('\n');
+        piece.Spaces(2 * (depth_ + open_.size()));
     }
+}
+
+void JsonWriter::KeyIn(Piece& piece, std::string_view key)
+{
+    Next(piece);
+    piece.Put('"');
+    piece.Put(key);
+    piece.Put(pretty_ ? "\": " : "\":");
+    afterKey_ = true;
+}
+
+void JsonWriter::QuotedIn(Piece& piece, std::string_view value)
+{
+    if (piece.PlainQuoted(value))
+        return;
+    piece.Flush();
+    Quoted(value);
 }
 
 void JsonWriter::Object()
 {
-    Next();
-    text_ += '{';
+    Piece piece(*this);
+    Next(piece);
+    piece.Put('{');
     open_.push_back({'}'});
 }
 
 void JsonWriter::Array()
 {
-    Next();
-    text_ += '[';
+    Piece piece(*this);
+    Next(piece);
+    piece.Put('[');
     open_.push_back({']'});
 }
 
@@ -56,58 +168,63 @@ void JsonWriter::End()
 {
     const Open closed = open_.back();
     open_.pop_back();
+    Piece piece(*this);
     if (closed.any && pretty_)
     {
-        text_ += '\n';
-        text_.append(2 * (depth_ + open_.size()), ' ');
+        piece.Put('\n');
+        piece.Spaces(2 * (depth_ + open_.size()));
     }
-    text_ += closed.close;
+    piece.Put(closed.close);
 }
 
 void JsonWriter::Key(std::string_view key)
 {
-    Next();
-    text_ += '"';
-    text_ += key;
-    text_ += pretty_ ? "\": " : "\":";
-    afterKey_ = true;
+    Piece piece(*this);
+    KeyIn(piece, key);
 }
 
 void JsonWriter::Number(std::int64_t value)
 {
-    Next();
-    char digits[24];
-    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    Piece piece(*this);
+    Next(piece);
+    piece.Number(value);
 }
 
 void JsonWriter::String(std::string_view value)
 {
-    Next();
-    Quoted(value);
+    Piece piece(*this);
+    Next(piece);
+    QuotedIn(piece, value);
 }
 
 void JsonWriter::Member(std::string_view key, std::string_view value)
 {
-    Key(key);
-    String(value);
+    Piece piece(*this);
+    KeyIn(piece, key);
+    Next(piece);
+    QuotedIn(piece, value);
 }
 
 void JsonWriter::Member(std::string_view key, std::int64_t value)
 {
-    Key(key);
-    Number(value);
+    Piece piece(*this);
+    KeyIn(piece, key);
+    Next(piece);
+    piece.Number(value);
 }
 
 void JsonWriter::Bool(bool value)
 {
-    Next();
-    text_ += value ? "true" : "false";
+    Piece piece(*this);
+    Next(piece);
+    piece.Put(value ? "true" : "false");
 }
 
 void JsonWriter::Null()
 {
-    Next();
-    text_ += "null";
+    Piece piece(*this);
+    Next(piece);
+    piece.Put("null");
 }
 
 void JsonWriter::Quoted(std::string_view value)
@@ -118,7 +235,7 @@ void JsonWriter::Quoted(std::string_view value)
     for (std::size_t at = 0; at < value.size(); ++at)
     {
         const auto c = static_cast<unsigned char>(value[at]);
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\')
+        if (Plain(c))
             continue;
         if (c >= 0x80)
         {
@@ -283,8 +400,10 @@ void WriteListing(JsonWriter& json, const PaneSlots& slots, const Unshown& unsho
     for (int k = 0; k < count; ++k)
         WriteEntry(json, slots, k);
     json.End();
+    // The statistics need the headers alone: the bodies are not copied.
     SlotTable table;
-    table.pane(Pane::Destination) = slots;
+    for (std::size_t k = 0; k < slots.size(); ++k)
+        table.pane(Pane::Destination)[k].header = slots[k].header;
     const DestStats stats = ComputeDestStats(table);
     json.Member("free_space", stats.freeBytes);
     json.Member("used_space", stats.used);

@@ -46,7 +46,10 @@ class JsonWriter
         char close;
         bool any = false; // a member or element written
     };
-    void Next();
+    class Piece;
+    void Next(Piece& piece);
+    void KeyIn(Piece& piece, std::string_view key);
+    void QuotedIn(Piece& piece, std::string_view value);
     void Quoted(std::string_view value);
 
     std::string& text_;
