@@ -5,6 +5,7 @@
 #include "display/listing.h"
 #include "image/image_check.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -22,10 +23,6 @@ constexpr char kHex[] = "0123456789abcdef";
 namespace
 {
 
-// A value, or a key and its value, is put together here and appended at
-// once: one append each instead of one for every piece of it.
-constexpr std::size_t kPieceBytes = 256;
-
 bool Plain(unsigned char c)
 {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
@@ -33,86 +30,47 @@ bool Plain(unsigned char c)
 
 } // namespace
 
-// Appends at once what was put together in a piece, or writes it piece by
-// piece when it does not fit.
-class JsonWriter::Piece
+void JsonWriter::Flush()
 {
-  public:
-    explicit Piece(JsonWriter& json) : json_(json) {}
-    Piece(const Piece&) = delete;
-    Piece& operator=(const Piece&) = delete;
-    ~Piece() { Flush(); }
+    text_.append(held_.data(), heldBytes_);
+    heldBytes_ = 0;
+}
 
-    void Put(char c)
+void JsonWriter::Put(char c)
+{
+    if (heldBytes_ == held_.size())
+        Flush();
+    held_[heldBytes_++] = c;
+}
+
+void JsonWriter::Put(std::string_view text)
+{
+    if (text.size() > held_.size() - heldBytes_)
     {
-        if (at_ == kPieceBytes)
-            Flush();
-        bytes_[at_++] = c;
-    }
-    void Put(std::string_view text)
-    {
-        if (text.size() > kPieceBytes - at_)
+        Flush();
+        if (text.size() > held_.size())
         {
-            Flush();
-            json_.text_ += text;
+            text_ += text;
             return;
         }
-        std::copy(text.begin(), text.end(), bytes_.data() + at_);
-        at_ += text.size();
     }
-    void Spaces(std::size_t n)
-    {
-        if (n > kPieceBytes - at_)
-        {
-            Flush();
-            json_.text_.append(n, ' ');
-            return;
-        }
-        std::fill_n(bytes_.data() + at_, n, ' ');
-        at_ += n;
-    }
-    void Number(std::int64_t value)
-    {
-        constexpr std::size_t kDigits = 24;
-        if (kDigits > kPieceBytes - at_)
-            Flush();
-        at_ = static_cast<std::size_t>(
-            std::to_chars(bytes_.data() + at_, bytes_.data() + kPieceBytes, value).ptr -
-            bytes_.data());
-    }
-    // Whether the string was written: only when all of it is plain ASCII
-    // that needs no escape, and it fits.
-    bool PlainQuoted(std::string_view value)
-    {
-        if (value.size() + 2 > kPieceBytes - at_)
-            Flush();
-        if (value.size() + 2 > kPieceBytes - at_)
-            return false;
-        char* out = bytes_.data() + at_;
-        *out++ = '"';
-        for (const char c : value)
-        {
-            if (!Plain(static_cast<unsigned char>(c)))
-                return false;
-            *out++ = c;
-        }
-        *out++ = '"';
-        at_ = static_cast<std::size_t>(out - bytes_.data());
-        return true;
-    }
-    void Flush()
-    {
-        json_.text_.append(bytes_.data(), at_);
-        at_ = 0;
-    }
+    std::copy(text.begin(), text.end(), held_.data() + heldBytes_);
+    heldBytes_ += text.size();
+}
 
-  private:
-    JsonWriter& json_;
-    std::array<char, kPieceBytes> bytes_;
-    std::size_t at_ = 0;
-};
+void JsonWriter::Spaces(std::size_t n)
+{
+    for (; n > 0; --n)
+        Put(' ');
+}
 
-void JsonWriter::Next(Piece& piece)
+void JsonWriter::Written()
+{
+    if (open_.empty())
+        Flush();
+}
+
+void JsonWriter::Next()
 {
     if (afterKey_)
     {
@@ -122,45 +80,26 @@ void JsonWriter::Next(Piece& piece)
     if (open_.empty())
         return;
     if (open_.back().any)
-        piece.Put(',');
+        Put(',');
     open_.back().any = true;
     if (pretty_)
     {
-        piece.Put('\n');
-        piece.Spaces(2 * (depth_ + open_.size()));
+        Put('\n');
+        Spaces(2 * (depth_ + open_.size()));
     }
-}
-
-void JsonWriter::KeyIn(Piece& piece, std::string_view key)
-{
-    Next(piece);
-    piece.Put('"');
-    piece.Put(key);
-    piece.Put(pretty_ ? "\": " : "\":");
-    afterKey_ = true;
-}
-
-void JsonWriter::QuotedIn(Piece& piece, std::string_view value)
-{
-    if (piece.PlainQuoted(value))
-        return;
-    piece.Flush();
-    Quoted(value);
 }
 
 void JsonWriter::Object()
 {
-    Piece piece(*this);
-    Next(piece);
-    piece.Put('{');
+    Next();
+    Put('{');
     open_.push_back({'}'});
 }
 
 void JsonWriter::Array()
 {
-    Piece piece(*this);
-    Next(piece);
-    piece.Put('[');
+    Next();
+    Put('[');
     open_.push_back({']'});
 }
 
@@ -168,67 +107,77 @@ void JsonWriter::End()
 {
     const Open closed = open_.back();
     open_.pop_back();
-    Piece piece(*this);
     if (closed.any && pretty_)
     {
-        piece.Put('\n');
-        piece.Spaces(2 * (depth_ + open_.size()));
+        Put('\n');
+        Spaces(2 * (depth_ + open_.size()));
     }
-    piece.Put(closed.close);
+    Put(closed.close);
+    Written();
 }
 
 void JsonWriter::Key(std::string_view key)
 {
-    Piece piece(*this);
-    KeyIn(piece, key);
+    Next();
+    Put('"');
+    Put(key);
+    Put(pretty_ ? "\": " : "\":");
+    afterKey_ = true;
 }
 
 void JsonWriter::Number(std::int64_t value)
 {
-    Piece piece(*this);
-    Next(piece);
-    piece.Number(value);
+    Next();
+    char digits[24];
+    Put(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
+    Written();
 }
 
 void JsonWriter::String(std::string_view value)
 {
-    Piece piece(*this);
-    Next(piece);
-    QuotedIn(piece, value);
+    Next();
+    Quoted(value);
+    Written();
 }
 
 void JsonWriter::Member(std::string_view key, std::string_view value)
 {
-    Piece piece(*this);
-    KeyIn(piece, key);
-    Next(piece);
-    QuotedIn(piece, value);
+    Key(key);
+    String(value);
 }
 
 void JsonWriter::Member(std::string_view key, std::int64_t value)
 {
-    Piece piece(*this);
-    KeyIn(piece, key);
-    Next(piece);
-    piece.Number(value);
+    Key(key);
+    Number(value);
 }
 
 void JsonWriter::Bool(bool value)
 {
-    Piece piece(*this);
-    Next(piece);
-    piece.Put(value ? "true" : "false");
+    Next();
+    Put(value ? "true" : "false");
+    Written();
 }
 
 void JsonWriter::Null()
 {
-    Piece piece(*this);
-    Next(piece);
-    piece.Put("null");
+    Next();
+    Put("null");
+    Written();
 }
 
 void JsonWriter::Quoted(std::string_view value)
 {
+    if (value.size() + 2 <= held_.size() &&
+        std::all_of(value.begin(), value.end(),
+                    [](char c) { return Plain(static_cast<unsigned char>(c)); }))
+    {
+        Put('"');
+        Put(value);
+        Put('"');
+        return;
+    }
+    Flush();
     const std::size_t start = text_.size();
     text_ += '"';
     std::size_t from = 0; // of the bytes not yet written
