@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 namespace tarnwick::cli
@@ -26,6 +27,38 @@ namespace
 bool Plain(unsigned char c)
 {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+// Whether each of the eight bytes of w is Plain, all at once.
+bool PlainWord(std::uint64_t w)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    // Whether a byte of v is below n (n at most 128, no byte of v past 127).
+    const auto below = [](std::uint64_t v, std::uint64_t n)
+    { return (v - kOnes * n) & ~v & kHighs; };
+    return ((w & kHighs) | below(w, 0x20) | below(w ^ (kOnes * '"'), 1) |
+            below(w ^ (kOnes * '\\'), 1)) == 0;
+}
+
+// Copies value to out; whether all of it is Plain.
+bool CopyPlain(std::string_view value, char* out)
+{
+    std::size_t at = 0;
+    bool plain = true;
+    for (; at + 8 <= value.size(); at += 8)
+    {
+        std::uint64_t w;
+        std::memcpy(&w, value.data() + at, 8);
+        plain = plain && PlainWord(w);
+        std::memcpy(out + at, &w, 8);
+    }
+    for (; at < value.size(); ++at)
+    {
+        plain = plain && Plain(static_cast<unsigned char>(value[at]));
+        out[at] = value[at];
+    }
+    return plain;
 }
 
 } // namespace
@@ -119,17 +152,28 @@ void JsonWriter::End()
 void JsonWriter::Key(std::string_view key)
 {
     Next();
-    Put('"');
-    Put(key);
-    Put(pretty_ ? "\": " : "\":");
+    if (key.size() + 4 > held_.size() - heldBytes_)
+        Flush();
+    char* out = held_.data() + heldBytes_;
+    *out++ = '"';
+    out = std::copy(key.begin(), key.end(), out);
+    *out++ = '"';
+    *out++ = ':';
+    if (pretty_)
+        *out++ = ' ';
+    heldBytes_ = static_cast<std::size_t>(out - held_.data());
     afterKey_ = true;
 }
 
 void JsonWriter::Number(std::int64_t value)
 {
     Next();
-    char digits[24];
-    Put(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
+    constexpr std::size_t kDigits = 24;
+    if (kDigits > held_.size() - heldBytes_)
+        Flush();
+    heldBytes_ = static_cast<std::size_t>(
+        std::to_chars(held_.data() + heldBytes_, held_.data() + held_.size(), value).ptr -
+        held_.data());
     Written();
 }
 
@@ -168,14 +212,19 @@ void JsonWriter::Null()
 
 void JsonWriter::Quoted(std::string_view value)
 {
-    if (value.size() + 2 <= held_.size() &&
-        std::all_of(value.begin(), value.end(),
-                    [](char c) { return Plain(static_cast<unsigned char>(c)); }))
+    // Plain ASCII that fits is copied as it is checked.
+    if (value.size() + 2 <= held_.size())
     {
-        Put('"');
-        Put(value);
-        Put('"');
-        return;
+        if (value.size() + 2 > held_.size() - heldBytes_)
+            Flush();
+        char* out = held_.data() + heldBytes_;
+        *out = '"';
+        if (CopyPlain(value, out + 1))
+        {
+            out[value.size() + 1] = '"';
+            heldBytes_ += value.size() + 2;
+            return;
+        }
     }
     Flush();
     const std::size_t start = text_.size();
