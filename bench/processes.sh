@@ -535,6 +535,7 @@ set_images() { # ENTRIES COUNT: the images of the next rows
     template=$work/json$1
 }
 reader_run() { timed "$1" "$min_reader" "${chosen[@]}"; }
+twice_run() { timed "$1" "$min_reader" --twice "${chosen[@]}"; }
 writer_run() { timed "$1" "$min_reader" --lines "$template" "${chosen[@]}"; }
 check_run() { timed "$1" "$cli" check "${chosen[@]}"; }
 list_run() { timed "$1" "$cli" list "${chosen[@]}"; }
@@ -548,6 +549,9 @@ for e in 10 40; do
     measure "check-$e" reader_run check_run 1 1.2
     report "check-$e" 1 1.2 "\`tarnwick-cli check\` of 1,000 images of $e entries" "$reader"
     report "check-$e" 3 - 'its peak memory' "the reader's"
+    # check takes an image's bytes only when two reads running agree.
+    measure "check-twice-$e" twice_run check_run
+    report "check-twice-$e" 1 - 'the same' 'a reader that reads each file twice and compares the reads'
     measure "list-$e" reader_run list_run
     report "list-$e" 1 - "\`tarnwick-cli list\` of 1,000 images of $e entries" "$reader"
     set_images "$e" 4000
