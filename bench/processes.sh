@@ -13,6 +13,9 @@
 # when their upper quartile does, so that the noise of a run cannot make it. Every image it reads or
 # writes is whole on disk (no holes) and as the command line writes it.
 # Usage: bench/processes.sh BUILD_DIR [ROUNDS [MAX_RUNS [SCALE_ROUNDS]]]
+# With BENCH_ONLY set, only the figures whose keys match that extended
+# regular expression are measured (json-10, check-40, backups, scale-json-...);
+# the files they need are made all the same.
 # Backquotes in the titles are the table's Markdown; the escapes are built on purpose.
 # shellcheck disable=SC2016,SC2059
 set -euo pipefail
@@ -119,8 +122,10 @@ ratio_spread() {
 # each first, then rounds runs of each, taking turns. With a goal, every
 # round takes one run more of each, up to max_runs, until the middle half of
 # COLUMN's ratios is narrower than a tenth of the goal.
+wanted() { [ -z "${BENCH_ONLY:-}" ] || [[ $1 =~ ^($BENCH_ONLY)$ ]]; }
 measure() {
     local key=$1 floor=$2 subject=$3 column=${4:-} goal=${5:-} r=0 k=1
+    wanted "$key" || return 0
     local fo=$work/res/$key.floor so=$work/res/$key.subject
     : >"$fo"
     : >"$so"
@@ -153,6 +158,7 @@ measure() {
 # quartile of the rounds' ratios is within it.
 report() {
     local key=$1 column=$2 goal=$3 title=$4 floor_title=$5
+    wanted "$key" || return 0
     paste -d' ' "$work/res/$key.floor" "$work/res/$key.subject" |
         awk -v c="$column" -v goal="$goal" -v title="$title" -v ft="$floor_title" \
             -v k="$(cat "$work/res/$key.runs")" -v table="$work/table" "$awk_figures"'
@@ -185,6 +191,7 @@ report() {
 # dimension's first), divided by the units it adds, which leaves the start out.
 scale() {
     local dimension=$1 count=$2 units=$3 key=$4 base=${5:-}
+    wanted "$key" || return 0
     echo "$units" >"$work/res/$key.units"
     paste -d' ' "$work/res/$key.floor" "$work/res/$key.subject" |
         awk -v c=1 -v d="$dimension" -v count="$count" -v units="$units" -v table="$work/scale" \
@@ -441,11 +448,13 @@ report first-flat 1 1.10 'the first save of an image, beside 20,000 flat backups
 report first-flat 2 - 'the same, CPU time' 'the floor'"'"'s CPU time'
 # What the first saves left of their own flat backups: those of the images
 # not saved (max_runs is the most) are still there.
-saved=$((rounds * $(cat "$work/res/first-flat.runs") + 1)) unsaved=$((rounds * max_runs + 1))
-unsaved=$((unsaved - saved))
-left=$(($(find "$flat/$backups_rel" -maxdepth 1 -type f -name 'first-flat-*' | wc -l) - 2 * unsaved))
-left_old=$(($(find "$flat/$backups_rel" -maxdepth 1 -type f -name 'first-flat-*' -regextype posix-extended -regex '.*\.[0-9a-f]{8}\.2020[^/]*' | wc -l) - unsaved))
-echo "  of the $((2 * saved)) flat backups of the $saved images saved there, $left were left where they were, $left_old of them with the old key"
+if wanted first-flat; then
+    saved=$((rounds * $(cat "$work/res/first-flat.runs") + 1)) unsaved=$((rounds * max_runs + 1))
+    unsaved=$((unsaved - saved))
+    left=$(($(find "$flat/$backups_rel" -maxdepth 1 -type f -name 'first-flat-*' | wc -l) - 2 * unsaved))
+    left_old=$(($(find "$flat/$backups_rel" -maxdepth 1 -type f -name 'first-flat-*' -regextype posix-extended -regex '.*\.[0-9a-f]{8}\.2020[^/]*' | wc -l) - unsaved))
+    echo "  of the $((2 * saved)) flat backups of the $saved images saved there, $left were left where they were, $left_old of them with the old key"
+fi
 
 crowded_save() {
     put_back "$work/saves/crowded.sav" "$2"
@@ -461,7 +470,10 @@ measure crowded alone_save crowded_save 1 1.10
 report crowded 1 1.10 'a later save keeping a backup, beside 20 backups of each of 1,000 others' \
     'the same save with only its own'
 # The others must not have counted as the image's own.
-own=$(XDG_STATE_HOME=$crowded "$cli" backups "$work/saves/crowded.sav" | wc -l)
+own=0
+if wanted crowded; then
+    own=$(XDG_STATE_HOME=$crowded "$cli" backups "$work/saves/crowded.sav" | wc -l)
+fi
 others_count=$(find "$crowded" -type f -name 'other-*' | wc -l)
 if [ "$own" -gt 40 ] || [ "$others_count" -ne 20000 ]; then
     echo "processes.sh: the crowded folder is not as made: $own lines of own backups, $others_count others" >&2
@@ -523,6 +535,7 @@ set_images() { # ENTRIES COUNT: the images of the next rows
     template=$work/json$1
 }
 reader_run() { timed "$1" "$min_reader" "${chosen[@]}"; }
+twice_run() { timed "$1" "$min_reader" --twice "${chosen[@]}"; }
 writer_run() { timed "$1" "$min_reader" --lines "$template" "${chosen[@]}"; }
 check_run() { timed "$1" "$cli" check "${chosen[@]}"; }
 list_run() { timed "$1" "$cli" list "${chosen[@]}"; }
@@ -536,6 +549,9 @@ for e in 10 40; do
     measure "check-$e" reader_run check_run 1 1.2
     report "check-$e" 1 1.2 "\`tarnwick-cli check\` of 1,000 images of $e entries" "$reader"
     report "check-$e" 3 - 'its peak memory' "the reader's"
+    # check takes an image's bytes only when two reads running agree.
+    measure "check-twice-$e" twice_run check_run
+    report "check-twice-$e" 1 - 'the same' 'a reader that reads each file twice and compares the reads'
     measure "list-$e" reader_run list_run
     report "list-$e" 1 - "\`tarnwick-cli list\` of 1,000 images of $e entries" "$reader"
     set_images "$e" 4000
@@ -726,6 +742,8 @@ frame_size() {
 
 window_figures() { # PLATFORM DESCRIPTION
     local platform=$1 how=$2 size
+    wanted "window-$platform-warm" || wanted "window-$platform-warm-loaded" ||
+        wanted "window-$platform-cold" || return 0
     window_size=$(frame_size "$platform" "$program")
     size=$(frame_size "$platform" "$label_window" "$window_size")
     [ "$size" = "$window_size" ] || {
@@ -741,7 +759,7 @@ window_figures() { # PLATFORM DESCRIPTION
         "the label window"
     report "window-$platform-warm-loaded" 3 - 'its peak memory' "the label window's"
     window_runs "$platform" cold
-    awk '{b += $1; a += $2; p += $3} END {
+    wanted "window-$platform-cold" && awk '{b += $1; a += $2; p += $3} END {
         printf "  cold: of %d pages the two programs start from, %.0f were cached before a run and %.0f after the eviction, on average; what stays is mapped by running programs\n",
             p / NR, b / NR, a / NR }' "$work/res/evicted"
     report "window-$platform-cold" 1 1.10 "the window's first painted frame, cold ($how)" \

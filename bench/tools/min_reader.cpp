@@ -6,13 +6,17 @@
 // images writes, without working them out. With --folder FOLDER TEXT it reads
 // every file in FOLDER instead, newest name first, and after each writes the
 // next of TEXT's records (a numbered line and the lines after it): a listing
-// of the folder that prints the lines a listing of its backups prints.
+// of the folder that prints the lines a listing of its backups prints. With
+// --twice it reads each file a second time and compares the two, as a reader
+// must that takes only two reads that agree as one save's bytes.
 // Usage: min_reader [--lines TEMPLATE] FILE...
+//        min_reader --twice FILE...
 //        min_reader --folder FOLDER TEXT
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +139,9 @@ int main(int argc, char* argv[])
         return ListFolder(argv[2], argv[3]);
     int first = 1;
     bool lines = false;
+    const bool twice = argc > 1 && std::strcmp(argv[1], "--twice") == 0;
+    if (twice)
+        first = 2;
     std::string before;
     std::string after;
     if (argc > 2 && std::strcmp(argv[1], "--lines") == 0)
@@ -148,11 +155,16 @@ int main(int argc, char* argv[])
         first = 3;
     }
     std::vector<char> buffer(65536 + 1);
+    std::vector<char> again(twice ? buffer.size() : 0);
     int failed = 0;
     for (int i = first; i < argc; ++i)
     {
         const long long length = ReadWhole(argv[i], buffer);
-        if (length < 0)
+        if (length < 0 ||
+            (twice && (ReadWhole(argv[i], again) != length ||
+                       std::memcmp(buffer.data(), again.data(),
+                                   static_cast<std::size_t>(std::min<long long>(
+                                       length, static_cast<long long>(buffer.size())))) != 0)))
         {
             failed = 1;
             continue;

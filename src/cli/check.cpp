@@ -134,7 +134,7 @@ struct CheckRun
         int code = kDone;
         if (!ReadInputFile(ctx, image, kCheckedBytes, file, code))
             return std::nullopt;
-        const ParsedImage parsed = ParseImage(file.bytes, file.length);
+        const ParsedImage parsed = ParseHeaders(file.bytes, file.length);
         const std::vector<Finding> found = CheckImage(file.bytes, file.length, parsed);
         json.Member("length", file.length);
         json.Key("magic");
@@ -157,7 +157,7 @@ struct CheckRun
         if (!ReadInputFile(ctx, image, kCheckedBytes, file, code))
             return code;
         // One read of the chain serves the findings and the count.
-        const ParsedImage parsed = ParseImage(file.bytes, file.length);
+        const ParsedImage parsed = ParseHeaders(file.bytes, file.length);
         const std::vector<std::string> found = LinesOf(image, file.bytes, file.length, parsed);
         for (const std::string& line : found)
             ctx.out << line << '\n';
@@ -174,7 +174,7 @@ struct CheckRun
 
 std::vector<std::string> CheckLines(std::span<const std::uint8_t> bytes, std::int64_t length)
 {
-    return LinesOf("", bytes, length, ParseImage(bytes, length));
+    return LinesOf("", bytes, length, ParseHeaders(bytes, length));
 }
 
 Run SetupCheck(Options& sub)

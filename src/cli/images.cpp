@@ -79,7 +79,7 @@ std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path
         return std::nullopt;
     }
     LoadedImage image;
-    image.slots = table.pane(Pane::Destination);
+    image.slots = std::move(table.pane(Pane::Destination));
     image.unshown = read.unshown;
     return image;
 }
@@ -107,7 +107,7 @@ bool ReadInputFile(const Context& ctx, const std::string& path, std::size_t limi
                    int& code)
 {
     // One save's bytes, never one seen half written.
-    into = ReadSettled([&] { return ReadFileBytes(path, limit); });
+    ReadFileSettled(path, limit, into);
     if (!into.ok())
     {
         ReadResult failed;

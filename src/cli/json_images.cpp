@@ -25,26 +25,35 @@ std::pair<Arg, Arg> AddJsonForms(Options& sub, JsonForm& form, const std::string
 namespace
 {
 
+// Text written out together, many images' objects at a time: one write of
+// the output each instead of one for every image.
+constexpr std::size_t kWrittenTogether = 64 * 1024;
+
 // The object of one image, named by "image". Its messages are shown as it is
-// read.
-void WriteImage(const Context& ctx, JsonWriter& json, const std::string& path,
-                const ImageMembers& members, int& worst)
+// read, after the text before it: text up to shownAt is written out first.
+void WriteImage(const Context& ctx, JsonWriter& json, std::string& text, std::size_t shownAt,
+                const std::string& path, const ImageMembers& members, int& worst)
 {
     std::ostringstream message;
     const Context quiet{ctx.out, message, ctx.fs};
     json.Object();
     json.Member("image", ShownName(path));
     const std::optional<int> code = members(quiet, json, path);
-    ctx.err << message.str();
+    const std::string said = message.str();
+    if (!said.empty())
+    {
+        ctx.out << std::string_view(text).substr(0, shownAt);
+        text.erase(0, shownAt);
+        ctx.err << said;
+    }
     if (code)
         worst = std::max(worst, *code);
     else
     {
         worst = std::max(worst, static_cast<int>(kFileError));
         // The message's first line, without the program's name.
-        const std::string text = message.str();
-        const std::size_t from = std::min(text.size(), text.find(": ") + 2);
-        json.Member("error", std::string_view(text).substr(from, text.find('\n') - from));
+        const std::size_t from = std::min(said.size(), said.find(": ") + 2);
+        json.Member("error", std::string_view(said).substr(from, said.find('\n') - from));
     }
     json.End();
 }
@@ -73,13 +82,22 @@ int PrintJsonImages(const Context& ctx, const std::vector<std::string>& images,
     for (std::size_t i = 0; i < images.size(); ++i)
     {
         if (!form.lines)
-            ctx.out << (i == 0 ? "[\n" : ",\n");
-        WriteImage(ctx, json, images[i], members, worst);
-        ctx.out << (form.lines ? "" : "  ") << text << (form.lines ? "\n" : "");
-        text.clear();
+            text += i == 0 ? "[\n" : ",\n";
+        const std::size_t shownAt = text.size();
+        if (!form.lines)
+            text += "  ";
+        WriteImage(ctx, json, text, shownAt, images[i], members, worst);
+        if (form.lines)
+            text += '\n';
+        if (text.size() >= kWrittenTogether)
+        {
+            ctx.out << text;
+            text.clear();
+        }
     }
     if (!form.lines)
-        ctx.out << "\n]\n";
+        text += "\n]\n";
+    ctx.out << text;
     return worst;
 }
 

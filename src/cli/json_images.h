@@ -36,7 +36,8 @@ using ImageMembers =
 // One image with --json: its object alone, nothing for one that cannot be
 // read. Otherwise each image's object named by its "image", one that could
 // not be read holding its message as "error", written as soon as its image
-// is read; nothing is kept from one image to the next. The code is the worst.
+// is read, together with the next ones' up to 64 KiB of text; nothing else
+// is kept from one image to the next. The code is the worst.
 int PrintJsonImages(const Context& ctx, const std::vector<std::string>& images,
                     const JsonForm& form, const ImageMembers& members);
 

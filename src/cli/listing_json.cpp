@@ -5,8 +5,10 @@
 #include "display/listing.h"
 #include "image/image_check.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 namespace tarnwick::cli
@@ -19,6 +21,88 @@ constexpr char kHex[] = "0123456789abcdef";
 
 } // namespace
 
+namespace
+{
+
+bool Plain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+// Whether each of the eight bytes of w is Plain, all at once.
+bool PlainWord(std::uint64_t w)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    // Whether a byte of v is below n (n at most 128, no byte of v past 127).
+    const auto below = [](std::uint64_t v, std::uint64_t n)
+    { return (v - kOnes * n) & ~v & kHighs; };
+    return ((w & kHighs) | below(w, 0x20) | below(w ^ (kOnes * '"'), 1) |
+            below(w ^ (kOnes * '\\'), 1)) == 0;
+}
+
+// Copies value to out; whether all of it is Plain.
+bool CopyPlain(std::string_view value, char* out)
+{
+    std::size_t at = 0;
+    bool plain = true;
+    for (; at + 8 <= value.size(); at += 8)
+    {
+        std::uint64_t w;
+        std::memcpy(&w, value.data() + at, 8);
+        plain = plain && PlainWord(w);
+        std::memcpy(out + at, &w, 8);
+    }
+    for (; at < value.size(); ++at)
+    {
+        plain = plain && Plain(static_cast<unsigned char>(value[at]));
+        out[at] = value[at];
+    }
+    return plain;
+}
+
+} // namespace
+
+void JsonWriter::Flush()
+{
+    text_.append(held_.data(), heldBytes_);
+    heldBytes_ = 0;
+}
+
+void JsonWriter::Put(char c)
+{
+    if (heldBytes_ == held_.size())
+        Flush();
+    held_[heldBytes_++] = c;
+}
+
+void JsonWriter::Put(std::string_view text)
+{
+    if (text.size() > held_.size() - heldBytes_)
+    {
+        Flush();
+        if (text.size() > held_.size())
+        {
+            text_ += text;
+            return;
+        }
+    }
+    std::copy(text.begin(), text.end(), held_.data() + heldBytes_);
+    heldBytes_ += text.size();
+}
+
+void JsonWriter::Spaces(std::size_t n)
+{
+    for (; n > 0; --n)
+        Put(' ');
+}
+
+void JsonWriter::Written()
+{
+    if (open_.empty())
+        Flush();
+}
+
 void JsonWriter::Next()
 {
     if (afterKey_)
@@ -29,26 +113,26 @@ void JsonWriter::Next()
     if (open_.empty())
         return;
     if (open_.back().any)
-        text_ += ',';
+        Put(',');
     open_.back().any = true;
     if (pretty_)
     {
-        text_ += '\n';
-        text_.append(2 * (depth_ + open_.size()), ' ');
+        Put('\n');
+        Spaces(2 * (depth_ + open_.size()));
     }
 }
 
 void JsonWriter::Object()
 {
     Next();
-    text_ += '{';
+    Put('{');
     open_.push_back({'}'});
 }
 
 void JsonWriter::Array()
 {
     Next();
-    text_ += '[';
+    Put('[');
     open_.push_back({']'});
 }
 
@@ -58,32 +142,46 @@ void JsonWriter::End()
     open_.pop_back();
     if (closed.any && pretty_)
     {
-        text_ += '\n';
-        text_.append(2 * (depth_ + open_.size()), ' ');
+        Put('\n');
+        Spaces(2 * (depth_ + open_.size()));
     }
-    text_ += closed.close;
+    Put(closed.close);
+    Written();
 }
 
 void JsonWriter::Key(std::string_view key)
 {
     Next();
-    text_ += '"';
-    text_ += key;
-    text_ += pretty_ ? "\": " : "\":";
+    if (key.size() + 4 > held_.size() - heldBytes_)
+        Flush();
+    char* out = held_.data() + heldBytes_;
+    *out++ = '"';
+    out = std::copy(key.begin(), key.end(), out);
+    *out++ = '"';
+    *out++ = ':';
+    if (pretty_)
+        *out++ = ' ';
+    heldBytes_ = static_cast<std::size_t>(out - held_.data());
     afterKey_ = true;
 }
 
 void JsonWriter::Number(std::int64_t value)
 {
     Next();
-    char digits[24];
-    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    constexpr std::size_t kDigits = 24;
+    if (kDigits > held_.size() - heldBytes_)
+        Flush();
+    heldBytes_ = static_cast<std::size_t>(
+        std::to_chars(held_.data() + heldBytes_, held_.data() + held_.size(), value).ptr -
+        held_.data());
+    Written();
 }
 
 void JsonWriter::String(std::string_view value)
 {
     Next();
     Quoted(value);
+    Written();
 }
 
 void JsonWriter::Member(std::string_view key, std::string_view value)
@@ -101,24 +199,41 @@ void JsonWriter::Member(std::string_view key, std::int64_t value)
 void JsonWriter::Bool(bool value)
 {
     Next();
-    text_ += value ? "true" : "false";
+    Put(value ? "true" : "false");
+    Written();
 }
 
 void JsonWriter::Null()
 {
     Next();
-    text_ += "null";
+    Put("null");
+    Written();
 }
 
 void JsonWriter::Quoted(std::string_view value)
 {
+    // Plain ASCII that fits is copied as it is checked.
+    if (value.size() + 2 <= held_.size())
+    {
+        if (value.size() + 2 > held_.size() - heldBytes_)
+            Flush();
+        char* out = held_.data() + heldBytes_;
+        *out = '"';
+        if (CopyPlain(value, out + 1))
+        {
+            out[value.size() + 1] = '"';
+            heldBytes_ += value.size() + 2;
+            return;
+        }
+    }
+    Flush();
     const std::size_t start = text_.size();
     text_ += '"';
     std::size_t from = 0; // of the bytes not yet written
     for (std::size_t at = 0; at < value.size(); ++at)
     {
         const auto c = static_cast<unsigned char>(value[at]);
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\')
+        if (Plain(c))
             continue;
         if (c >= 0x80)
         {
@@ -283,8 +398,10 @@ void WriteListing(JsonWriter& json, const PaneSlots& slots, const Unshown& unsho
     for (int k = 0; k < count; ++k)
         WriteEntry(json, slots, k);
     json.End();
+    // The statistics need the headers alone: the bodies are not copied.
     SlotTable table;
-    table.pane(Pane::Destination) = slots;
+    for (std::size_t k = 0; k < slots.size(); ++k)
+        table.pane(Pane::Destination)[k].header = slots[k].header;
     const DestStats stats = ComputeDestStats(table);
     json.Member("free_space", stats.freeBytes);
     json.Member("used_space", stats.used);

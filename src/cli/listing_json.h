@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,10 +17,10 @@ namespace tarnwick::cli
 using Json = nlohmann::ordered_json;
 
 // JSON text appended to text as it is written, with nothing kept but the
-// open objects and arrays: laid out as DumpJson lays it out, or on one line.
-// The text may be taken away between values; the layout goes on. Pretty
-// values may be indented as elements depth levels down in text written
-// around them.
+// open objects and arrays and the last few bytes: laid out as DumpJson lays
+// it out, or on one line. The text is whole once the outermost value ends and
+// may be taken away then; the layout goes on. Pretty values may be indented
+// as elements depth levels down in text written around them.
 class JsonWriter
 {
   public:
@@ -27,6 +28,9 @@ class JsonWriter
         : text_(text), pretty_(pretty), depth_(depth)
     {
     }
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+    ~JsonWriter() { Flush(); }
 
     void Object();
     void Array();
@@ -46,14 +50,24 @@ class JsonWriter
         char close;
         bool any = false; // a member or element written
     };
+    // What comes before a value: a comma, a new line and the indent.
     void Next();
     void Quoted(std::string_view value);
+    void Written(); // after a value: the text is whole when it was the outermost
+    // The bytes not yet appended, so that a value is one append, not one for
+    // every piece of it.
+    void Put(char c);
+    void Put(std::string_view text);
+    void Spaces(std::size_t n);
+    void Flush();
 
     std::string& text_;
     bool pretty_;
     int depth_;
     bool afterKey_ = false;
     std::vector<Open> open_;
+    std::array<char, 512> held_;
+    std::size_t heldBytes_ = 0;
 };
 
 // Entry k of the slots, its line being k + 1; as a value, for output that

@@ -2,7 +2,9 @@
 
 #include "display/listing.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 
 namespace tarnwick
@@ -29,11 +31,21 @@ std::string DetailsTitle(const BlockHeader& header)
     return text.substr(0, text.find('\0'));
 }
 
+// PadZeros written at out, with no text made for it; gives the end.
+char* PutPadded(char* out, std::int64_t value, int width)
+{
+    char digits[24];
+    char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (std::ptrdiff_t n = end - digits; n < width; ++n)
+        *out++ = '0';
+    return std::copy(digits, end, out);
+}
+
 // The remainder of truncating division keeps the dividend's sign.
-std::string TimePart(std::int64_t frames, std::int64_t per, bool wraps)
+char* PutTimePart(char* out, std::int64_t frames, std::int64_t per, bool wraps)
 {
     const std::int64_t q = FloorDiv(frames, per);
-    return PadZeros(wraps ? q % 60 : q, 2);
+    return PutPadded(out, wraps ? q % 60 : q, 2);
 }
 
 } // namespace
@@ -47,19 +59,24 @@ const char* TypeName(std::int16_t type)
 
 std::string PadZeros(std::int64_t value, int width)
 {
-    std::string t = std::to_string(value);
-    if (width < static_cast<int>(t.size()))
-        return t;
-    return std::string(static_cast<std::size_t>(width) - t.size(), '0') + t;
+    std::string text(static_cast<std::size_t>(std::max(width, 0)) + 24, '0');
+    text.resize(static_cast<std::size_t>(PutPadded(text.data(), value, width) - text.data()));
+    return text;
 }
 
+// Made in place: a listing writes one for every entry.
 std::string PlayTime(std::int64_t frames)
 {
     constexpr std::int64_t kPerSecond = 60;
     constexpr std::int64_t kPerMinute = 60 * kPerSecond;
     constexpr std::int64_t kPerHour = 60 * kPerMinute;
-    return TimePart(frames, kPerHour, false) + ":" + TimePart(frames, kPerMinute, true) + ":" +
-           TimePart(frames, kPerSecond, true);
+    char text[3 * 24 + 2];
+    char* out = PutTimePart(text, frames, kPerHour, false);
+    *out++ = ':';
+    out = PutTimePart(out, frames, kPerMinute, true);
+    *out++ = ':';
+    out = PutTimePart(out, frames, kPerSecond, true);
+    return std::string(text, out);
 }
 
 std::array<std::string, kDetailLines> DetailLines(const SlotRecord& slot)

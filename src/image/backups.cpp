@@ -548,8 +548,10 @@ BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
     else if (error != ENOENT && list.error == 0)
         list.error = error;
     NewestFirst(found);
-    for (const Listed& item : found)
-        list.backups.push_back({static_cast<int>(list.backups.size()) + 1, item.path,
+    // The paths are moved, not copied: thousands of backups are listed at once.
+    list.backups.reserve(found.size());
+    for (Listed& item : found)
+        list.backups.push_back({static_cast<int>(list.backups.size()) + 1, std::move(item.path),
                                 item.name.time, item.oldKey && shared});
     return list;
 }

@@ -100,7 +100,7 @@ std::vector<Finding> LoadFindings(const PaneSlots& slots, const Unshown& u)
 
 std::vector<Finding> CheckImage(std::span<const std::uint8_t> bytes, std::int64_t length)
 {
-    return CheckImage(bytes, length, ParseImage(bytes, length));
+    return CheckImage(bytes, length, ParseHeaders(bytes, length));
 }
 
 std::vector<Finding> CheckImage(std::span<const std::uint8_t> bytes, std::int64_t length,

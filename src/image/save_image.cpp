@@ -323,8 +323,9 @@ template <class Source> void CheckTail(Source& source, std::int64_t endAt, Unsho
     }
 }
 
-// Reads the chain into the slots. False only when the source failed.
-template <class Source> bool ParseChain(Source& source, ParsedImage& image)
+// Reads the chain into the slots, with their bodies or, without bodies, the
+// headers alone. False only when the source failed.
+template <class Source> bool ParseChain(Source& source, ParsedImage& image, bool bodies = true)
 {
     for (SlotRecord& slot : image.slots)
         ClearSlot(slot);
@@ -371,8 +372,11 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image)
                     image.unshown.cutEntryAt = at;
                     image.unshown.cutEntryHeld = static_cast<std::int64_t>(body->size());
                 }
-                slot.data.assign(body->begin(), body->end());
-                slot.data.resize(static_cast<std::size_t>(length), 0);
+                if (bodies)
+                {
+                    slot.data.assign(body->begin(), body->end());
+                    slot.data.resize(static_cast<std::size_t>(length), 0);
+                }
             }
             lastAt = at;
             lastLink = link;
@@ -408,6 +412,14 @@ ParsedImage ParseImage(std::span<const std::uint8_t> bytes, std::int64_t length)
     SpanSource source(bytes, length);
     ParsedImage image;
     ParseChain(source, image);
+    return image;
+}
+
+ParsedImage ParseHeaders(std::span<const std::uint8_t> bytes, std::int64_t length)
+{
+    SpanSource source(bytes, length);
+    ParsedImage image;
+    ParseChain(source, image, false);
     return image;
 }
 

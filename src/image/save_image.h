@@ -119,6 +119,10 @@ struct ParsedImage
 ParsedImage ParseImage(std::span<const std::uint8_t> bytes);
 // The same for the first bytes of a file of length bytes.
 ParsedImage ParseImage(std::span<const std::uint8_t> bytes, std::int64_t length);
+// The same without the bodies, which are not copied: every slot's data is
+// empty. For a caller that looks only at the headers and at what the read
+// could not show.
+ParsedImage ParseHeaders(std::span<const std::uint8_t> bytes, std::int64_t length);
 
 // The entry a read zero-filled, as it stands in its slot; none when no body
 // was cut short.

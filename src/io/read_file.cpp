@@ -5,6 +5,7 @@
 #include "io/refusals.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace tarnwick
@@ -92,6 +93,50 @@ FileBytes ReadSettled(const std::function<FileBytes()>& read,
     file.error = kFileKeepsChanging;
     file.bytes.clear();
     return file;
+}
+
+namespace
+{
+
+// Whether reading the regular file at path now gives what file holds: the
+// same file, as it was, and the same bytes.
+bool ReadsAsBefore(const std::string& path, const FileBytes& file)
+{
+    ReadableFile now = OpenRegularFile(path);
+    if (now.fd < 0)
+        return false;
+    bool same = now.id == file.id && now.id.size == file.length;
+    std::array<std::uint8_t, 16 * 1024> block;
+    for (std::size_t at = 0; same && at < file.bytes.size(); at += block.size())
+    {
+        const std::size_t n = std::min(block.size(), file.bytes.size() - at);
+        std::size_t done = 0;
+        same = ReadAt(now, static_cast<std::int64_t>(at), std::span(block.data(), n), done) == 0 &&
+               done == n && std::equal(block.begin(), block.begin() + n, file.bytes.begin() + at);
+    }
+    CloseFile(now);
+    return same;
+}
+
+} // namespace
+
+void ReadFileSettled(const std::string& path, std::size_t limit, FileBytes& into)
+{
+    detail::ReadInto(path, limit, false, into);
+    for (int reads = 1; into.ok(); reads += 2)
+    {
+        if (ReadsAsBefore(path, into))
+            return;
+        if (reads + 2 > kReadTries)
+        {
+            into.error = kFileKeepsChanging;
+            into.bytes.clear();
+            return;
+        }
+        detail::ReadInto(path, limit, false, into);
+    }
+    // A read that failed is taken only when the next one fails the same way.
+    into = ReadSettled([&] { return ReadFileBytes(path, limit); });
 }
 
 FileBytes ReadFileBytes(const std::string& path, std::size_t limit)

@@ -55,6 +55,12 @@ void ReadFileBytes(const std::string& path, std::size_t limit, FileBytes& into);
 FileBytes ReadSettled(const std::function<FileBytes()>& read,
                       const std::function<bool(const FileBytes&)>& agreesEarlier = {});
 
+// ReadSettled of ReadFileBytes into what an earlier read left: each read
+// after the first is compared with the one before as it comes in, a block at
+// a time, so that reading many files allocates and copies no more than one
+// read of each.
+void ReadFileSettled(const std::string& path, std::size_t limit, FileBytes& into);
+
 // Reads into bytes from offset on until they are full or the file ends;
 // done receives how many were read. 0 or errno.
 int ReadAt(const ReadableFile& file, std::int64_t offset, std::span<std::uint8_t> bytes,

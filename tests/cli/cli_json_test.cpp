@@ -2,6 +2,7 @@
 // merge does; and the status of list for a file that is no image.
 #include "cli/cli_fixture.h"
 
+#include "cli/listing_json.h"
 #include "image/save_image.h"
 #include "support/platform.h"
 #include "support/table_cases.h"
@@ -51,6 +52,35 @@ const ListCase kLists[] = {
 class ListStatus : public ProgramTest, public testing::WithParamInterface<ListCase>
 {
 };
+
+// Strings are checked eight bytes at a time: each byte that needs an escape
+// or is no ASCII, at each place in a word, at the end of a string and past
+// the last whole word, is written as a dump of the string writes it.
+TEST(JsonWriterTest, EveryByteAtEveryPlaceIsWrittenAsADumpWritesIt)
+{
+    for (const std::size_t length : {1u, 7u, 8u, 9u, 17u, 300u})
+    {
+        for (std::size_t at = 0; at < std::min<std::size_t>(length, 17); ++at)
+        {
+            for (int byte = 0; byte < 256; ++byte)
+            {
+                std::string value(length, 'a');
+                value[at] = static_cast<char>(byte);
+                std::string text;
+                {
+                    tarnwick::cli::JsonWriter json(text, false);
+                    json.Object();
+                    json.Member("v", value);
+                    json.Member("k", 1);
+                    json.End();
+                }
+                const std::string dumped = tarnwick::cli::DumpJson(nlohmann::ordered_json(value));
+                ASSERT_EQ(text, "{\"v\":" + dumped + ",\"k\":1}")
+                    << length << " " << at << " " << byte;
+            }
+        }
+    }
+}
 
 TEST_P(ListStatus, IsOneForAFileWithoutTheMagic)
 {

@@ -864,6 +864,35 @@ TEST_F(ProgramTest, ListJsonLinesIsOneObjectPerImageWhateverTheCount)
     EXPECT_EQ(Json::parse(missing.out), all[1]);
 }
 
+// Many images' text is written out together: past what is written at once,
+// each image's object is still whole, in its turn, and the message of one
+// that cannot be read is said once.
+TEST_F(ProgramTest, ListJsonOfManyFullImagesIsEachImagesOwnText)
+{
+    std::vector<SlotRecord> full;
+    for (int i = 0; i < kMaxEntries; ++i)
+        full.push_back(Block(60, static_cast<std::int16_t>(i % 3), "Entry " + std::to_string(i)));
+    Image("full.sav", full);
+    std::vector<std::string> args{"list", "--json-lines"};
+    for (int i = 0; i < 12; ++i)
+        args.push_back(i == 6 ? "@missing.sav" : "@full.sav");
+    const CliRun lines = Run(args);
+    EXPECT_EQ(lines.code, 3);
+    const std::string one = Run({"list", "--json-lines", "@full.sav"}).out;
+    const std::string missing = Run({"list", "--json-lines", "@missing.sav"}).out;
+    std::string expected;
+    for (int i = 0; i < 12; ++i)
+        expected += i == 6 ? missing : one;
+    EXPECT_EQ(lines.out, expected);
+    EXPECT_EQ(lines.err, Run({"list", "--json-lines", "@missing.sav"}).err);
+
+    args[1] = "--json";
+    const nlohmann::ordered_json all = nlohmann::ordered_json::parse(Run(args).out);
+    ASSERT_EQ(all.size(), 12u);
+    EXPECT_EQ(all[0], all[11]);
+    EXPECT_TRUE(all[6].contains("error")) << all[6];
+}
+
 // Whatever the bytes of the titles and of the names, each JSON form is the
 // text a dump of its value gives: escapes, layout and the replacement of
 // bytes that are not UTF-8 as the library writes them.

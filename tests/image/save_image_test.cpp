@@ -306,6 +306,19 @@ TEST_P(ParseImageCase, ReadsTheSameFromAFile)
     EXPECT_EQ(result.unshown, c.unshown);
 }
 
+// Without the bodies the chain is read the same: the same headers, and the
+// same facts of what the read could not show, a body cut short included.
+TEST_P(ParseImageCase, ReadsTheSameHeadersWithoutTheBodies)
+{
+    const ReadCase& c = GetParam();
+    const ParsedImage image = ParseHeaders(c.bytes, static_cast<std::int64_t>(c.bytes.size()));
+    std::vector<SlotRecord> headers = c.entries;
+    for (SlotRecord& r : headers)
+        r.data.clear();
+    ExpectPane(image.slots, headers);
+    EXPECT_EQ(image.unshown, c.unshown);
+}
+
 INSTANTIATE_TEST_SUITE_P(SaveImage, ParseImageCase, testing::ValuesIn(ReadCases()),
                          [](const auto& row) { return row.param.name; });
 

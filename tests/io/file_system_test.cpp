@@ -490,6 +490,41 @@ TEST(FileSystem, ReadFileBytesIntoAnEarlierResultKeepsNothingOfIt)
     }
 }
 
+// Read again until two reads agree, into one result for many files, as check
+// reads its images: it leaves what a fresh read does, for files shorter than
+// the limit, longer, and past the blocks the second read compares at a time.
+TEST(FileSystem, ReadFileSettledGivesWhatAFreshReadGives)
+{
+    test::TempDir dir;
+    std::vector<std::string> names;
+    for (const std::size_t size : {0u, 5u, 16384u, 16385u, 40000u})
+    {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 7 + size);
+        names.push_back("file" + std::to_string(size));
+        test::WriteAll(dir.file(names.back()), bytes);
+    }
+    names.push_back("missing");
+    fs::create_directory(dir.file("folder"));
+    names.push_back("folder");
+    FileBytes into;
+    for (const std::size_t limit : {4u, 16384u, 65536u})
+    {
+        for (const std::string& name : names)
+        {
+            SCOPED_TRACE(name + " up to " + std::to_string(limit));
+            ReadFileSettled(dir.file(name), limit, into);
+            const FileBytes fresh = ReadFileBytes(dir.file(name), limit);
+            EXPECT_EQ(into.error, fresh.error);
+            EXPECT_EQ(into.opened, fresh.opened);
+            EXPECT_EQ(into.length, fresh.length);
+            EXPECT_EQ(into.id, fresh.id);
+            EXPECT_EQ(into.bytes, fresh.bytes);
+        }
+    }
+}
+
 // Another program's write in place, seen half done by a read: the first
 // reads give a mix of two saves, until the write ends (writesLeft 0) or
 // never (writesLeft below 0).
