@@ -53,6 +53,38 @@ std::optional<PaneSlots> SlotsNow(const std::string& path)
     return ParseImage(file.bytes).slots;
 }
 
+// What a restore that wrote nothing says: of the backup it chose in the
+// command line's words, of the image as every front end says it.
+std::string RestoreText(const RestoreOptions& o, const std::string& folder, const RestoreResult& r)
+{
+    const ReplaceOutcome& outcome = r.outcome;
+    if (RefusalAs<refuse::NoSuchBackup>(outcome) != nullptr)
+    {
+        if (r.available.backups.empty())
+            return NoBackupsText(o.image, folder);
+        return NoSuchBackupText(o.image,
+                                o.named.empty() ? std::to_string(o.number) : QuotedName(o.named),
+                                AvailableText(r.available));
+    }
+    if (const auto* notWhole = RefusalAs<refuse::NotWhole>(outcome))
+        return NotWholeBackupText(r.restored.number, r.restored.path,
+                                  NotWholeText(notWhole->whole, notWhole->length));
+    if (const auto* failed = As<end::Failed>(outcome))
+    {
+        if (failed->step == FailedStep::ListBackups)
+            return BackupFolderUnreadableText(folder, failed->file.error);
+        if (failed->step == FailedStep::ReadBackup)
+            return BackupUnreadableText(r.restored.number, r.restored.path, failed->file.error);
+    }
+    if (const SaveQuestion* declined = DeclinedQuestion(outcome))
+    {
+        if (const auto* noBackup = declined->as<ask::NoBackup>())
+            return BackupRefusedText(BackupFailedText(o.image, folder, noBackup->error), "restore");
+        return SaveRefusedText(o.image, SaveQuestionText(*declined, {}, &ShownTitle), "restore");
+    }
+    return OutcomeMessage({Writing::Restore, o.image, {}, r.restored.number}, outcome);
+}
+
 } // namespace
 
 namespace
@@ -284,50 +316,17 @@ Run SetupRestore(Options& sub)
         AnswerNo answers;
         const RestoreResult r = RunRestore(request, answers);
         const std::string& folder = request.place.folder;
-        switch (r.status)
-        {
-        case RestoreStatus::Ok:
-        case RestoreStatus::WouldRestore:
-            break;
-        case RestoreStatus::NoSuchBackup:
-            if (r.available.backups.empty())
-                return ctx.Fail(kUsage, NoBackupsText(o->image, folder));
-            return ctx.Fail(kUsage, NoSuchBackupText(o->image,
-                                                     o->named.empty() ? std::to_string(o->number)
-                                                                      : QuotedName(o->named),
-                                                     AvailableText(r.available)));
-        case RestoreStatus::CannotList:
-            return ctx.Fail(kFileError, BackupFolderUnreadableText(folder, r.error));
-        case RestoreStatus::CannotRead:
-            return ctx.Fail(kFileError,
-                            BackupUnreadableText(r.restored.number, r.restored.path, r.error));
-        case RestoreStatus::NotWhole:
-            return ctx.Fail(kRefused, NotWholeBackupText(r.restored.number, r.restored.path,
-                                                         NotWholeText(r.whole, r.length)));
-        case RestoreStatus::Declined:
-        {
-            return ctx.Fail(kRefused,
-                            SaveRefusedText(o->image, SaveQuestionText(r.declined, {}, &ShownTitle),
-                                            "restore"));
-        }
-        case RestoreStatus::BackupFailed:
-            return ctx.Fail(
-                kFileError,
-                BackupRefusedText(BackupFailedText(o->image, folder, r.backup.error), "restore"));
-        case RestoreStatus::Changed:
-        case RestoreStatus::UnsureImage:
-        case RestoreStatus::Gone:
-            return ctx.Fail(kRefused, RestoreOutcomeMessage(o->image, r));
-        default:
-            return ctx.Fail(kFileError, RestoreOutcomeMessage(o->image, r));
-        }
+        const ReplaceOutcome& outcome = r.outcome;
+        if (!WroteOrWould(outcome))
+            return ctx.Fail(ExitStatus(Writing::Restore, outcome), RestoreText(*o, folder, r));
         const Change change{"restore", "backup " + std::to_string(r.restored.number) + " of " +
                                            QuotedName(o->image) + ", from " +
                                            BackupTimeText(r.restored.time)};
         ctx.out << ChangeLine(change, o->write.dryRun) << '\n';
         if (o->write.dryRun)
             ctx.out << DryRunText() << '\n';
-        else if (r.backup.status == BackupStatus::Made)
+        else if (const auto* written = As<end::Written>(outcome);
+                 written != nullptr && written->backup.status == BackupStatus::Made)
             ctx.out << KeptAsBackupText() << '\n';
         return kDone;
     };

@@ -62,30 +62,23 @@ int ExportOne(const Context& ctx, const ExportOptions& o, const LoadedImage& ima
     request.policy = o.write.noBackup ? BackupPolicy::None : BackupPolicy::Required;
     request.dryRun = dryRun;
     FlagAnswers answers(o.write.force);
-    const ExportOutcome outcome = RunExport(request, answers);
-    switch (outcome.end)
-    {
-    case ExportEnd::Written:
-    case ExportEnd::WouldWrite:
+    const ReplaceOutcome outcome = RunExport(request, answers);
+    if (WroteOrWould(outcome))
         return kDone;
-    case ExportEnd::Declined:
-        if (outcome.declined.kind() == SaveQuestionKind::OverAnImage)
-        {
-            return ctx.Fail(kRefused, ExportOverAnImageText(SaveQuestionText(
-                                          outcome.declined, image.slots, &ShownTitle)));
-        }
-        return ctx.Fail(kRefused, ExportOverAFileText(t.file));
-    case ExportEnd::BackupFailed:
-        return ctx.Fail(kFileError, BackupRefusedText(BackupFailedText(t.file, request.place.folder,
-                                                                       outcome.error),
+    if (const SaveQuestion* declined = DeclinedQuestion(outcome))
+    {
+        const int status = ExitStatus(Writing::Export, outcome);
+        if (const auto* noBackup = declined->as<ask::NoBackup>())
+            return ctx.Fail(status, BackupRefusedText(BackupFailedText(t.file, request.place.folder,
+                                                                       noBackup->error),
                                                       "export"));
-    case ExportEnd::NotABlock:
-    case ExportEnd::OverItsImage:
-    case ExportEnd::OverAnOpenImage:
-        return ctx.Fail(kRefused, ExportOutcomeMessage(what, t.file, outcome));
-    default:
-        return ctx.Fail(kFileError, ExportOutcomeMessage(what, t.file, outcome));
+        if (declined->kind() == SaveQuestionKind::OverAnImage)
+            return ctx.Fail(status, ExportOverAnImageText(
+                                        SaveQuestionText(*declined, image.slots, &ShownTitle)));
+        return ctx.Fail(status, ExportOverAFileText(t.file));
     }
+    return ctx.Fail(ExitStatus(Writing::Export, outcome),
+                    OutcomeMessage({Writing::Export, t.file, what, 0}, outcome));
 }
 
 Change ExportChange(const ExportOptions& o, const LoadedImage& image, const Target& t)

@@ -327,6 +327,38 @@ class FlagAnswers : public SaveAnswers
 
 } // namespace
 
+int ExitStatus(Writing writing, const ReplaceOutcome& outcome)
+{
+    return std::visit(
+        Each{
+            [](const end::Written&) { return static_cast<int>(kDone); },
+            [](const end::WouldWrite&) { return static_cast<int>(kDone); },
+            [](const end::Declined& declined)
+            {
+                return static_cast<int>(
+                    declined.question.kind() == SaveQuestionKind::NoBackup ? kFileError : kRefused);
+            },
+            [](const end::Refused& refused)
+            {
+                return std::visit(
+                    Each{
+                        [](const refuse::NotWritable&) { return static_cast<int>(kFileError); },
+                        [](const refuse::NoSuchBackup&) { return static_cast<int>(kUsage); },
+                        [](const auto&) { return static_cast<int>(kRefused); },
+                    },
+                    refused.why);
+            },
+            [&](const end::Failed& failed)
+            {
+                const bool changed =
+                    failed.step == FailedStep::Replace && failed.file.failed == FileStep::Changed;
+                return static_cast<int>(changed && writing != Writing::Export ? kRefused
+                                                                              : kFileError);
+            },
+        },
+        outcome);
+}
+
 int WriteDestination(const Context& ctx, const WriteOptions& options, const Destination& dest,
                      const PaneSlots& slots, const std::vector<Change>& changes,
                      std::vector<SlotRecord> zeroFilled)
@@ -341,27 +373,18 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
     if (const std::optional<SlotRecord> own = ZeroFilledEntry(dest.image.slots, dest.image.unshown))
         request.zeroFilled.push_back(*own);
     FlagAnswers answers(options);
-    const SaveOutcome outcome = RunSave(request, answers);
-    switch (outcome.end)
+    const ReplaceOutcome outcome = RunSave(request, answers);
+    if (const SaveQuestion* declined = DeclinedQuestion(outcome))
     {
-    case SaveEnd::Saved:
-    case SaveEnd::WouldSave:
-        break;
-    case SaveEnd::Declined:
-    {
-        const SaveQuestion& declined = outcome.declined;
-        const std::string reason = SaveQuestionText(declined, slots, &ShownTitle);
-        if (declined.kind() == SaveQuestionKind::NoBackup)
+        const std::string reason = SaveQuestionText(*declined, slots, &ShownTitle);
+        if (declined->kind() == SaveQuestionKind::NoBackup)
             return ctx.Fail(kFileError, BackupRefusedText(reason, "save"));
         return ctx.Fail(kRefused, SaveRefusedText(path, reason));
     }
-    case SaveEnd::TooLarge:
-    case SaveEnd::Changed:
-        return ctx.Fail(kRefused, SaveOutcomeMessage(path, outcome));
-    default:
-        return ctx.Fail(kFileError, SaveOutcomeMessage(path, outcome));
-    }
-    const bool dryRun = outcome.end == SaveEnd::WouldSave;
+    if (!WroteOrWould(outcome))
+        return ctx.Fail(ExitStatus(Writing::Save, outcome),
+                        OutcomeMessage({Writing::Save, path, {}, 0}, outcome));
+    const bool dryRun = As<end::WouldWrite>(outcome) != nullptr;
     for (const Change& change : changes)
         ctx.out << ChangeLine(change, dryRun) << '\n';
     ctx.out << (dryRun ? DryRunText() : SavedText(path, CountSlots(slots))) << '\n';

@@ -5,6 +5,7 @@
 #include "cli/context.h"
 #include "cli/options.h"
 #include "display/codepage.h"
+#include "display/messages.h"
 #include "image/backups.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
@@ -18,6 +19,13 @@
 
 namespace tarnwick::cli
 {
+
+// The exit status of a write's outcome: done for one that wrote or would
+// have, a file error for a failure, for a backup that could not be kept and
+// for a file the user may not write, usage for a backup that is not there,
+// refused otherwise. An export that met a file changing under it fails as a
+// file error.
+int ExitStatus(Writing writing, const ReplaceOutcome& outcome);
 
 // A title as ShownText shows it.
 std::string ShownTitle(const BlockHeader& header);

@@ -506,12 +506,6 @@ std::string HiddenEntriesText(const HiddenEntries& hidden, const std::string& ti
            " would not be seen the next time the image is loaded.";
 }
 
-std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& hidden)
-{
-    const BlockHeader& header = slots[static_cast<std::size_t>(hidden.line)].header;
-    return HiddenEntriesText(hidden, WindowTitle(header)) + " Save anyway?";
-}
-
 std::string BackupFailedText(const std::string& path, const std::string& folder, int error)
 {
     return "Could not keep a backup of " + QuotedName(path) + " in the backup folder " +
@@ -522,19 +516,6 @@ std::string BackupFailedQuestion(const std::string& path, const std::string& fol
 {
     return BackupFailedText(path, folder, error) + " Save without a backup?";
 }
-
-namespace
-{
-
-// One function per kind of question: a new question does not build until
-// its words are here.
-template <class... F> struct Each : F...
-{
-    using F::operator()...;
-};
-template <class... F> Each(F...) -> Each<F...>;
-
-} // namespace
 
 std::string OverwriteQuestion(const std::string& path)
 {
@@ -651,112 +632,124 @@ std::string NotWholeText(Wholeness whole, std::size_t length)
     return {};
 }
 
-std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outcome)
+namespace
 {
-    switch (outcome.end)
-    {
-    case SaveEnd::TooLarge:
-        return TooLargeMessage(path, outcome.blockBytes);
-    case SaveEnd::CannotRead:
-    case SaveEnd::CannotLock:
-        return SaveFailedMessage(path, {FileStep::Inspect, outcome.error});
-    case SaveEnd::Changed:
-    case SaveEnd::NotWritable:
-    case SaveEnd::FileError:
-        return SaveFailedMessage(path, outcome.result.file);
-    case SaveEnd::Saved:
-    case SaveEnd::Declined:
-    case SaveEnd::WouldSave:
-        break;
-    }
-    return {};
+
+// The settings file's reason for a write that did not happen.
+std::string SettingReason(const ReplaceOutcome& outcome)
+{
+    return std::visit(
+        Each{
+            [](const end::Refused& refused)
+            {
+                return std::visit(
+                    Each{
+                        [](const refuse::BadValue&)
+                        { return std::string("the path holds a line break"); },
+                        [](const refuse::NotWritable& r) { return WriteReason(r.file.error); },
+                        [](const auto&) { return WriteReason(0); },
+                    },
+                    refused.why);
+            },
+            [](const end::Failed& failed)
+            {
+                switch (failed.step)
+                {
+                case FailedStep::ReadThere:
+                    if (failed.file.error == EFBIG)
+                        return "the file is larger than a settings file can be (" +
+                               std::to_string(kMaxFileBytes / (1024 * 1024)) +
+                               " MiB), so it was neither read nor changed";
+                    return std::string("the file could not be read") +
+                           (failed.file.error != 0 ? ": " + ErrorReason(failed.file.error) : "");
+                case FailedStep::Lock:
+                    return "the file could not be locked against other writers: " +
+                           ErrorReason(failed.file.error);
+                case FailedStep::Replace:
+                case FailedStep::ListBackups:
+                case FailedStep::ReadBackup:
+                    break;
+                }
+                if (failed.file.failed == FileStep::Changed)
+                    return std::string(
+                        "another program kept changing the file while it was written");
+                return WriteReason(failed.file.error);
+            },
+            [](const auto&) { return std::string(); },
+        },
+        outcome);
 }
 
-std::string ExportOutcomeMessage(const std::string& what, const std::string& path,
-                                 const ExportOutcome& outcome)
+// Why a writer refused, as every front end says it.
+std::string RefusalMessage(const Told& told, const Refusal& why)
 {
-    switch (outcome.end)
-    {
-    case ExportEnd::NotABlock:
-        return ExportRefusedMessage(what, path, BlockFileReason(outcome.back));
-    case ExportEnd::OverItsImage:
-        return ExportOverItsImageMessage(path);
-    case ExportEnd::OverAnOpenImage:
-        return ExportOverAnOpenImageMessage(path);
-    case ExportEnd::CannotRead:
-    case ExportEnd::CannotLock:
-        return SaveFailedMessage(path, {FileStep::Inspect, outcome.error});
-    case ExportEnd::Changed:
-    case ExportEnd::NotWritable:
-    case ExportEnd::FileError:
-        return SaveFailedMessage(path, outcome.file);
-    case ExportEnd::Written:
-    case ExportEnd::WouldWrite:
-    case ExportEnd::Declined:
-    case ExportEnd::BackupFailed:
-        break;
-    }
-    return {};
+    const std::string& path = told.path;
+    return std::visit(
+        Each{
+            [&](const refuse::TooLarge& r) { return TooLargeMessage(path, r.blockBytes); },
+            [&](const refuse::NotABlock& r)
+            { return ExportRefusedMessage(told.what, path, BlockFileReason(r.back)); },
+            [&](const refuse::OverItsImage&) { return ExportOverItsImageMessage(path); },
+            [&](const refuse::OverAnOpenImage&) { return ExportOverAnOpenImageMessage(path); },
+            [&](const refuse::UnsureImage&)
+            {
+                return "Could not restore backup " + std::to_string(told.backupNumber) + " of " +
+                       QuotedName(path) +
+                       ": it was made by an older Tarnwick, whose names another image of the "
+                       "same name shares, so it cannot be told which image it belongs to. "
+                       "Nothing was written.";
+            },
+            [&](const refuse::Gone& r)
+            {
+                return "Could not restore " + QuotedName(r.path) + " to " + QuotedName(path) +
+                       ": that backup is no longer there. It was removed after it was listed, "
+                       "perhaps by a save, which keeps only the " +
+                       std::to_string(kBackupsKept) + " newest. Nothing was written.";
+            },
+            [&](const refuse::NotWritable& r) { return SaveFailedMessage(path, r.file); },
+            // Said by the command line with the backups it lists.
+            [](const refuse::NoSuchBackup&) { return std::string(); },
+            [](const refuse::NotWhole&) { return std::string(); },
+            // Refusals of a setting alone.
+            [](const refuse::BadValue&) { return std::string(); },
+            [](const refuse::BadName&) { return std::string(); },
+        },
+        why);
 }
 
-std::string RestoreOutcomeMessage(const std::string& path, const RestoreResult& result)
-{
-    switch (result.status)
-    {
-    case RestoreStatus::UnsureImage:
-        return "Could not restore backup " + std::to_string(result.restored.number) + " of " +
-               QuotedName(path) +
-               ": it was made by an older Tarnwick, whose names another image of the same name "
-               "shares, so it cannot be told which image it belongs to. Nothing was written.";
-    case RestoreStatus::Gone:
-        return "Could not restore " + QuotedName(result.restored.path) + " to " + QuotedName(path) +
-               ": that backup is no longer there. It was removed after it was listed, perhaps "
-               "by a save, which keeps only the " +
-               std::to_string(kBackupsKept) + " newest. Nothing was written.";
-    case RestoreStatus::CannotReadImage:
-    case RestoreStatus::CannotLock:
-        return SaveFailedMessage(path, {FileStep::Inspect, result.error});
-    case RestoreStatus::Changed:
-    case RestoreStatus::NotWritable:
-    case RestoreStatus::FileError:
-        return SaveFailedMessage(path, result.file);
-    default:
-        break;
-    }
-    return {};
-}
+} // namespace
 
-std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result)
+std::string OutcomeMessage(const Told& told, const ReplaceOutcome& outcome)
 {
-    std::string reason;
-    switch (result.status)
+    if (told.writing == Writing::Setting)
     {
-    case SettingStatus::BadValue:
-        reason = "the path holds a line break";
-        break;
-    case SettingStatus::CannotRead:
-        reason = "the file could not be read";
-        if (result.file.error != 0)
-            reason += ": " + ErrorReason(result.file.error);
-        break;
-    case SettingStatus::TooLarge:
-        reason = "the file is larger than a settings file can be (" +
-                 std::to_string(kMaxFileBytes / (1024 * 1024)) +
-                 " MiB), so it was neither read nor changed";
-        break;
-    case SettingStatus::Changed:
-        reason = "another program kept changing the file while it was written";
-        break;
-    case SettingStatus::CannotLock:
-        reason =
-            "the file could not be locked against other writers: " + ErrorReason(result.file.error);
-        break;
-    default:
-        reason = WriteReason(result.file.error);
-        break;
+        if (WroteOrWould(outcome) || As<end::Declined>(outcome) != nullptr)
+            return {};
+        return "Could not remember the choice in the settings file " + QuotedName(told.path) +
+               ": " + SettingReason(outcome) + ".";
     }
-    return "Could not remember the choice in the settings file " + QuotedName(settingsFile) + ": " +
-           reason + ".";
+    return std::visit(
+        Each{
+            [](const end::Written&) { return std::string(); },
+            [](const end::WouldWrite&) { return std::string(); },
+            [](const end::Declined&) { return std::string(); },
+            [&](const end::Refused& refused) { return RefusalMessage(told, refused.why); },
+            [&](const end::Failed& failed)
+            {
+                switch (failed.step)
+                {
+                case FailedStep::ReadThere:
+                case FailedStep::Lock:
+                case FailedStep::Replace:
+                    return SaveFailedMessage(told.path, failed.file);
+                case FailedStep::ListBackups:
+                case FailedStep::ReadBackup:
+                    break;
+                }
+                return std::string(); // said by the command line with the backup it chose
+            },
+        },
+        outcome);
 }
 
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others)

@@ -66,8 +66,6 @@ std::string SaveFailedMessage(const std::string& path, const FileResult& result)
 // Why a save would hide entries. title is the chain-ending entry's title as
 // the front end shows it; hidden.line is its slot.
 std::string HiddenEntriesText(const HiddenEntries& hidden, const std::string& title);
-// The window's question before such a save.
-std::string HiddenEntriesQuestion(const PaneSlots& slots, const HiddenEntries& hidden);
 // Why the file a save replaces could not be kept.
 std::string BackupFailedText(const std::string& path, const std::string& folder, int error);
 // The window's question then.
@@ -94,9 +92,6 @@ std::string SaveQuestionText(const SaveQuestion& question, const PaneSlots& slot
 std::string SaveQuestionAsked(const SaveQuestion& question, const PaneSlots& slots);
 // Why a file of length bytes is not a whole image, without a full stop.
 std::string NotWholeText(Wholeness whole, std::size_t length);
-// Why a save ended without writing for a reason other than an answer; ""
-// for Saved, Declined and WouldSave.
-std::string SaveOutcomeMessage(const std::string& path, const SaveOutcome& outcome);
 // An export refused: what is the entry as the front end names it, reason
 // why import would not take it back; path "" before a file is chosen.
 // An export of several into folder, where the files named are already:
@@ -111,15 +106,26 @@ std::string ExportRefusedMessage(const std::string& what, const std::string& pat
                                  const std::string& reason);
 std::string ExportOverItsImageMessage(const std::string& path);
 std::string ExportOverAnOpenImageMessage(const std::string& path);
-// Why an export ended without writing for a reason other than an answer;
-// what names the entry as the front end does. "" for Written, WouldWrite,
-// Declined and BackupFailed, which each front end says in its own way.
-std::string ExportOutcomeMessage(const std::string& what, const std::string& path,
-                                 const ExportOutcome& outcome);
-// Why a restore into path failed at the image itself, or of a backup that
-// may be another image's; "" for the other ends.
-std::string RestoreOutcomeMessage(const std::string& path, const RestoreResult& result);
-std::string SettingsFailedMessage(const std::string& settingsFile, const SettingResult& result);
+// Which writer an outcome is of, for its words.
+enum class Writing
+{
+    Save,
+    Export,
+    Restore,
+    Setting,
+};
+struct Told
+{
+    Writing writing = Writing::Save;
+    std::string path;     // the file the writer would replace
+    std::string what;     // an export's entry, as the front end names it
+    int backupNumber = 0; // a restore's chosen backup
+};
+// Why a write ended without writing for a reason other than an answer. ""
+// for Written, WouldWrite and Declined, which each front end says in its own
+// way, and for the restore's refusals and failures of the backup it chose,
+// which the command line says with the backups it lists.
+std::string OutcomeMessage(const Told& told, const ReplaceOutcome& outcome);
 // Several files given for one pane: the first is taken, the others are named.
 std::string OneImageMessage(const std::string& taken, const std::vector<std::string>& others);
 // Names given for a pane that are no file on this computer (web addresses).

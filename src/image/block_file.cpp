@@ -85,17 +85,11 @@ class ExportWriter : public ReplaceWriter
         if (!there.id.exists)
             return true;
         if (IsFile(request_.imagePath, there.id))
-        {
-            overItsImage = true;
-            return false;
-        }
+            return questions.Refuse(refuse::OverItsImage{});
         for (const std::string& open : request_.openImages)
         {
             if (IsFile(open, there.id))
-            {
-                overAnOpenImage = true;
-                return false;
-            }
+                return questions.Refuse(refuse::OverAnOpenImage{});
         }
         // A block file over a save image loses every entry it holds.
         if (HasMagic(there.bytes))
@@ -107,9 +101,6 @@ class ExportWriter : public ReplaceWriter
     {
         return BlockBytes(request_.entry);
     }
-
-    bool overItsImage = false;
-    bool overAnOpenImage = false;
 
   private:
     // Whether path names the file of that identity.
@@ -125,60 +116,17 @@ class ExportWriter : public ReplaceWriter
     const ExportRequest& request_;
 };
 
-ExportEnd EndOf(const ReplaceOutcome& done, const ExportWriter& writer)
-{
-    switch (done.end)
-    {
-    case ReplaceEnd::Written:
-        return ExportEnd::Written;
-    case ReplaceEnd::WouldWrite:
-        return ExportEnd::WouldWrite;
-    case ReplaceEnd::Declined:
-        return done.declined.kind() == SaveQuestionKind::NoBackup ? ExportEnd::BackupFailed
-                                                                  : ExportEnd::Declined;
-    case ReplaceEnd::Refused:
-        if (writer.overItsImage)
-            return ExportEnd::OverItsImage;
-        return writer.overAnOpenImage ? ExportEnd::OverAnOpenImage : ExportEnd::Declined;
-    case ReplaceEnd::CannotRead:
-        return ExportEnd::CannotRead;
-    case ReplaceEnd::CannotLock:
-        return ExportEnd::CannotLock;
-    case ReplaceEnd::Changed:
-        return ExportEnd::Changed;
-    case ReplaceEnd::NotWritable:
-        return ExportEnd::NotWritable;
-    case ReplaceEnd::FileError:
-        break;
-    }
-    return ExportEnd::FileError;
-}
-
 } // namespace
 
-ExportOutcome RunExport(const ExportRequest& request, SaveAnswers& answers)
+ReplaceOutcome RunExport(const ExportRequest& request, SaveAnswers& answers)
 {
-    ExportOutcome outcome;
-    outcome.back = CheckExportable(request.entry);
-    if (!outcome.back.ok())
-    {
-        outcome.end = ExportEnd::NotABlock;
-        return outcome;
-    }
+    if (BlockFileRead back = CheckExportable(request.entry); !back.ok())
+        return end::Refused{refuse::NotABlock{std::move(back)}};
     ReplaceRequest replace{request.path, request.place};
     replace.policy = request.policy;
     replace.dryRun = request.dryRun;
     ExportWriter writer(request);
-    ReplaceOutcome done = LockedReplace(replace, writer, answers);
-    outcome.end = EndOf(done, writer);
-    outcome.declined = std::move(done.declined);
-    outcome.error = done.error;
-    if (const auto* noBackup = outcome.declined.as<ask::NoBackup>())
-        outcome.error = noBackup->error;
-    outcome.replaced = done.replaced;
-    outcome.backup = done.backup;
-    outcome.file = done.file;
-    return outcome;
+    return LockedReplace(replace, writer, answers);
 }
 
 } // namespace tarnwick

@@ -99,26 +99,17 @@ class Replace
     bool Consider(const OnDisk& there, const ReplaceTarget* target = nullptr)
     {
         if (there.error != 0)
-            return Stop(ReplaceEnd::CannotRead, there.error);
+            return Stop(FailedStep::ReadThere, {FileStep::Inspect, there.error});
         if (there.id.exists)
         {
             if (const FileResult refused = target != nullptr
                                                ? WriteRefusal(*target)
                                                : WriteRefusal(request_.path, request_.place.fs);
                 !refused.ok())
-            {
-                outcome.file = refused;
-                return Stop(ReplaceEnd::NotWritable);
-            }
+                return questions_.Refuse(refuse::NotWritable{refused});
         }
-        outcome.replaced = there.id.exists;
-        if (!writer_.Consider(there, questions_))
-        {
-            if (outcome.end != ReplaceEnd::Declined)
-                outcome.end = ReplaceEnd::Refused;
-            return false;
-        }
-        return CanKeep(there, target);
+        replaced_ = there.id.exists;
+        return writer_.Consider(there, questions_) && CanKeep(there, target);
     }
 
     // Whether the file there can be kept, asked about now when it cannot: a
@@ -160,31 +151,35 @@ class Replace
         const BackupOwner* owner = policy_ == BackupPolicy::Required ? OwnerOf(target) : nullptr;
         Replaced done = ReplaceKeepingBackup(request_.path, bytes, there, policy_, request_.place,
                                              target, owner);
-        outcome.backup = done.backup;
-        outcome.file = done.file;
         if (done.file.ok())
         {
-            outcome.end = ReplaceEnd::Written;
+            end::Written written{done.backup, replaced_, {}};
             // What the next write compares the file with: the new file as
             // it was put in place, holding the bytes written, so that a
             // change made to it since is seen as one.
-            outcome.written.id = done.placed;
-            outcome.written.bytes = bytes;
+            written.written.id = done.placed;
+            written.written.bytes = bytes;
+            outcome = std::move(written);
         }
-        else if (done.file.failed == FileStep::Changed)
-            outcome.end = ReplaceEnd::Changed;
         else if (done.file.failed == FileStep::Access)
-            outcome.end = ReplaceEnd::NotWritable;
+            outcome = end::Refused{refuse::NotWritable{done.file}};
         else if (!done.backupFailed)
-            outcome.end = ReplaceEnd::FileError;
+            Stop(FailedStep::Replace, done.file);
+        backupError_ = done.backup.error;
         return done;
     }
 
-    bool Stop(ReplaceEnd end, int error = 0)
+    bool Stop(FailedStep step, FileResult file)
     {
-        outcome.end = end;
-        outcome.error = error;
+        outcome = end::Failed{step, file};
         return false;
+    }
+
+    // Whether the write stopped at a file that changed under it.
+    bool Changed() const
+    {
+        const end::Failed* failed = As<end::Failed>(outcome);
+        return failed != nullptr && failed->file.failed == FileStep::Changed;
     }
 
     // Temporary files of the target's that writers killed on the way left,
@@ -204,12 +199,12 @@ class Replace
         const ReplaceTarget* at = found ? &target : nullptr;
         if (Consider(held, at) && !request_.dryRun)
         {
-            if (Write(held, at).backupFailed && AskNoBackup(outcome.backup.error))
+            if (Write(held, at).backupFailed && AskNoBackup(backupError_))
                 Write(held, at);
         }
-        else if (request_.dryRun && outcome.end == ReplaceEnd::Written)
+        else if (request_.dryRun && As<end::Written>(outcome) != nullptr)
         {
-            outcome.end = ReplaceEnd::WouldWrite;
+            outcome = end::WouldWrite{replaced_};
             return;
         }
         if (found && !request_.dryRun)
@@ -232,7 +227,7 @@ class Replace
             considered = true;
             if (request_.dryRun)
             {
-                outcome.end = ReplaceEnd::WouldWrite;
+                outcome = end::WouldWrite{replaced_};
                 return;
             }
             WriteLock lock;
@@ -241,12 +236,9 @@ class Replace
             {
                 // A new file's folder that is not there: the file cannot be made.
                 if (!asked.id.exists && (error == ENOENT || error == ENOTDIR))
-                {
-                    outcome.end = ReplaceEnd::FileError;
-                    outcome.file = {FileStep::Create, error};
-                }
+                    Stop(FailedStep::Replace, {FileStep::Create, error});
                 else
-                    Stop(ReplaceEnd::CannotLock, error);
+                    Stop(FailedStep::Lock, {FileStep::Inspect, error});
                 return;
             }
             OnDisk now = ReadOnDisk(target, fs, &asked);
@@ -256,13 +248,12 @@ class Replace
             {
                 const Replaced done = Write(now, &target);
                 Sweep(target);
-                const bool again = done.backupFailed || (outcome.end == ReplaceEnd::Changed &&
-                                                         request_.againWhenChanged);
+                const bool again = done.backupFailed || (Changed() && request_.againWhenChanged);
                 if (!again)
                     return;
                 lock.Release();
                 // Asked once the lock is let go, and the file read again after.
-                if (done.backupFailed && !AskNoBackup(outcome.backup.error))
+                if (done.backupFailed && !AskNoBackup(backupError_))
                     return;
                 now = ReadOnDisk(request_.path, fs);
             }
@@ -273,8 +264,7 @@ class Replace
             }
         }
         // The file kept changing under the write.
-        outcome.end = ReplaceEnd::Changed;
-        outcome.file = {FileStep::Changed, 0};
+        Stop(FailedStep::Replace, {FileStep::Changed, 0});
     }
 
     // A write refused before the lock still clears what killed writers left.
@@ -286,9 +276,13 @@ class Replace
             Sweep(target);
     }
 
-    ReplaceOutcome outcome;
+    // Until the write ends otherwise: what a writer with no file to read
+    // and no questions would end as.
+    ReplaceOutcome outcome = end::Written{};
 
   private:
+    bool replaced_ = false; // a file was there
+    int backupError_ = 0;   // why the last backup failed
     const ReplaceRequest& request_;
     ReplaceWriter& writer_;
     Questions questions_;
@@ -324,8 +318,13 @@ bool Questions::Ask(Asked what)
         answeredYes_.push_back(kind);
         return true;
     }
-    outcome_.end = ReplaceEnd::Declined;
-    outcome_.declined = std::move(question);
+    outcome_ = end::Declined{std::move(question)};
+    return false;
+}
+
+bool Questions::Refuse(Refusal why)
+{
+    outcome_ = end::Refused{std::move(why)};
     return false;
 }
 

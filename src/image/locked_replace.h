@@ -12,11 +12,13 @@
 #pragma once
 
 #include "image/backups.h"
+#include "image/block_file_read.h"
 #include "image/questions.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tarnwick
@@ -49,29 +51,124 @@ Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint
                               const ReplaceTarget* target = nullptr,
                               const BackupOwner* owner = nullptr);
 
-enum class ReplaceEnd
+// Why a writer will not write, whatever the answers: one small type each.
+namespace refuse
 {
-    Written,
-    WouldWrite,  // a dry run that would have written
-    Declined,    // a question answered No; nothing written
-    Refused,     // the writer's own refusal; nothing written
-    CannotRead,  // the file there could not be read; nothing written
-    CannotLock,  // nothing written
-    Changed,     // the file changed while it was being written; nothing written
-    NotWritable, // read-only or not the user's; nothing written
-    FileError,   // the replace failed; the file is as it was
+
+struct TooLarge // the entries do not fit in an image
+{
+    std::int32_t blockBytes = 0;
+};
+struct NotABlock // import would not take the entry back from the file written
+{
+    BlockFileRead back;
+};
+struct OverItsImage // the block file would replace the image its entry is read from
+{
+};
+struct OverAnOpenImage // or another image open beside it
+{
+};
+struct NoSuchBackup // the number or name given names no backup
+{
+};
+struct Gone // the backup named is no longer there
+{
+    std::string path;
+};
+struct UnsureImage // the backup's old name is another image's as well
+{
+};
+struct NotWhole // the backup is no whole image, and the user did not force it
+{
+    Wholeness whole = Wholeness::Whole;
+    std::size_t length = 0;
+};
+struct NotWritable // read-only or not the user's
+{
+    FileResult file;
+};
+struct BadValue // a settings value with a line break
+{
+};
+struct BadName // a settings name that would not read back as written
+{
 };
 
-struct ReplaceOutcome
+} // namespace refuse
+
+// A new refusal is one more type here; std::visit over the variant then
+// shows every place that must learn its words.
+using Refusal =
+    std::variant<refuse::TooLarge, refuse::NotABlock, refuse::OverItsImage, refuse::OverAnOpenImage,
+                 refuse::NoSuchBackup, refuse::Gone, refuse::UnsureImage, refuse::NotWhole,
+                 refuse::NotWritable, refuse::BadValue, refuse::BadName>;
+
+// Where a write that was meant to go ahead stopped.
+enum class FailedStep
 {
-    ReplaceEnd end = ReplaceEnd::Written;
-    SaveQuestion declined; // Declined: the question answered No
-    int error = 0;         // errno, for CannotRead and CannotLock
-    FileResult file;       // Changed, NotWritable, FileError
+    ReadThere,   // the file there could not be read
+    Lock,        // its write lock could not be taken
+    Replace,     // the replace failed, or the file kept changing; the file is as it was
+    ListBackups, // the backup folder could not be read
+    ReadBackup,  // the backup to put back could not be read
+};
+
+// How a replace ended: one small type each, the same for every writer.
+namespace end
+{
+
+struct Written
+{
     BackupResult backup;   // what became of the replaced file
     bool replaced = false; // a file was there
-    OnDisk written;        // Written: the file as it is now, holding the bytes written
+    OnDisk written;        // the file as it is now, holding the bytes written
 };
+struct WouldWrite // a dry run that would have written
+{
+    bool replaced = false;
+};
+struct Declined // a question answered No; nothing written
+{
+    SaveQuestion question;
+};
+struct Refused // nothing written
+{
+    Refusal why;
+};
+struct Failed // nothing written
+{
+    FailedStep step = FailedStep::Replace;
+    FileResult file; // the step and errno; FileStep::Changed for a file that kept changing
+};
+
+} // namespace end
+
+using ReplaceOutcome =
+    std::variant<end::Written, end::WouldWrite, end::Declined, end::Refused, end::Failed>;
+
+// The outcome's facts when it is of that type; nullptr otherwise.
+template <class T> const T* As(const ReplaceOutcome& outcome)
+{
+    return std::get_if<T>(&outcome);
+}
+// The refusal's facts when the outcome is that refusal; nullptr otherwise.
+template <class R> const R* RefusalAs(const ReplaceOutcome& outcome)
+{
+    const end::Refused* refused = As<end::Refused>(outcome);
+    return refused != nullptr ? std::get_if<R>(&refused->why) : nullptr;
+}
+// The question declined, when one was; nullptr otherwise.
+inline const SaveQuestion* DeclinedQuestion(const ReplaceOutcome& outcome)
+{
+    const end::Declined* declined = As<end::Declined>(outcome);
+    return declined != nullptr ? &declined->question : nullptr;
+}
+// Whether the outcome wrote, or in a dry run would have.
+inline bool WroteOrWould(const ReplaceOutcome& outcome)
+{
+    return As<end::Written>(outcome) != nullptr || As<end::WouldWrite>(outcome) != nullptr;
+}
 
 // Asks a writer's questions, each about the file the writer would replace,
 // each at most once: a question answered Yes is not asked again when the file
@@ -85,6 +182,8 @@ class Questions
     }
     // True goes ahead; false has set the outcome to the question declined.
     bool Ask(Asked what);
+    // Sets the outcome to the writer's own refusal; false, to stop the write.
+    bool Refuse(Refusal why);
 
   private:
     const std::string& path_;
@@ -107,8 +206,8 @@ class ReplaceWriter
     virtual ~ReplaceWriter() = default;
     // The writer's questions and refusals about the file there, read without
     // the lock; asked again whenever the file changes before the lock is
-    // taken. False stops the write: after a question declined, or as a
-    // refusal of the writer's own, which it keeps the reason of.
+    // taken. False stops the write: after a question declined, or after
+    // questions.Refuse with a refusal of the writer's own.
     virtual bool Consider(const OnDisk& there, Questions& questions)
     {
         (void)there;

@@ -61,50 +61,6 @@ class SaveWriter : public ReplaceWriter
     const SaveRequest& request_;
 };
 
-SaveEnd EndOf(const ReplaceOutcome& done)
-{
-    switch (done.end)
-    {
-    case ReplaceEnd::Written:
-        return SaveEnd::Saved;
-    case ReplaceEnd::WouldWrite:
-        return SaveEnd::WouldSave;
-    case ReplaceEnd::Declined:
-    case ReplaceEnd::Refused:
-        return SaveEnd::Declined;
-    case ReplaceEnd::CannotRead:
-        return SaveEnd::CannotRead;
-    case ReplaceEnd::CannotLock:
-        return SaveEnd::CannotLock;
-    case ReplaceEnd::Changed:
-        return SaveEnd::Changed;
-    case ReplaceEnd::NotWritable:
-        return SaveEnd::NotWritable;
-    case ReplaceEnd::FileError:
-        break;
-    }
-    return SaveEnd::FileError;
-}
-
-SaveStatus StatusOf(SaveEnd end)
-{
-    switch (end)
-    {
-    case SaveEnd::Saved:
-    case SaveEnd::WouldSave:
-    case SaveEnd::Declined:
-        return SaveStatus::Ok;
-    case SaveEnd::TooLarge:
-        return SaveStatus::TooLarge;
-    case SaveEnd::Changed:
-        return SaveStatus::Changed;
-    case SaveEnd::NotWritable:
-        return SaveStatus::NotWritable;
-    default:
-        return SaveStatus::FileError;
-    }
-}
-
 } // namespace
 
 bool YesMayLose(SaveQuestionKind kind)
@@ -124,30 +80,18 @@ SaveCheck CheckSave(const PaneSlots& slots)
     return check;
 }
 
-SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
+ReplaceOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
 {
-    SaveOutcome outcome;
     // Refused before the questions, so the user is not asked about a save
     // that would not be written anyway.
     const SaveCheck check = CheckSave(request.slots);
-    outcome.blockBytes = check.blockBytes;
     if (check.refusal == SaveRefusal::TooLarge)
-    {
-        outcome.end = SaveEnd::TooLarge;
-        outcome.result.status = SaveStatus::TooLarge;
-        outcome.result.blockBytes = check.blockBytes;
-        return outcome;
-    }
+        return end::Refused{refuse::TooLarge{check.blockBytes}};
     if (const FileResult refused = request.heldTarget != nullptr
                                        ? WriteRefusal(*request.heldTarget)
                                        : WriteRefusal(request.path, request.place.fs);
         !refused.ok())
-    {
-        outcome.end = SaveEnd::NotWritable;
-        outcome.result.status = SaveStatus::NotWritable;
-        outcome.result.file = refused;
-        return outcome;
-    }
+        return end::Refused{refuse::NotWritable{refused}};
     // The questions about the destination itself, asked once.
     std::vector<Asked> first;
     if (check.refusal == SaveRefusal::HidesEntries)
@@ -158,11 +102,7 @@ SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
     {
         SaveQuestion question{request.path, std::move(what)};
         if (!answers.Ask(question))
-        {
-            outcome.end = SaveEnd::Declined;
-            outcome.declined = std::move(question);
-            return outcome;
-        }
+            return end::Declined{std::move(question)};
     }
 
     ReplaceRequest replace{request.path, request.place};
@@ -171,16 +111,7 @@ SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
     replace.held = request.held;
     replace.heldTarget = request.heldTarget;
     SaveWriter writer(request);
-    ReplaceOutcome done = LockedReplace(replace, writer, answers);
-    outcome.end = EndOf(done);
-    outcome.declined = std::move(done.declined);
-    outcome.error = done.error;
-    outcome.result.status = StatusOf(outcome.end);
-    outcome.result.blockBytes = check.blockBytes;
-    outcome.result.backup = done.backup;
-    outcome.result.file = done.file;
-    outcome.saved = std::move(done.written);
-    return outcome;
+    return LockedReplace(replace, writer, answers);
 }
 
 } // namespace tarnwick

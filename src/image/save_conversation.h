@@ -4,6 +4,7 @@
 // flags.
 #pragma once
 
+#include "image/locked_replace.h"
 #include "image/questions.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
@@ -68,30 +69,8 @@ struct SaveRequest
     bool dryRun = false; // everything but the write
 };
 
-enum class SaveEnd
-{
-    Saved,
-    Declined,    // a question answered No; nothing written
-    TooLarge,    // nothing written
-    WouldSave,   // a dry run that would have saved
-    CannotRead,  // the file there could not be read; nothing written
-    CannotLock,  // nothing written
-    Changed,     // the file changed while it was being written; nothing written
-    NotWritable, // read-only or not the user's; nothing written
-    FileError,
-};
-
-struct SaveOutcome
-{
-    SaveEnd end = SaveEnd::Saved;
-    SaveQuestion declined; // for Declined: the question answered No
-    std::int32_t blockBytes = 0;
-    int error = 0;     // errno, for CannotRead and CannotLock
-    SaveResult result; // of the write, when there was one
-    OnDisk saved;      // Saved: the file as it was written
-};
-
 // Runs the checks and questions, then the save.
-SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers);
+// The entries too large for an image are refused before any question.
+ReplaceOutcome RunSave(const SaveRequest& request, SaveAnswers& answers);
 
 } // namespace tarnwick

@@ -127,8 +127,9 @@ bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::st
     request.openImages = {c.tSource.Text(), c.tDest.Text()};
     for (const LoadedFile& loaded : c.loaded)
         request.openImages.push_back(loaded.path);
-    const ExportOutcome outcome = RunExport(request, answers);
-    if (const std::string message = ExportOutcomeMessage(EntryWhat(entry), path, outcome);
+    const ReplaceOutcome outcome = RunExport(request, answers);
+    if (const std::string message =
+            OutcomeMessage({Writing::Export, path, EntryWhat(entry), 0}, outcome);
         !message.empty())
     {
         c.messages.Show(message, Buttons::Ok);

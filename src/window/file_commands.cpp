@@ -44,8 +44,8 @@ ListBox& EntriesOf(FileControls& c, Pane pane)
 
 // The settings folder may not exist on a fresh account; WriteSetting reports
 // what still goes wrong.
-SettingResult StoreSetting(FileControls& c, std::string_view section, std::string_view key,
-                           std::string_view value)
+ReplaceOutcome StoreSetting(FileControls& c, std::string_view section, std::string_view key,
+                            std::string_view value)
 {
     const std::string folder = FolderOf(c.settingsFile);
     if (!folder.empty())
@@ -59,15 +59,15 @@ SettingResult StoreSetting(FileControls& c, std::string_view section, std::strin
 void StoreChoice(FileControls& c, Pane pane, const std::string& name)
 {
     const PaneKeys keys = KeysOf(pane);
-    const SettingResult folderResult = StoreSetting(c, "initdirs", keys.folderKey, FolderOf(name));
+    const ReplaceOutcome folderResult = StoreSetting(c, "initdirs", keys.folderKey, FolderOf(name));
     PathBox& box = PathBoxOf(c, pane);
     box.SetText(name);
-    const SettingResult pathResult = StoreSetting(c, "sram8", keys.pathKey, box.Text());
+    const ReplaceOutcome pathResult = StoreSetting(c, "sram8", keys.pathKey, box.Text());
 
-    const SettingResult& failed =
-        folderResult.status != SettingStatus::Ok ? folderResult : pathResult;
-    if (failed.status != SettingStatus::Ok)
-        c.messages.Show(SettingsFailedMessage(c.settingsFile, failed), Buttons::Ok);
+    const ReplaceOutcome& failed = WroteOrWould(folderResult) ? pathResult : folderResult;
+    if (!WroteOrWould(failed))
+        c.messages.Show(OutcomeMessage({Writing::Setting, c.settingsFile, {}, 0}, failed),
+                        Buttons::Ok);
 }
 
 // The save's questions, each a Yes/No message box; a file changed on disk
@@ -294,13 +294,13 @@ bool SaveTo(FileControls& c, const std::string& path, bool overwriteAnswered)
     }
     MessageBoxAnswers answers(c.messages, dest, overwriteAnswered,
                               [&c] { return FileChangesSinceRead(c, Pane::Destination); });
-    SaveOutcome outcome = RunSave(request, answers);
-    if (outcome.end == SaveEnd::Saved)
+    ReplaceOutcome outcome = RunSave(request, answers);
+    if (auto* saved = std::get_if<end::Written>(&outcome))
     {
         // The next save compares the file with what this one wrote.
         LoadedFile& written = LoadedOf(c, Pane::Destination);
         written.path = path;
-        written.disk = std::move(outcome.saved);
+        written.disk = std::move(saved->written);
         written.zeroFilled.reset();
         DestinationWritten(c, dest);
         if (c.onRead)
@@ -312,7 +312,8 @@ bool SaveTo(FileControls& c, const std::string& path, bool overwriteAnswered)
         MergeDestinationWithFile(c);
         return false;
     }
-    if (const std::string message = SaveOutcomeMessage(path, outcome); !message.empty())
+    if (const std::string message = OutcomeMessage({Writing::Save, path, {}, 0}, outcome);
+        !message.empty())
         c.messages.Show(message, Buttons::Ok);
     return false;
 }

@@ -56,15 +56,11 @@ struct NamingCase
 TEST(MessagesTest, EveryMessageNamesFilesEscapedTheOneWay)
 {
     const PaneSlots slots{};
-    ExportOutcome overItsImage;
-    overItsImage.end = ExportEnd::OverItsImage;
-    SaveOutcome tooLarge;
-    tooLarge.end = SaveEnd::TooLarge;
-    RestoreResult unsure;
-    unsure.status = RestoreStatus::UnsureImage;
-    RestoreResult gone;
-    gone.status = RestoreStatus::Gone;
-    gone.restored.path = kFolder; // the backup's name, as the user gave it
+    const ReplaceOutcome overItsImage = end::Refused{refuse::OverItsImage{}};
+    const ReplaceOutcome tooLarge = end::Refused{refuse::TooLarge{}};
+    const ReplaceOutcome unsure = end::Refused{refuse::UnsureImage{}};
+    // The backup's name, as the user gave it.
+    const ReplaceOutcome gone = end::Refused{refuse::Gone{kFolder}};
     MergeResult tooMany;
     tooMany.status = MergeStatus::TooMany;
     BlockFileRead absent;
@@ -81,7 +77,10 @@ TEST(MessagesTest, EveryMessageNamesFilesEscapedTheOneWay)
          [] {
              return SaveFailedMessage(kFile, {FileStep::Inspect, EACCES});
          }},
-        {"save outcome", [&] { return SaveOutcomeMessage(kFile, tooLarge); }},
+        {"save outcome",
+         [&] {
+             return OutcomeMessage({Writing::Save, kFile, {}, 0}, tooLarge);
+         }},
         {"overwrite", [] { return OverwriteQuestion(kFile); }},
         {"changed on disk",
          [&] { return SaveQuestionAsked(Question(ask::ChangedOnDisk{}), slots); }},
@@ -112,14 +111,25 @@ TEST(MessagesTest, EveryMessageNamesFilesEscapedTheOneWay)
         {"backup folder unreadable", [] { return BackupFolderUnreadableMessage(kFolder, EACCES); },
          true, false},
         {"export refused", [] { return ExportRefusedMessage("entry 1", kFile, "it is empty"); }},
-        {"export outcome", [&] { return ExportOutcomeMessage("entry 1", kFile, overItsImage); }},
+        {"export outcome",
+         [&] {
+             return OutcomeMessage({Writing::Export, kFile, "entry 1", 0}, overItsImage);
+         }},
         {"export over an open image", [] { return ExportOverAnOpenImageMessage(kFile); }},
-        {"restore", [&] { return RestoreOutcomeMessage(kFile, unsure); }},
-        {"restore of a backup gone", [&] { return RestoreOutcomeMessage(kFile, gone); }, true},
+        {"restore",
+         [&] {
+             return OutcomeMessage({Writing::Restore, kFile, {}, 0}, unsure);
+         }},
+        {"restore of a backup gone",
+         [&] {
+             return OutcomeMessage({Writing::Restore, kFile, {}, 0}, gone);
+         },
+         true},
         {"settings failed",
-         [] {
-             return SettingsFailedMessage(kFile,
-                                          {SettingStatus::FileError, {FileStep::Inspect, EACCES}});
+         []
+         {
+             return OutcomeMessage({Writing::Setting, kFile, {}, 0},
+                                   end::Failed{FailedStep::Replace, {FileStep::Inspect, EACCES}});
          }},
         {"one image", [] { return OneImageMessage(kFile, {kFolder}); }, true},
         {"unsaved edits", [] { return UnsavedEditsQuestion(kFile); }},

@@ -4,6 +4,7 @@
 #include "io/profile_bytes.h"
 #include "io/user_folders.h"
 #include "settings/settings.h"
+#include "support/outcome_ends.h"
 
 #include "support/env_guard.h"
 #include "support/platform.h"
@@ -47,7 +48,7 @@ class SettingValue : public testing::TestWithParam<ValueCase>
 
 TEST_P(SettingValue, ReadsBackAsWritten)
 {
-    ASSERT_EQ(WriteSetting(ini, "sram8", "src", GetParam().value).status, SettingStatus::Ok);
+    ASSERT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", GetParam().value)), SettingStatus::Ok);
     EXPECT_EQ(ReadSetting(ini, "sram8", "src"), GetParam().value);
     const std::string text = ReadText(ini);
     const bool utf8InFile = text.find(GetParam().value) != std::string::npos;
@@ -80,7 +81,7 @@ TEST_P(SettingValue, IsWhatTheProfileFunctionsReadAndWrite)
 {
     if (!GetParam().codePageHoldsIt)
         GTEST_SKIP() << "no ANSI sibling could have opened that path";
-    ASSERT_EQ(WriteSetting(ini, "sram8", "src", GetParam().value).status, SettingStatus::Ok);
+    ASSERT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", GetParam().value)), SettingStatus::Ok);
     EXPECT_EQ(ToolGet(dir, ini, "src"), GetParam().value);
     ToolSet(dir, ini, "dest", GetParam().value);
     EXPECT_EQ(ReadSetting(ini, "sram8", "dest"), GetParam().value);
@@ -128,7 +129,7 @@ TEST_F(SharedPlace, IsTheVirtualStoreCopyOfAReadOnlyOneStartedAsIt)
     EXPECT_EQ(PathKey(file), PathKey(dir.file("local") + "\\VirtualStore" + windows.substr(2) +
                                      kSettingsFileName));
     EXPECT_EQ(ReadText(file), "[tool]\r\nlast=C:\\x.bin\r\n");
-    ASSERT_EQ(WriteSetting(file, "sram8", "src", "C:\\a.sav").status, SettingStatus::Ok);
+    ASSERT_EQ(test::EndOf(WriteSetting(file, "sram8", "src", "C:\\a.sav")), SettingStatus::Ok);
     EXPECT_EQ(SharedSettingsFile(), file);
     EXPECT_EQ(ReadText(file), "[tool]\r\nlast=C:\\x.bin\r\n[sram8]\r\nsrc=C:\\a.sav\r\n");
     fs::permissions(PathOf(shared), fs::perms::owner_write, fs::perm_options::add);
