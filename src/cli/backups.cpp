@@ -34,16 +34,6 @@ std::string EntriesText(const std::optional<int>& entries)
     return std::to_string(*entries) + (*entries == 1 ? " entry" : " entries");
 }
 
-// The backups there are, for the line that says a number is not one of them.
-std::string AvailableText(const BackupList& list)
-{
-    std::string text;
-    for (const Backup& b : list.backups)
-        text += (text.empty() ? "" : ", ") + std::to_string(b.number) + " (" +
-                BackupTimeText(b.time) + ")";
-    return text;
-}
-
 // The entries of the image as it is, when it can be read as one.
 std::optional<PaneSlots> SlotsNow(const std::string& path)
 {
@@ -51,38 +41,6 @@ std::optional<PaneSlots> SlotsNow(const std::string& path)
     if (file.error != 0 || !HasMagic(file.bytes))
         return std::nullopt;
     return ParseImage(file.bytes).slots;
-}
-
-// What a restore that wrote nothing says: of the backup it chose in the
-// command line's words, of the image as every front end says it.
-std::string RestoreText(const RestoreOptions& o, const std::string& folder, const RestoreResult& r)
-{
-    const ReplaceOutcome& outcome = r.outcome;
-    if (RefusalAs<refuse::NoSuchBackup>(outcome) != nullptr)
-    {
-        if (r.available.backups.empty())
-            return NoBackupsText(o.image, folder);
-        return NoSuchBackupText(o.image,
-                                o.named.empty() ? std::to_string(o.number) : QuotedName(o.named),
-                                AvailableText(r.available));
-    }
-    if (const auto* notWhole = RefusalAs<refuse::NotWhole>(outcome))
-        return NotWholeBackupText(r.restored.number, r.restored.path,
-                                  NotWholeText(notWhole->whole, notWhole->length));
-    if (const auto* failed = As<end::Failed>(outcome))
-    {
-        if (failed->step == FailedStep::ListBackups)
-            return BackupFolderUnreadableText(folder, failed->file.error);
-        if (failed->step == FailedStep::ReadBackup)
-            return BackupUnreadableText(r.restored.number, r.restored.path, failed->file.error);
-    }
-    if (const SaveQuestion* declined = DeclinedQuestion(outcome))
-    {
-        if (const auto* noBackup = declined->as<ask::NoBackup>())
-            return BackupRefusedText(BackupFailedText(o.image, folder, noBackup->error), "restore");
-        return SaveRefusedText(o.image, SaveQuestionText(*declined, {}, &ShownTitle), "restore");
-    }
-    return OutcomeMessage({Writing::Restore, o.image, {}, r.restored.number}, outcome);
 }
 
 } // namespace
@@ -318,7 +276,17 @@ Run SetupRestore(Options& sub)
         const std::string& folder = request.place.folder;
         const ReplaceOutcome& outcome = r.outcome;
         if (!WroteOrWould(outcome))
-            return ctx.Fail(ExitStatus(Writing::Restore, outcome), RestoreText(*o, folder, r));
+        {
+            Told told;
+            told.writing = Writing::Restore;
+            told.path = o->image;
+            told.folder = folder;
+            told.backupNumber = o->number;
+            told.backupName = o->named;
+            told.restored = r.restored;
+            told.available = &r.available;
+            return Tell(ctx, std::move(told), outcome);
+        }
         const Change change{"restore", "backup " + std::to_string(r.restored.number) + " of " +
                                            QuotedName(o->image) + ", from " +
                                            BackupTimeText(r.restored.time)};

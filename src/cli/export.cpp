@@ -62,23 +62,13 @@ int ExportOne(const Context& ctx, const ExportOptions& o, const LoadedImage& ima
     request.policy = o.write.noBackup ? BackupPolicy::None : BackupPolicy::Required;
     request.dryRun = dryRun;
     FlagAnswers answers(o.write.force);
-    const ReplaceOutcome outcome = RunExport(request, answers);
-    if (WroteOrWould(outcome))
-        return kDone;
-    if (const SaveQuestion* declined = DeclinedQuestion(outcome))
-    {
-        const int status = ExitStatus(Writing::Export, outcome);
-        if (const auto* noBackup = declined->as<ask::NoBackup>())
-            return ctx.Fail(status, BackupRefusedText(BackupFailedText(t.file, request.place.folder,
-                                                                       noBackup->error),
-                                                      "export"));
-        if (declined->kind() == SaveQuestionKind::OverAnImage)
-            return ctx.Fail(status, ExportOverAnImageText(
-                                        SaveQuestionText(*declined, image.slots, &ShownTitle)));
-        return ctx.Fail(status, ExportOverAFileText(t.file));
-    }
-    return ctx.Fail(ExitStatus(Writing::Export, outcome),
-                    OutcomeMessage({Writing::Export, t.file, what, 0}, outcome));
+    Told told;
+    told.writing = Writing::Export;
+    told.path = t.file;
+    told.what = what;
+    told.folder = request.place.folder;
+    told.slots = &image.slots;
+    return Tell(ctx, std::move(told), RunExport(request, answers));
 }
 
 Change ExportChange(const ExportOptions& o, const LoadedImage& image, const Target& t)

@@ -359,6 +359,17 @@ int ExitStatus(Writing writing, const ReplaceOutcome& outcome)
         outcome);
 }
 
+int Tell(const Context& ctx, Told told, const ReplaceOutcome& outcome)
+{
+    if (WroteOrWould(outcome))
+        return kDone;
+    told.front = Front::Line;
+    told.title = &ShownTitle;
+    if (told.folder.empty())
+        told.folder = BackupsOf(ctx).folder;
+    return ctx.Fail(ExitStatus(told.writing, outcome), OutcomeMessage(told, outcome));
+}
+
 int WriteDestination(const Context& ctx, const WriteOptions& options, const Destination& dest,
                      const PaneSlots& slots, const std::vector<Change>& changes,
                      std::vector<SlotRecord> zeroFilled)
@@ -374,16 +385,14 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
         request.zeroFilled.push_back(*own);
     FlagAnswers answers(options);
     const ReplaceOutcome outcome = RunSave(request, answers);
-    if (const SaveQuestion* declined = DeclinedQuestion(outcome))
-    {
-        const std::string reason = SaveQuestionText(*declined, slots, &ShownTitle);
-        if (declined->kind() == SaveQuestionKind::NoBackup)
-            return ctx.Fail(kFileError, BackupRefusedText(reason, "save"));
-        return ctx.Fail(kRefused, SaveRefusedText(path, reason));
-    }
     if (!WroteOrWould(outcome))
-        return ctx.Fail(ExitStatus(Writing::Save, outcome),
-                        OutcomeMessage({Writing::Save, path, {}, 0}, outcome));
+    {
+        Told told;
+        told.writing = Writing::Save;
+        told.path = path;
+        told.slots = &slots;
+        return Tell(ctx, std::move(told), outcome);
+    }
     const bool dryRun = As<end::WouldWrite>(outcome) != nullptr;
     for (const Change& change : changes)
         ctx.out << ChangeLine(change, dryRun) << '\n';

@@ -26,6 +26,9 @@ namespace tarnwick::cli
 // refused otherwise. An export that met a file changing under it fails as a
 // file error.
 int ExitStatus(Writing writing, const ReplaceOutcome& outcome);
+// Says why a write wrote nothing, in the command line's words, and gives its
+// exit status; done for one that wrote or would have.
+int Tell(const Context& ctx, Told told, const ReplaceOutcome& outcome);
 
 // A title as ShownText shows it.
 std::string ShownTitle(const BlockHeader& header);

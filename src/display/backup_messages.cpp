@@ -2,6 +2,9 @@
 
 #include "image/backups.h"
 #include "io/paths.h"
+#include "io/utc_time.h"
+
+#include <cstdio>
 
 namespace tarnwick
 {
@@ -57,6 +60,55 @@ std::string BackupGoneMessage(const std::string& path, const std::string& backup
            ": that backup is no longer there. It was removed after it was listed, perhaps by a "
            "save, which keeps only the " +
            std::to_string(kBackupsKept) + " newest. Nothing was written.";
+}
+
+std::string BackupTimeText(std::int64_t time)
+{
+    const UtcTime utc = UtcOf(time);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", utc.year, utc.month,
+                  utc.day, utc.hour, utc.minute, utc.second);
+    return text;
+}
+
+std::string NoBackupsText(const std::string& path, const std::string& folder)
+{
+    return QuotedName(path) + " has no backups in " + QuotedName(folder) + ".";
+}
+
+std::string NoSuchBackupText(const std::string& path, const std::string& number,
+                             const std::string& available)
+{
+    return QuotedName(path) + " has no backup " + number + "; its backups are " + available + ".";
+}
+
+std::string BackupFolderUnreadableText(const std::string& folder, int error)
+{
+    return "Could not read the backup folder " + QuotedName(folder) + ": " + ErrorReason(error) +
+           ".";
+}
+
+std::string BackupUnreadableText(int number, const std::string& backup, int error)
+{
+    return "Could not read backup " + std::to_string(number) + ", " + QuotedName(backup) + ": " +
+           ErrorReason(error) + ". Nothing was written.";
+}
+
+std::string NotWholeBackupText(int number, const std::string& backup, const std::string& reason)
+{
+    return "Backup " + std::to_string(number) + ", " + QuotedName(backup) +
+           ", is not a whole image: " + reason +
+           ". Nothing was written; give --force to restore it anyway.";
+}
+
+// The backups there are, for the line that says a number is not one of them.
+std::string AvailableText(const BackupList& list)
+{
+    std::string text;
+    for (const Backup& b : list.backups)
+        text += (text.empty() ? "" : ", ") + std::to_string(b.number) + " (" +
+                BackupTimeText(b.time) + ")";
+    return text;
 }
 
 } // namespace tarnwick

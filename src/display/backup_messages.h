@@ -3,9 +3,11 @@
 #pragma once
 
 #include "display/message_words.h"
+#include "image/backups.h"
 #include "image/save_image.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tarnwick
@@ -24,5 +26,18 @@ std::string NotWholeText(Wholeness whole, std::size_t length);
 std::string UnsureBackupMessage(const std::string& path, int number);
 // A restore into path of backup, removed since it was listed.
 std::string BackupGoneMessage(const std::string& path, const std::string& backup);
+
+// The command line's words for backups and a restore. time is seconds since
+// 1970, shown in UTC.
+std::string BackupTimeText(std::int64_t time);
+std::string NoBackupsText(const std::string& path, const std::string& folder);
+std::string NoSuchBackupText(const std::string& path, const std::string& number,
+                             const std::string& available);
+std::string BackupFolderUnreadableText(const std::string& folder, int error);
+std::string BackupUnreadableText(int number, const std::string& backup, int error);
+// reason says why it is not, without a full stop.
+std::string NotWholeBackupText(int number, const std::string& backup, const std::string& reason);
+// The backups there are, for the line that says a number is not one of them.
+std::string AvailableText(const BackupList& list);
 
 } // namespace tarnwick

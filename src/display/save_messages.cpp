@@ -246,7 +246,14 @@ std::string ExportOverAnOpenImageMessage(const std::string& path)
 namespace
 {
 
-// Why a writer refused, as every front end says it.
+// A restore's backup as the user named it: by number, or by name.
+std::string AskedBackup(const Told& told)
+{
+    return told.backupName.empty() ? std::to_string(told.backupNumber)
+                                   : QuotedName(told.backupName);
+}
+
+// Why a writer refused.
 std::string RefusalMessage(const Told& told, const Refusal& why)
 {
     const std::string& path = told.path;
@@ -257,18 +264,57 @@ std::string RefusalMessage(const Told& told, const Refusal& why)
             { return ExportRefusedMessage(told.what, path, BlockFileReason(r.back)); },
             [&](const refuse::OverItsImage&) { return ExportOverItsImageMessage(path); },
             [&](const refuse::OverAnOpenImage&) { return ExportOverAnOpenImageMessage(path); },
+            [&](const refuse::NoSuchBackup&)
+            {
+                if (told.available == nullptr || told.available->backups.empty())
+                    return NoBackupsText(path, told.folder);
+                return NoSuchBackupText(path, AskedBackup(told), AvailableText(*told.available));
+            },
             [&](const refuse::UnsureImage&)
-            { return UnsureBackupMessage(path, told.backupNumber); },
+            { return UnsureBackupMessage(path, told.restored.number); },
             [&](const refuse::Gone& r) { return BackupGoneMessage(path, r.path); },
+            [&](const refuse::NotWhole& r)
+            {
+                return NotWholeBackupText(told.restored.number, told.restored.path,
+                                          NotWholeText(r.whole, r.length));
+            },
             [&](const refuse::NotWritable& r) { return SaveFailedMessage(path, r.file); },
-            // Said by the command line with the backups it lists.
-            [](const refuse::NoSuchBackup&) { return std::string(); },
-            [](const refuse::NotWhole&) { return std::string(); },
-            // Refusals of a setting alone.
+            // Refusals of a setting alone, said by SettingsFailedMessage.
             [](const refuse::BadValue&) { return std::string(); },
             [](const refuse::BadName&) { return std::string(); },
         },
         why);
+}
+
+// The question a write stopped at, as the command line says it: the flag
+// that answers it.
+std::string DeclinedMessage(const Told& told, const SaveQuestion& question)
+{
+    const PaneSlots none{};
+    const PaneSlots& slots = told.slots != nullptr ? *told.slots : none;
+    const auto* noBackup = question.as<ask::NoBackup>();
+    switch (told.writing)
+    {
+    case Writing::Save:
+        if (noBackup != nullptr)
+            return BackupRefusedText(SaveQuestionText(question, slots, told.title), "save");
+        return SaveRefusedText(told.path, SaveQuestionText(question, slots, told.title));
+    case Writing::Export:
+        if (noBackup != nullptr)
+            return BackupRefusedText(BackupFailedText(told.path, told.folder, noBackup->error),
+                                     "export");
+        if (question.kind() == SaveQuestionKind::OverAnImage)
+            return ExportOverAnImageText(SaveQuestionText(question, slots, told.title));
+        return ExportOverAFileText(told.path);
+    case Writing::Restore:
+        if (noBackup != nullptr)
+            return BackupRefusedText(BackupFailedText(told.path, told.folder, noBackup->error),
+                                     "restore");
+        return SaveRefusedText(told.path, SaveQuestionText(question, slots, told.title), "restore");
+    case Writing::Setting:
+        break;
+    }
+    return {}; // a setting asks nothing
 }
 
 } // namespace
@@ -281,24 +327,56 @@ std::string OutcomeMessage(const Told& told, const ReplaceOutcome& outcome)
         Each{
             [](const end::Written&) { return std::string(); },
             [](const end::WouldWrite&) { return std::string(); },
-            [](const end::Declined&) { return std::string(); },
+            // The window's user answered the question; the command line names
+            // the flag that answers it.
+            [&](const end::Declined& declined) {
+                return told.front == Front::Line ? DeclinedMessage(told, declined.question)
+                                                 : std::string();
+            },
             [&](const end::Refused& refused) { return RefusalMessage(told, refused.why); },
             [&](const end::Failed& failed)
             {
                 switch (failed.step)
                 {
+                case FailedStep::ListBackups:
+                    return BackupFolderUnreadableText(told.folder, failed.file.error);
+                case FailedStep::ReadBackup:
+                    return BackupUnreadableText(told.restored.number, told.restored.path,
+                                                failed.file.error);
                 case FailedStep::ReadThere:
                 case FailedStep::Lock:
                 case FailedStep::Replace:
-                    return SaveFailedMessage(told.path, failed.file);
-                case FailedStep::ListBackups:
-                case FailedStep::ReadBackup:
                     break;
                 }
-                return std::string(); // said by the command line with the backup it chose
+                return SaveFailedMessage(told.path, failed.file);
             },
         },
         outcome);
+}
+
+std::string SaveRefusedText(const std::string& path, const std::string& reason,
+                            const std::string& verb)
+{
+    return "Could not " + verb + " " + QuotedName(path) + ". " + reason +
+           " Nothing was written; give --force to " + verb + " anyway.";
+}
+
+std::string BackupRefusedText(const std::string& reason, const std::string& verb)
+{
+    return reason + " Nothing was written; give --no-backup to " + verb + " without one.";
+}
+
+std::string ExportOverAFileText(const std::string& file)
+{
+    return "Could not export to " + QuotedName(file) +
+           ": a file of that name exists. Nothing was written; give --force to replace it, "
+           "keeping it as a backup.";
+}
+
+std::string ExportOverAnImageText(const std::string& reason)
+{
+    return "Could not export: " + reason +
+           " Nothing was written; give --force to replace it, keeping it as a backup.";
 }
 
 } // namespace tarnwick

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "display/message_words.h"
+#include "image/backups.h"
 #include "image/block_file.h"
 #include "image/locked_replace.h"
 #include "image/save_conversation.h"
@@ -57,17 +58,47 @@ enum class Writing
     Restore,
     Setting,
 };
+// Which front end tells it.
+enum class Front
+{
+    Window,
+    Line, // the command line, whose flags answer the questions
+};
+// What the words of an outcome name besides the outcome itself.
 struct Told
 {
     Writing writing = Writing::Save;
-    std::string path;     // the file the writer would replace
-    std::string what;     // an export's entry, as the front end names it
-    int backupNumber = 0; // a restore's chosen backup
+    Front front = Front::Window;
+    std::string path;   // the file the writer would replace
+    std::string what;   // an export's entry, as the front end names it
+    std::string folder; // the backup folder
+    // The slots a question's titles are of, and how the front end shows a
+    // title; none for a write of no entries.
+    const PaneSlots* slots = nullptr;
+    TitleForm title = &WindowTitle;
+    // A restore's backup: as the user named it (a number, or a name in
+    // backupName), the one chosen, and those there are.
+    int backupNumber = 0;
+    std::string backupName;
+    Backup restored;
+    const BackupList* available = nullptr;
 };
-// Why a write ended without writing for a reason other than an answer. ""
-// for Written, WouldWrite and Declined, which each front end says in its own
-// way, and for the restore's refusals and failures of the backup it chose,
-// which the command line says with the backups it lists.
+// Why a write ended without writing, in the words of the front end that
+// tells it; "" for one that wrote or would have, and for a question the
+// window's user answered No.
 std::string OutcomeMessage(const Told& told, const ReplaceOutcome& outcome);
+
+// The command line's words for a write its flags did not let go ahead.
+// A save refused for the reason of its question that --force answers; verb
+// is "save" or "restore".
+std::string SaveRefusedText(const std::string& path, const std::string& reason,
+                            const std::string& verb = "save");
+// reason says why no backup could be made; verb is "save", "restore" or
+// "export".
+std::string BackupRefusedText(const std::string& reason, const std::string& verb);
+// export's refusals. what is the entry, as `line 2 "A" of "a.sav"`.
+std::string ExportOverAFileText(const std::string& file);
+// reason says that the file there is a save image.
+std::string ExportOverAnImageText(const std::string& reason);
 
 } // namespace tarnwick

@@ -127,15 +127,13 @@ bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::st
     request.openImages = {c.tSource.Text(), c.tDest.Text()};
     for (const LoadedFile& loaded : c.loaded)
         request.openImages.push_back(loaded.path);
+    Told told;
+    told.writing = Writing::Export;
+    told.path = path;
+    told.what = EntryWhat(entry);
+    // A question answered No is the user's choice, and no failure.
     const ReplaceOutcome outcome = RunExport(request, answers);
-    if (const std::string message =
-            OutcomeMessage({Writing::Export, path, EntryWhat(entry), 0}, outcome);
-        !message.empty())
-    {
-        c.messages.Show(message, Buttons::Ok);
-        return false;
-    }
-    return true;
+    return ShowOutcome(c, told, outcome) || As<end::Declined>(outcome) != nullptr;
 }
 
 // Each entry to a block file of its own in a folder the user chooses. Those

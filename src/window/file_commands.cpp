@@ -64,10 +64,10 @@ void StoreChoice(FileControls& c, Pane pane, const std::string& name)
     box.SetText(name);
     const ReplaceOutcome pathResult = StoreSetting(c, "sram8", keys.pathKey, box.Text());
 
-    const ReplaceOutcome& failed = WroteOrWould(folderResult) ? pathResult : folderResult;
-    if (!WroteOrWould(failed))
-        c.messages.Show(OutcomeMessage({Writing::Setting, c.settingsFile, {}, 0}, failed),
-                        Buttons::Ok);
+    Told told;
+    told.writing = Writing::Setting;
+    told.path = c.settingsFile;
+    ShowOutcome(c, told, WroteOrWould(folderResult) ? pathResult : folderResult);
 }
 
 // The save's questions, each a Yes/No message box; a file changed on disk
@@ -312,13 +312,20 @@ bool SaveTo(FileControls& c, const std::string& path, bool overwriteAnswered)
         MergeDestinationWithFile(c);
         return false;
     }
-    if (const std::string message = OutcomeMessage({Writing::Save, path, {}, 0}, outcome);
-        !message.empty())
-        c.messages.Show(message, Buttons::Ok);
+    Told told;
+    told.path = path;
+    ShowOutcome(c, told, outcome);
     return false;
 }
 
 } // namespace
+
+bool ShowOutcome(FileControls& c, const Told& told, const ReplaceOutcome& outcome)
+{
+    if (const std::string message = OutcomeMessage(told, outcome); !message.empty())
+        c.messages.Show(message, Buttons::Ok);
+    return WroteOrWould(outcome);
+}
 
 bool Save(FileControls& c)
 {

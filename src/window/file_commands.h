@@ -114,6 +114,10 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path);
 // opened: the rest of files, and the names that are no file on this computer.
 void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files,
                const std::vector<std::string>& notLocal = {});
+// The window's one place that tells how a write ended: a message box for
+// one that wrote nothing, unless the user's No stopped it. True when it
+// wrote.
+bool ShowOutcome(FileControls& c, const Told& told, const ReplaceOutcome& outcome);
 // Writes the destination to the file named in tDest through the save
 // conversation, its questions asked in message boxes. True when written.
 bool Save(FileControls& c);

@@ -50,6 +50,17 @@ struct NamingCase
     bool namesFile = true;
 };
 
+// What an outcome's words name: the writer, the front end, the file, the entry.
+Told TellOf(Writing writing, Front front, std::string what = {})
+{
+    Told told;
+    told.writing = writing;
+    told.front = front;
+    told.path = kFile;
+    told.what = std::move(what);
+    return told;
+}
+
 // Every message that names a file takes the name as the system gave it and
 // shows it one way, so that a name which is not UTF-8 reads escaped and the
 // same in each, never as replacement characters.
@@ -78,9 +89,7 @@ TEST(MessagesTest, EveryMessageNamesFilesEscapedTheOneWay)
              return SaveFailedMessage(kFile, {FileStep::Inspect, EACCES});
          }},
         {"save outcome",
-         [&] {
-             return OutcomeMessage({Writing::Save, kFile, {}, 0}, tooLarge);
-         }},
+         [&] { return OutcomeMessage(TellOf(Writing::Save, Front::Window), tooLarge); }},
         {"overwrite", [] { return OverwriteQuestion(kFile); }},
         {"changed on disk",
          [&] { return SaveQuestionAsked(Question(ask::ChangedOnDisk{}), slots); }},
@@ -113,22 +122,16 @@ TEST(MessagesTest, EveryMessageNamesFilesEscapedTheOneWay)
         {"export refused", [] { return ExportRefusedMessage("entry 1", kFile, "it is empty"); }},
         {"export outcome",
          [&] {
-             return OutcomeMessage({Writing::Export, kFile, "entry 1", 0}, overItsImage);
+             return OutcomeMessage(TellOf(Writing::Export, Front::Window, "entry 1"), overItsImage);
          }},
         {"export over an open image", [] { return ExportOverAnOpenImageMessage(kFile); }},
-        {"restore",
-         [&] {
-             return OutcomeMessage({Writing::Restore, kFile, {}, 0}, unsure);
-         }},
+        {"restore", [&] { return OutcomeMessage(TellOf(Writing::Restore, Front::Line), unsure); }},
         {"restore of a backup gone",
-         [&] {
-             return OutcomeMessage({Writing::Restore, kFile, {}, 0}, gone);
-         },
-         true},
+         [&] { return OutcomeMessage(TellOf(Writing::Restore, Front::Line), gone); }, true},
         {"settings failed",
          []
          {
-             return OutcomeMessage({Writing::Setting, kFile, {}, 0},
+             return OutcomeMessage(TellOf(Writing::Setting, Front::Window),
                                    end::Failed{FailedStep::Replace, {FileStep::Inspect, EACCES}});
          }},
         {"one image", [] { return OneImageMessage(kFile, {kFolder}); }, true},

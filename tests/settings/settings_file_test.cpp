@@ -219,7 +219,7 @@ TEST_F(SettingFile, ALockNotTakenLeavesTheFileAndSaysWhy)
     EXPECT_EQ(test::FileOf(result).error, ENOLCK);
     EXPECT_EQ(ReadText(ini), kShared);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
-    const std::string message = OutcomeMessage({Writing::Setting, ini, {}, 0}, result);
+    const std::string message = SettingsFailedMessage(ini, result);
     EXPECT_NE(message.find("could not be locked against other writers"), std::string::npos)
         << message;
 }
