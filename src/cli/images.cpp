@@ -8,8 +8,6 @@
 #include "io/file_system.h"
 #include "io/paths.h"
 #include "io/read_file.h"
-#include "io/replace.h"
-#include "io/write_lock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -119,31 +117,19 @@ bool ReadInputFile(const Context& ctx, const std::string& path, std::size_t limi
     return true;
 }
 
-std::optional<OnDisk> LockAndRead(const Context& ctx, const std::string& path, WriteLock& lock,
-                                  ReplaceTarget& target, int& code)
-{
-    OnDisk disk;
-    disk.error = ctx.fs.Lock(path, lock, target);
-    if (disk.error == 0)
-        disk = ReadOnDisk(target, ctx.fs);
-    if (disk.error != 0)
-    {
-        code = ctx.Fail(kFileError, SaveFailedMessage(path, {FileStep::Inspect, disk.error}));
-        return std::nullopt;
-    }
-    return disk;
-}
-
 std::optional<Destination> LoadDestination(const Context& ctx, const std::string& path,
                                            bool missingIsEmpty, int& code)
 {
     Destination dest;
     dest.path = path;
-    std::optional<OnDisk> disk = LockAndRead(ctx, path, dest.lock, dest.target, code);
-    if (!disk)
+    dest.file = LockAndRead(path, ctx.fs);
+    if (dest.file.disk.error != 0)
+    {
+        code = ctx.Fail(kFileError,
+                        SaveFailedMessage(path, {FileStep::Inspect, dest.file.disk.error}));
         return std::nullopt;
-    dest.disk = std::move(*disk);
-    const int error = dest.disk.id.exists ? 0 : ENOENT;
+    }
+    const int error = dest.file.disk.id.exists ? 0 : ENOENT;
     if (error == ENOENT && missingIsEmpty)
     {
         for (SlotRecord& slot : dest.image.slots)
@@ -156,7 +142,7 @@ std::optional<Destination> LoadDestination(const Context& ctx, const std::string
         code = ctx.Fail(kFileError, LoadFailedMessage(path, {ReadStatus::CannotOpen, error, {}}));
         return std::nullopt;
     }
-    ParsedImage parsed = ParseImage(dest.disk.bytes);
+    ParsedImage parsed = ParseImage(dest.file.disk.bytes);
     dest.image.slots = parsed.slots;
     dest.image.unshown = parsed.unshown;
     return dest;
@@ -377,8 +363,7 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
     const std::string& path = dest.path;
     SaveRequest request(slots, path, BackupsOf(ctx));
     request.policy = options.noBackup ? BackupPolicy::None : BackupPolicy::Required;
-    request.held = &dest.disk;
-    request.heldTarget = &dest.target;
+    request.held = &dest.file;
     request.dryRun = options.dryRun;
     request.zeroFilled = std::move(zeroFilled);
     if (const std::optional<SlotRecord> own = ZeroFilledEntry(dest.image.slots, dest.image.unshown))

@@ -7,9 +7,9 @@
 #include "display/codepage.h"
 #include "display/messages.h"
 #include "image/backups.h"
+#include "image/locked_replace.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
-#include "io/write_lock.h"
 
 #include <functional>
 #include <optional>
@@ -71,9 +71,7 @@ struct Destination
 {
     std::string path;
     LoadedImage image;
-    WriteLock lock;
-    ReplaceTarget target; // what the path led to under the lock
-    OnDisk disk;
+    LockedFile file;
 };
 
 // Locks and reads a destination to be written. A missing file is an empty

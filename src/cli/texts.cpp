@@ -4,9 +4,7 @@
 #include "cli/images.h"
 #include "display/messages.h"
 #include "image/slot_table.h"
-#include "io/utc_time.h"
 
-#include <cstdio>
 
 namespace tarnwick::cli
 {

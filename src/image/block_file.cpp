@@ -80,21 +80,28 @@ class ExportWriter : public ReplaceWriter
   public:
     explicit ExportWriter(const ExportRequest& request) : request_(request) {}
 
-    bool Consider(const OnDisk& there, Questions& questions) override
+    std::optional<Refusal> Refuses() override
+    {
+        if (BlockFileRead back = CheckExportable(request_.entry); !back.ok())
+            return refuse::NotABlock{std::move(back)};
+        return std::nullopt;
+    }
+
+    Raised Consider(const OnDisk& there) override
     {
         if (!there.id.exists)
-            return true;
+            return {};
         if (IsFile(request_.imagePath, there.id))
-            return questions.Refuse(refuse::OverItsImage{});
+            return {refuse::OverItsImage{}, {}};
         for (const std::string& open : request_.openImages)
         {
             if (IsFile(open, there.id))
-                return questions.Refuse(refuse::OverAnOpenImage{});
+                return {refuse::OverAnOpenImage{}, {}};
         }
         // A block file over a save image loses every entry it holds.
         if (HasMagic(there.bytes))
-            return questions.Ask(ask::OverAnImage{CountSlots(ParseImage(there.bytes).slots)});
-        return questions.Ask(ask::Overwrite{});
+            return {std::nullopt, {ask::OverAnImage{CountSlots(ParseImage(there.bytes).slots)}}};
+        return {std::nullopt, {ask::Overwrite{}}};
     }
 
     std::vector<std::uint8_t> BytesFor(const OnDisk&) override
@@ -120,8 +127,6 @@ class ExportWriter : public ReplaceWriter
 
 ReplaceOutcome RunExport(const ExportRequest& request, SaveAnswers& answers)
 {
-    if (BlockFileRead back = CheckExportable(request.entry); !back.ok())
-        return end::Refused{refuse::NotABlock{std::move(back)}};
     ReplaceRequest replace{request.path, request.place};
     replace.policy = request.policy;
     replace.dryRun = request.dryRun;

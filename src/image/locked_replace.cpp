@@ -88,9 +88,28 @@ class Replace
 {
   public:
     Replace(const ReplaceRequest& request, ReplaceWriter& writer, SaveAnswers& answers)
-        : request_(request), writer_(writer), questions_(request.path, answers, outcome),
-          policy_(request.policy)
+        : request_(request), writer_(writer), answers_(answers), policy_(request.policy)
     {
+    }
+
+    // What stops the write before the file is read, and the writer's own
+    // questions: false when the write stops.
+    bool Before()
+    {
+        if (const std::optional<Refusal> refused = writer_.Refuses())
+            return Refuse(*refused);
+        // Looked for once here, and once more under the lock by the write.
+        const FileResult access = request_.held != nullptr
+                                      ? WriteRefusal(request_.held->target)
+                                      : WriteRefusal(request_.path, request_.place.fs);
+        if (!access.ok())
+            return Refuse(refuse::NotWritable{access});
+        for (Asked& what : writer_.OwnQuestions())
+        {
+            if (!Ask(std::move(what)))
+                return false;
+        }
+        return true;
     }
 
     // The questions about there, the writer's and the backup's; false when
@@ -100,16 +119,43 @@ class Replace
     {
         if (there.error != 0)
             return Stop(FailedStep::ReadThere, {FileStep::Inspect, there.error});
-        if (there.id.exists)
-        {
-            if (const FileResult refused = target != nullptr
-                                               ? WriteRefusal(*target)
-                                               : WriteRefusal(request_.path, request_.place.fs);
-                !refused.ok())
-                return questions_.Refuse(refuse::NotWritable{refused});
-        }
         replaced_ = there.id.exists;
-        return writer_.Consider(there, questions_) && CanKeep(there, target);
+        Raised raised = writer_.Consider(there);
+        if (raised.refusal)
+            return Refuse(*raised.refusal);
+        for (Asked& what : raised.questions)
+        {
+            if (!Ask(std::move(what)))
+                return false;
+        }
+        return CanKeep(there, target);
+    }
+
+    // Asks one question, at most once: one answered Yes is not asked again
+    // when the file changes before the lock is taken and the others are
+    // asked about it anew. False has set the outcome to the question declined.
+    bool Ask(Asked what)
+    {
+        SaveQuestion question{request_.path, std::move(what)};
+        const SaveQuestionKind kind = question.kind();
+        if (std::find(answeredYes_.begin(), answeredYes_.end(), kind) != answeredYes_.end())
+            return true;
+        if (answers_.Ask(question))
+        {
+            answeredYes_.push_back(kind);
+            return true;
+        }
+        outcome = end::Declined{std::move(question)};
+        return false;
+    }
+
+    bool Refuse(const Refusal& why)
+    {
+        // Assigned, not built in place: GCC 12 then sees every alternative set.
+        end::Refused refused;
+        refused.why = why;
+        outcome = std::move(refused);
+        return false;
     }
 
     // Whether the file there can be kept, asked about now when it cannot: a
@@ -127,7 +173,7 @@ class Replace
     {
         const std::string folder =
             RefusedBackupFolder(request_.path, request_.place, error, owner_ ? &*owner_ : nullptr);
-        if (!questions_.Ask(ask::NoBackup{folder, error}))
+        if (!Ask(ask::NoBackup{folder, error}))
             return false;
         policy_ = BackupPolicy::None;
         return true;
@@ -186,29 +232,26 @@ class Replace
     // under the lock: also after a write that did not happen.
     void Sweep(const ReplaceTarget& target)
     {
-        KeepStale keeper(request_.path, request_.place, target, request_.onlyOursUnderTempNames);
+        KeepStale keeper(request_.path, request_.place, target, writer_.OnlyOursUnderTempNames());
         SweepStaleTemps(request_.place.fs, target, &keeper);
     }
 
-    void RunHeld(const OnDisk& held)
+    void RunHeld(const LockedFile& held)
     {
-        ReplaceTarget target;
-        const bool found = request_.heldTarget != nullptr
-                               ? (target = *request_.heldTarget, true)
-                               : request_.place.fs.Inspect(request_.path, target) == 0;
-        const ReplaceTarget* at = found ? &target : nullptr;
-        if (Consider(held, at) && !request_.dryRun)
+        const OnDisk& disk = held.disk;
+        const ReplaceTarget* at = &held.target;
+        if (Consider(disk, at) && !request_.dryRun)
         {
-            if (Write(held, at).backupFailed && AskNoBackup(backupError_))
-                Write(held, at);
+            if (Write(disk, at).backupFailed && AskNoBackup(backupError_))
+                Write(disk, at);
         }
         else if (request_.dryRun && As<end::Written>(outcome) != nullptr)
         {
             outcome = end::WouldWrite{replaced_};
             return;
         }
-        if (found && !request_.dryRun)
-            Sweep(target);
+        if (!request_.dryRun)
+            Sweep(held.target);
     }
 
     void Run()
@@ -230,28 +273,28 @@ class Replace
                 outcome = end::WouldWrite{replaced_};
                 return;
             }
-            WriteLock lock;
-            ReplaceTarget target;
-            if (const int error = fs.Lock(request_.path, lock, target); error != 0)
+            LockedFile held = LockAndRead(request_.path, fs, &asked);
+            if (held.lockError != 0)
             {
                 // A new file's folder that is not there: the file cannot be made.
+                const int error = held.lockError;
                 if (!asked.id.exists && (error == ENOENT || error == ENOTDIR))
                     Stop(FailedStep::Replace, {FileStep::Create, error});
                 else
                     Stop(FailedStep::Lock, {FileStep::Inspect, error});
                 return;
             }
-            OnDisk now = ReadOnDisk(target, fs, &asked);
+            OnDisk now = std::move(held.disk);
             // Each lock finds the target anew.
             owner_.reset();
             if (SameOnDisk(now, asked))
             {
-                const Replaced done = Write(now, &target);
-                Sweep(target);
-                const bool again = done.backupFailed || (Changed() && request_.againWhenChanged);
+                const Replaced done = Write(now, &held.target);
+                Sweep(held.target);
+                const bool again = done.backupFailed || (Changed() && writer_.AgainWhenChanged());
                 if (!again)
                     return;
-                lock.Release();
+                held.lock.Release();
                 // Asked once the lock is let go, and the file read again after.
                 if (done.backupFailed && !AskNoBackup(backupError_))
                     return;
@@ -281,13 +324,14 @@ class Replace
     ReplaceOutcome outcome = end::Written{};
 
   private:
-    bool replaced_ = false; // a file was there
-    int backupError_ = 0;   // why the last backup failed
     const ReplaceRequest& request_;
     ReplaceWriter& writer_;
-    Questions questions_;
+    SaveAnswers& answers_;
     BackupPolicy policy_;
     std::optional<BackupOwner> owner_;
+    std::vector<SaveQuestionKind> answeredYes_;
+    bool replaced_ = false; // a file was there
+    int backupError_ = 0;   // why the last backup failed
 };
 
 } // namespace
@@ -307,25 +351,15 @@ FileResult WriteRefusal(const ReplaceTarget& target)
     return {};
 }
 
-bool Questions::Ask(Asked what)
+LockedFile LockAndRead(const std::string& path, FileSystem& fs, const OnDisk* seen)
 {
-    SaveQuestion question{path_, std::move(what)};
-    const SaveQuestionKind kind = question.kind();
-    if (std::find(answeredYes_.begin(), answeredYes_.end(), kind) != answeredYes_.end())
-        return true;
-    if (answers_.Ask(question))
-    {
-        answeredYes_.push_back(kind);
-        return true;
-    }
-    outcome_ = end::Declined{std::move(question)};
-    return false;
-}
-
-bool Questions::Refuse(Refusal why)
-{
-    outcome_ = end::Refused{std::move(why)};
-    return false;
+    LockedFile held;
+    held.lockError = fs.Lock(path, held.lock, held.target);
+    if (held.lockError != 0)
+        held.disk.error = held.lockError;
+    else
+        held.disk = ReadOnDisk(held.target, fs, seen);
+    return held;
 }
 
 Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
@@ -350,6 +384,8 @@ ReplaceOutcome LockedReplace(const ReplaceRequest& request, ReplaceWriter& write
                              SaveAnswers& answers)
 {
     Replace replace(request, writer, answers);
+    if (!replace.Before())
+        return std::move(replace.outcome);
     if (request.held != nullptr)
         replace.RunHeld(*request.held);
     else

@@ -14,8 +14,10 @@
 #include "image/backups.h"
 #include "image/block_file_read.h"
 #include "image/questions.h"
+#include "io/write_lock.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -170,28 +172,6 @@ inline bool WroteOrWould(const ReplaceOutcome& outcome)
     return As<end::Written>(outcome) != nullptr || As<end::WouldWrite>(outcome) != nullptr;
 }
 
-// Asks a writer's questions, each about the file the writer would replace,
-// each at most once: a question answered Yes is not asked again when the file
-// changes before the lock is taken and the others are asked about it anew.
-class Questions
-{
-  public:
-    Questions(const std::string& path, SaveAnswers& answers, ReplaceOutcome& outcome)
-        : path_(path), answers_(answers), outcome_(outcome)
-    {
-    }
-    // True goes ahead; false has set the outcome to the question declined.
-    bool Ask(Asked what);
-    // Sets the outcome to the writer's own refusal; false, to stop the write.
-    bool Refuse(Refusal why);
-
-  private:
-    const std::string& path_;
-    SaveAnswers& answers_;
-    ReplaceOutcome& outcome_;
-    std::vector<SaveQuestionKind> answeredYes_;
-};
-
 // A refusal that no answer lifts, looked for before any question is asked:
 // the user may not write the file at path (read-only, not theirs). ok() when
 // the write may go on; what looking fails on is left to the write.
@@ -199,24 +179,58 @@ FileResult WriteRefusal(const std::string& path, FileSystem& fs);
 // The same of the file a path was seen to lead to.
 FileResult WriteRefusal(const ReplaceTarget& target);
 
-// What one writer adds to the replace.
+// What the file there makes a writer say: a refusal of its own, or the
+// questions to ask about it, in the order they are asked.
+struct Raised
+{
+    std::optional<Refusal> refusal;
+    std::vector<Asked> questions;
+};
+
+// What one writer adds to the replace. The replace asks every question, in
+// one order: the writer's refusal, the refusal of a file the user may not
+// write, the writer's own questions, the file's, and last the backup's.
 class ReplaceWriter
 {
   public:
     virtual ~ReplaceWriter() = default;
-    // The writer's questions and refusals about the file there, read without
-    // the lock; asked again whenever the file changes before the lock is
-    // taken. False stops the write: after a question declined, or after
-    // questions.Refuse with a refusal of the writer's own.
-    virtual bool Consider(const OnDisk& there, Questions& questions)
+    // Why the writer will not write, before anything is looked at or asked.
+    virtual std::optional<Refusal> Refuses() { return std::nullopt; }
+    // The questions about what the writer writes, asked once, before the
+    // file's.
+    virtual std::vector<Asked> OwnQuestions() { return {}; }
+    // What the file there, read without the lock, raises; asked again
+    // whenever the file changes before the lock is taken.
+    virtual Raised Consider(const OnDisk& there)
     {
         (void)there;
-        (void)questions;
-        return true;
+        return {};
     }
     // The bytes that replace there, as read under the lock.
     virtual std::vector<std::uint8_t> BytesFor(const OnDisk& there) = 0;
+    // A file changed at the last look is read and written again rather than
+    // the write refused: for a writer whose bytes follow from what it reads.
+    virtual bool AgainWhenChanged() const { return false; }
+    // No other program writes the file in place or by rename, so what a
+    // killed writer left under a temporary name is only a copy of ours and
+    // goes without being kept: the settings file, which has no backups.
+    virtual bool OnlyOursUnderTempNames() const { return false; }
 };
+
+// A file held for writing: its lock, the file its path led to when the lock
+// was taken, and what was read of it under the lock.
+struct LockedFile
+{
+    WriteLock lock;
+    ReplaceTarget target;
+    int lockError = 0; // errno of the lock; nothing was read
+    OnDisk disk;       // disk.error is errno of a lock or read that failed
+};
+
+// Takes path's write lock and reads the file under it. seen, when given, is
+// what was read of it before, whose bytes are taken again when the file is
+// still that one.
+LockedFile LockAndRead(const std::string& path, FileSystem& fs, const OnDisk* seen = nullptr);
 
 struct ReplaceRequest
 {
@@ -224,18 +238,10 @@ struct ReplaceRequest
     BackupPlace place;
     BackupPolicy policy = BackupPolicy::Required;
     bool dryRun = false; // everything but the lock and the write
-    // A file changed at the last look is read and written again rather than
-    // the write refused: for a writer whose bytes follow from what it reads.
-    bool againWhenChanged = false;
-    // No other program writes the file in place or by rename, so what a
-    // killed writer left under a temporary name is only a copy of ours and
-    // goes without being kept: the settings file, which has no backups.
-    bool onlyOursUnderTempNames = false;
-    // The caller holds the lock and read this of path: it is asked about and
-    // replaced as it is, never read again. Only for answers that no one waits
-    // on, such as the command line's flags.
-    const OnDisk* held = nullptr;
-    const ReplaceTarget* heldTarget = nullptr; // what the caller's lock found path to lead to
+    // The caller holds the file: it is asked about and replaced as it was
+    // read, never read again. Only for answers that no one waits on, such
+    // as the command line's flags.
+    const LockedFile* held = nullptr;
 };
 
 ReplaceOutcome LockedReplace(const ReplaceRequest& request, ReplaceWriter& writer,

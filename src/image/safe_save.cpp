@@ -30,12 +30,14 @@ class RestoreWriter : public FixedBytes
         : FixedBytes(std::move(bytes)), force_(force)
     {
     }
-    bool Consider(const OnDisk& there, Questions& questions) override
+    Raised Consider(const OnDisk& there) override
     {
         if (force_ || !there.id.exists || !HasMagic(there.bytes))
-            return true;
+            return {};
         const Unshown unshown = ParseImage(there.bytes).unshown;
-        return !unshown.dropsBytes() || questions.Ask(ask::DropsBlocks{unshown});
+        if (!unshown.dropsBytes())
+            return {};
+        return {std::nullopt, {ask::DropsBlocks{unshown}}};
     }
 
   private:

@@ -23,33 +23,62 @@ int ZeroFilledLine(const PaneSlots& slots, const std::vector<SlotRecord>& zeroFi
     return -1;
 }
 
-// The save's part in the locked replace: its questions about the file it
-// would replace, and the image of the destination.
+// The save's part in the locked replace: the refusal and questions of the
+// destination, those of the file it would replace, and the image of the
+// destination.
 class SaveWriter : public ReplaceWriter
 {
   public:
-    explicit SaveWriter(const SaveRequest& request) : request_(request) {}
-
-    bool Consider(const OnDisk& disk, Questions& questions) override
+    explicit SaveWriter(const SaveRequest& request)
+        : request_(request), check_(CheckSave(request.slots))
     {
+    }
+
+    // Refused before the questions, so the user is not asked about a save
+    // that would not be written anyway.
+    std::optional<Refusal> Refuses() override
+    {
+        if (check_.refusal == SaveRefusal::TooLarge)
+            return refuse::TooLarge{check_.blockBytes};
+        return std::nullopt;
+    }
+
+    std::vector<Asked> OwnQuestions() override
+    {
+        std::vector<Asked> asked;
+        if (check_.refusal == SaveRefusal::HidesEntries)
+            asked.emplace_back(ask::HidesEntries{check_.hidden});
+        if (const int line = ZeroFilledLine(request_.slots, request_.zeroFilled); line >= 0)
+            asked.emplace_back(ask::ZeroFilled{line});
+        return asked;
+    }
+
+    Raised Consider(const OnDisk& disk) override
+    {
+        Raised raised;
         if (!disk.id.exists)
-            return true;
+            return raised;
+        std::vector<Asked>& asked = raised.questions;
         const OnDisk* loaded = request_.loaded;
         // Changed means other bytes: a file touched, or written again with the
         // same bytes, still holds what Load read.
-        if (loaded != nullptr && loaded->error == 0 && loaded->bytes != disk.bytes &&
-            !questions.Ask(ask::ChangedOnDisk{}))
-            return false;
+        if (loaded != nullptr && loaded->error == 0 && loaded->bytes != disk.bytes)
+            asked.emplace_back(ask::ChangedOnDisk{});
         if (disk.bytes.empty() || !HasMagic(disk.bytes))
-            return questions.Ask(ask::NotAnImage{disk.bytes.empty()}) &&
-                   questions.Ask(ask::Overwrite{});
+        {
+            asked.emplace_back(ask::NotAnImage{disk.bytes.empty()});
+            asked.emplace_back(ask::Overwrite{});
+            return raised;
+        }
         const ParsedImage there = ParseImage(disk.bytes);
-        if (there.unshown.dropsBytes() && !questions.Ask(ask::DropsBlocks{there.unshown}))
-            return false;
+        if (there.unshown.dropsBytes())
+            asked.emplace_back(ask::DropsBlocks{there.unshown});
         if (request_.otherFile)
-            return questions.Ask(
+            asked.emplace_back(
                 ask::ReplacesOther{CountSlots(there.slots), CountSlots(request_.slots)});
-        return questions.Ask(ask::Overwrite{});
+        else
+            asked.emplace_back(ask::Overwrite{});
+        return raised;
     }
 
     std::vector<std::uint8_t> BytesFor(const OnDisk&) override
@@ -59,6 +88,7 @@ class SaveWriter : public ReplaceWriter
 
   private:
     const SaveRequest& request_;
+    SaveCheck check_;
 };
 
 } // namespace
@@ -82,34 +112,10 @@ SaveCheck CheckSave(const PaneSlots& slots)
 
 ReplaceOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
 {
-    // Refused before the questions, so the user is not asked about a save
-    // that would not be written anyway.
-    const SaveCheck check = CheckSave(request.slots);
-    if (check.refusal == SaveRefusal::TooLarge)
-        return end::Refused{refuse::TooLarge{check.blockBytes}};
-    if (const FileResult refused = request.heldTarget != nullptr
-                                       ? WriteRefusal(*request.heldTarget)
-                                       : WriteRefusal(request.path, request.place.fs);
-        !refused.ok())
-        return end::Refused{refuse::NotWritable{refused}};
-    // The questions about the destination itself, asked once.
-    std::vector<Asked> first;
-    if (check.refusal == SaveRefusal::HidesEntries)
-        first.emplace_back(ask::HidesEntries{check.hidden});
-    if (const int line = ZeroFilledLine(request.slots, request.zeroFilled); line >= 0)
-        first.emplace_back(ask::ZeroFilled{line});
-    for (Asked& what : first)
-    {
-        SaveQuestion question{request.path, std::move(what)};
-        if (!answers.Ask(question))
-            return end::Declined{std::move(question)};
-    }
-
     ReplaceRequest replace{request.path, request.place};
     replace.policy = request.policy;
     replace.dryRun = request.dryRun;
     replace.held = request.held;
-    replace.heldTarget = request.heldTarget;
     SaveWriter writer(request);
     return LockedReplace(replace, writer, answers);
 }

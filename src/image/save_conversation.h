@@ -54,12 +54,11 @@ struct SaveRequest
     // What Load read of path: a file that differs now is asked about. None
     // when the destination did not come from path.
     const OnDisk* loaded = nullptr;
-    // What the caller read of path while it holds the lock on it: the save
-    // replaces exactly that. None: the conversation reads the file and takes
-    // the lock only once the questions are answered, so no question holds up
-    // another writer.
-    const OnDisk* held = nullptr;
-    const ReplaceTarget* heldTarget = nullptr; // what the caller's lock found path to lead to
+    // The file as the caller holds it: the save replaces exactly what it
+    // read. None: the conversation reads the file and takes the lock only
+    // once the questions are answered, so no question holds up another
+    // writer.
+    const LockedFile* held = nullptr;
     // The entries were not read from path (another file was loaded, or
     // none): a save image there is asked about with its count and theirs.
     bool otherFile = false;

@@ -308,6 +308,11 @@ class KeyWriter : public ReplaceWriter
     {
     }
 
+    // Made anew from what the file holds, so a sibling's change is kept.
+    bool AgainWhenChanged() const override { return true; }
+    // The settings file has no backups; a killed writer's copy is only ours.
+    bool OnlyOursUnderTempNames() const override { return true; }
+
     std::vector<std::uint8_t> BytesFor(const OnDisk& there) override
     {
         const std::string_view text(reinterpret_cast<const char*>(there.bytes.data()),
@@ -340,8 +345,6 @@ ReplaceOutcome WriteSetting(const std::string& file, std::string_view section, s
     // start over from its text.
     ReplaceRequest request{file, BackupPlace{std::string(), fs, nullptr}};
     request.policy = BackupPolicy::None;
-    request.againWhenChanged = true;
-    request.onlyOursUnderTempNames = true;
     KeyWriter writer(section, key, value);
     AnswerNo answers;
     return LockedReplace(request, writer, answers);
