@@ -189,12 +189,12 @@ void CheckOnDisk(const Input& in, const std::optional<std::string>& written)
         f.write(in.text.data(), static_cast<std::streamsize>(in.text.size()));
         Require(f.good(), "cannot write the scratch settings file");
     }
-    const ReplaceOutcome r = WriteSetting(path, in.section, in.key, in.value);
+    const ReplaceOutcome r = WriteSetting(path, in.section, in.key, in.value, RealFileSystem());
     Require((As<end::Written>(r) != nullptr) == written.has_value(),
             "WriteSetting and WriteProfileString disagree on refusing");
     Require(Slurp(path) == (written ? *written : std::string(in.text)),
             "WriteSetting left other bytes than WriteProfileString gives");
-    Require(ReadSetting(path, in.section, in.key) ==
+    Require(ReadSetting(path, in.section, in.key, RealFileSystem()) ==
                 ReadProfileString(written ? *written : in.text, in.section, in.key),
             "ReadSetting and ReadProfileString disagree");
 }

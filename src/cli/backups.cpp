@@ -35,9 +35,9 @@ std::string EntriesText(const std::optional<int>& entries)
 }
 
 // The entries of the image as it is, when it can be read as one.
-std::optional<PaneSlots> SlotsNow(const std::string& path)
+std::optional<PaneSlots> SlotsNow(const std::string& path, FileSystem& fs)
 {
-    const FileBytes file = ReadWholeImage(path);
+    const FileBytes file = ReadWholeImage(path, fs);
     if (file.error != 0 || !HasMagic(file.bytes))
         return std::nullopt;
     return ParseImage(file.bytes).slots;
@@ -75,7 +75,7 @@ std::optional<std::size_t> ForEachBackup(const Context& ctx, const std::string& 
     }
     if (list.backups.empty())
         return 0;
-    std::optional<PaneSlots> newer = SlotsNow(image);
+    std::optional<PaneSlots> newer = SlotsNow(image, place.fs);
     int newerIndex = -1;
     for (std::size_t i = 0; i < list.backups.size(); ++i)
     {

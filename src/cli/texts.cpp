@@ -5,7 +5,6 @@
 #include "display/messages.h"
 #include "image/slot_table.h"
 
-
 namespace tarnwick::cli
 {
 

@@ -47,9 +47,9 @@ BlockFileRead ParseBlockFile(std::span<const std::uint8_t> bytes, std::int64_t l
     return read;
 }
 
-BlockFileRead ReadBlockFile(const std::string& path)
+BlockFileRead ReadBlockFile(const std::string& path, FileSystem& fs)
 {
-    const FileBytes file = ReadFileBytes(path, kReadLimit);
+    const FileBytes file = fs.ReadFile(path, kReadLimit, false);
     if (!file.ok())
     {
         BlockFileRead failed;

@@ -27,11 +27,10 @@ inline constexpr const char* kBlockFileExtension = ".blk";
 BlockFileRead ParseBlockFile(std::span<const std::uint8_t> bytes, std::int64_t length);
 
 // Reads the file at path as a block file.
-BlockFileRead ReadBlockFile(const std::string& path);
+BlockFileRead ReadBlockFile(const std::string& path, FileSystem& fs);
 
 // Writes entry as a block file at path, replacing path whole.
-FileResult WriteBlockFile(const std::string& path, const SlotRecord& entry,
-                          FileSystem& fs = RealFileSystem());
+FileResult WriteBlockFile(const std::string& path, const SlotRecord& entry, FileSystem& fs);
 
 // Whether import would take the entry back from a block file; ok when so.
 BlockFileRead CheckExportable(const SlotRecord& entry);

@@ -31,7 +31,7 @@ std::optional<std::string> WriteProfileString(std::string_view text, std::string
 // folder's file, as Windows does for a legacy tool, and takes over the keys
 // of the file this program kept in %APPDATA% before (those the shared file
 // lacks), removing that file once they are all in.
-std::string SharedSettingsFile(FileSystem& fs = RealFileSystem());
+std::string SharedSettingsFile(FileSystem& fs);
 
 // The files below are text as the profile functions write it
 // (ToProfileBytes): values are UTF-8 here and on POSIX, in the ANSI code page
@@ -40,7 +40,7 @@ std::string SharedSettingsFile(FileSystem& fs = RealFileSystem());
 // A missing or unreadable file, section or key reads as "", and so does a
 // file larger than kMaxFileBytes, which is not read.
 std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key,
-                        FileSystem& fs = RealFileSystem());
+                        FileSystem& fs);
 
 // Whether section, key and value can be written so that they read back the
 // same: BadValue for CR or LF in the value; BadName for an empty name, CR or
@@ -55,6 +55,6 @@ std::optional<Refusal> CheckSetting(std::string_view section, std::string_view k
 // A file larger than any settings file (kMaxFileBytes) fails to be read
 // with EFBIG and is left as it is.
 ReplaceOutcome WriteSetting(const std::string& file, std::string_view section, std::string_view key,
-                            std::string_view value, FileSystem& fs = RealFileSystem());
+                            std::string_view value, FileSystem& fs);
 
 } // namespace tarnwick

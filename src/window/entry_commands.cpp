@@ -158,8 +158,9 @@ void ExportSeveral(FileControls& c, EntryFileDialog& dialog, Pane pane,
         c.messages.Show(refused, Buttons::Ok);
     if (exportable.empty())
         return;
-    const FileDialogRequest request{kBlockFileFilter, kExportSeveralTitle,
-                                    ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane)), ""};
+    const FileDialogRequest request{
+        kBlockFileFilter, kExportSeveralTitle,
+        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane), c.fs), ""};
     std::string folder = dialog.Folder(request);
     if (folder.empty())
         return;
@@ -221,9 +222,10 @@ void ExportEntry(FileControls& c, EntryFileDialog& dialog, Pane pane)
                         Buttons::Ok);
         return;
     }
-    const FileDialogRequest request{kBlockFileFilter, kExportTitle,
-                                    ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane)),
-                                    BlockFileName(entry.header, k)};
+    const FileDialogRequest request{
+        kBlockFileFilter, kExportTitle,
+        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane), c.fs),
+        BlockFileName(entry.header, k)};
     const std::string path = dialog.SaveFile(request);
     if (!path.empty())
         ExportTo(c, pane, entry, path);
@@ -233,7 +235,7 @@ void ImportEntries(FileControls& c, EntryFileDialog& dialog)
 {
     const FileDialogRequest request{
         kBlockFileFilter, kImportTitle,
-        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(Pane::Destination)), ""};
+        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(Pane::Destination), c.fs), ""};
     const std::vector<std::string> paths = dialog.OpenFiles(request);
     if (!paths.empty())
         ImportBlockFiles(c, paths);
@@ -243,7 +245,7 @@ void ImportBlockFiles(FileControls& c, const std::vector<std::string>& paths)
 {
     std::vector<ReadFile> files;
     for (const std::string& path : paths)
-        files.push_back({path, ReadBlockFile(path)});
+        files.push_back({path, ReadBlockFile(path, c.fs)});
     ImportReads(c, files);
 }
 
@@ -255,7 +257,7 @@ void DropOnDestination(FileControls& c, const std::vector<std::string>& files,
     std::vector<std::string> others;
     for (const std::string& path : files)
     {
-        BlockFileRead read = ReadBlockFile(path);
+        BlockFileRead read = ReadBlockFile(path, c.fs);
         // A file named as a block file is one, so that a damaged one is
         // refused by name rather than opened as an image.
         if (read.ok() || EndsWithBlockExtension(path))

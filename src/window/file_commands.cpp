@@ -152,18 +152,22 @@ struct PaneRead
 // Load's read of path into the pane, what it has to say given back.
 PaneRead ReadPane(FileControls& c, Pane pane, const std::string& path)
 {
-    // Shown as read here: the file is later compared with these bytes, so a
-    // file saved over between two reads and then saved back is not taken for
-    // what the pane shows. The stream read says why a file cannot be loaded,
-    // and stands for one too large to hold.
+    // Shown as read here, in one read: the file is later compared with these
+    // bytes, so a file saved over between two reads and then saved back is
+    // not taken for what the pane shows. A file that read fails on, or that
+    // gave no bytes (as a file of the system's that says it is empty but is
+    // not), is read again as a stream, which says why it cannot be loaded and
+    // stands for one too large to hold.
     OnDisk disk = ReadOnDisk(path, c.fs);
-    PaneRead read{ReadSRAM(c.table, path, pane), {}};
-    if (read.result.status == ReadStatus::Ok && disk.error == 0 && disk.id.exists)
+    PaneRead read;
+    if (disk.error == 0 && disk.id.exists && !disk.bytes.empty())
     {
         ParsedImage image = ParseImage(disk.bytes);
-        c.table.pane(pane) = image.slots;
+        c.table.pane(pane) = std::move(image.slots);
         read.result.unshown = image.unshown;
     }
+    else
+        read.result = ReadSRAM(c.table, path, pane);
     if (read.result.status != ReadStatus::Ok)
     {
         read.message = LoadFailedMessage(path, read.result);
@@ -206,16 +210,17 @@ bool FileExists(const std::string& path)
     return StatusOf(path).kind == FileKind::Regular;
 }
 
-std::string SettingsFilePath()
+std::string SettingsFilePath(FileSystem& fs)
 {
-    return SharedSettingsFile();
+    return SharedSettingsFile(fs);
 }
 
 void Browse(FileControls& c, Pane pane)
 {
     const PaneKeys keys = KeysOf(pane);
     const FileDialogRequest request{kDialogFilter, kDialogTitle,
-                                    ReadSetting(c.settingsFile, "initdirs", keys.folderKey), ""};
+                                    ReadSetting(c.settingsFile, "initdirs", keys.folderKey, c.fs),
+                                    ""};
     const std::string name = c.dialog.Show(request);
     if (name.empty())
         return;

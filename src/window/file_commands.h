@@ -39,7 +39,7 @@ bool FileExists(const std::string& path);
 
 // MRLXTOOL.ini in $XDG_CONFIG_HOME, by default ~/.config, where this tool and
 // its sibling tools share it.
-std::string SettingsFilePath();
+std::string SettingsFilePath(FileSystem& fs);
 
 // What Load read of a pane's file. Save compares the destination's file with
 // it and asks when it changed on disk since; an entry the read filled with
@@ -85,7 +85,7 @@ struct FileControls
     MessageBox& messages;
     OpenFileDialog& dialog;
     std::string settingsFile;
-    FileSystem& fs = RealFileSystem(); // where Save and the settings write
+    FileSystem& fs; // where every read and write of the files goes
     std::string backupFolder = BackupFolder();
     std::array<LoadedFile, 2> loaded{}; // by pane number
     UnsavedEdits unsaved{};             // of the Destination

@@ -277,8 +277,8 @@ TEST_P(RivalTest, NothingReportedWrittenIsLost)
                 {
                     Yes answers;
                     rivalCame =
-                        setting ? (test::EndOf(WriteSetting(target, "sram8", "dest", "theirs")) ==
-                                           SettingStatus::Ok
+                        setting ? (test::EndOf(WriteSetting(target, "sram8", "dest", "theirs",
+                                                            RealFileSystem())) == SettingStatus::Ok
                                        ? Came::Written
                                        : Came::Other)
                                 : (test::EndOf(RunSave(SaveRequest(rivalSlots, target, place),

@@ -42,13 +42,14 @@ class SettingFile : public testing::Test
 
 TEST_F(SettingFile, MissingFileReadsEmpty)
 {
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
-    EXPECT_EQ(ReadSetting(ini, "initdirs", "sram8.1"), "");
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), "");
+    EXPECT_EQ(ReadSetting(ini, "initdirs", "sram8.1", RealFileSystem()), "");
 }
 
 TEST_F(SettingFile, FirstWriteCreatesFileWithSectionAndKey)
 {
-    const ReplaceOutcome result = WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav");
+    const ReplaceOutcome result =
+        WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav", RealFileSystem());
     EXPECT_EQ(test::EndOf(result), SettingStatus::Ok);
     const std::string eol(kProfileLineEnd);
     EXPECT_EQ(ReadText(ini), "[sram8]" + eol + "src=C:\\saves\\game.sav" + eol);
@@ -58,29 +59,32 @@ TEST_F(SettingFile, FirstWriteCreatesFileWithSectionAndKey)
 TEST_F(SettingFile, BrowseWritesKeepSiblingLinesInOrder)
 {
     WriteText(ini, kShared);
-    EXPECT_EQ(test::EndOf(WriteSetting(ini, "initdirs", "sram8.1", "C:\\saves\\")),
-              SettingStatus::Ok);
-    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav")),
-              SettingStatus::Ok);
+    EXPECT_EQ(
+        test::EndOf(WriteSetting(ini, "initdirs", "sram8.1", "C:\\saves\\", RealFileSystem())),
+        SettingStatus::Ok);
+    EXPECT_EQ(
+        test::EndOf(WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav", RealFileSystem())),
+        SettingStatus::Ok);
     EXPECT_EQ(ReadText(ini), "[tool]\r\nlast=C:\\x.bin\r\n[sram8]\r\nsrc=C:\\saves\\game.sav\r\n"
                              "dest=C:\\d.sav\r\n\r\n[other]\r\nk=v\r\n"
                              "[initdirs]\r\nsram8.1=C:\\saves\\\r\n");
-    EXPECT_EQ(ReadSetting(ini, "initdirs", "sram8.1"), "C:\\saves\\");
-    EXPECT_EQ(ReadSetting(ini, "SRAM8", "Src"), "C:\\saves\\game.sav");
+    EXPECT_EQ(ReadSetting(ini, "initdirs", "sram8.1", RealFileSystem()), "C:\\saves\\");
+    EXPECT_EQ(ReadSetting(ini, "SRAM8", "Src", RealFileSystem()), "C:\\saves\\game.sav");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
 }
 
 TEST_F(SettingFile, LongValueReadsBackWhole)
 {
     const std::string value = std::string(1999, 'p') + "!";
-    ASSERT_EQ(test::EndOf(WriteSetting(ini, "sram8", "dest", value)), SettingStatus::Ok);
-    EXPECT_EQ(ReadSetting(ini, "sram8", "dest"), value);
+    ASSERT_EQ(test::EndOf(WriteSetting(ini, "sram8", "dest", value, RealFileSystem())),
+              SettingStatus::Ok);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "dest", RealFileSystem()), value);
 }
 
 TEST_F(SettingFile, MissingFolderIsFileErrorAndCreatesNothing)
 {
     const std::string inMissing = dir.file(std::string("nowhere/") + kSettingsFileName);
-    const ReplaceOutcome result = WriteSetting(inMissing, "sram8", "src", "a");
+    const ReplaceOutcome result = WriteSetting(inMissing, "sram8", "src", "a", RealFileSystem());
     EXPECT_EQ(test::EndOf(result), SettingStatus::FileError);
     EXPECT_FALSE(test::FileOf(result).ok());
     EXPECT_TRUE(dir.entries().empty());
@@ -89,8 +93,9 @@ TEST_F(SettingFile, MissingFolderIsFileErrorAndCreatesNothing)
 TEST_F(SettingFile, FolderAtPathCannotBeRead)
 {
     std::filesystem::create_directory(ini);
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
-    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "a")), SettingStatus::CannotRead);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), "");
+    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "a", RealFileSystem())),
+              SettingStatus::CannotRead);
     EXPECT_TRUE(std::filesystem::is_directory(ini));
     EXPECT_TRUE(std::filesystem::is_empty(ini));
 }
@@ -100,8 +105,9 @@ TEST_F(SettingFile, PipeAtPathNeitherHangsNorIsReplaced)
     if (test::kWindows)
         GTEST_SKIP() << test::kNoFifos;
     ASSERT_EQ(test::MakeFifo(ini), 0);
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
-    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "a")), SettingStatus::CannotRead);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), "");
+    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "a", RealFileSystem())),
+              SettingStatus::CannotRead);
     EXPECT_TRUE(std::filesystem::is_fifo(ini));
 }
 
@@ -113,8 +119,9 @@ TEST_F(SettingFile, UnreadableFileIsLeftAlone)
     std::filesystem::permissions(ini, std::filesystem::perms::none);
     if (std::ifstream(ini).is_open())
         GTEST_SKIP() << "permissions do not stop this user from reading";
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
-    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "a")), SettingStatus::CannotRead);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), "");
+    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "a", RealFileSystem())),
+              SettingStatus::CannotRead);
     std::filesystem::permissions(ini, std::filesystem::perms::owner_read);
     EXPECT_EQ(ReadText(ini), kShared);
 }
@@ -153,7 +160,8 @@ TEST_P(SettingRefusal, LeavesFileByteForByte)
     WriteText(ini, kShared);
     EXPECT_EQ(test::EndOf(CheckSetting(c.section, c.key, c.value)), c.status);
     EXPECT_FALSE(WriteProfileString(kShared, c.section, c.key, c.value).has_value());
-    EXPECT_EQ(test::EndOf(WriteSetting(ini, c.section, c.key, c.value)), c.status);
+    EXPECT_EQ(test::EndOf(WriteSetting(ini, c.section, c.key, c.value, RealFileSystem())),
+              c.status);
     EXPECT_EQ(ReadText(ini), kShared);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
 }
@@ -246,8 +254,9 @@ TEST_P(OversizedSettings, IsNeitherReadWholeNorRewritten)
     std::filesystem::resize_file(PathOf(ini), GetParam().size, ec);
     if (ec)
         GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
-    const ReplaceOutcome result = WriteSetting(ini, "sram8", "src", "C:\\new.sav");
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), "");
+    const ReplaceOutcome result =
+        WriteSetting(ini, "sram8", "src", "C:\\new.sav", RealFileSystem());
     EXPECT_EQ(test::EndOf(result), SettingStatus::TooLarge);
     EXPECT_EQ(std::filesystem::file_size(ini), GetParam().size);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
@@ -308,7 +317,8 @@ TEST_P(SettingRivals, NoLineIsLost)
             second = std::thread(
                 [&]
                 {
-                    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "dest", "C:\\second.sav")),
+                    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "dest", "C:\\second.sav",
+                                                       RealFileSystem())),
                               SettingStatus::Ok);
                     secondDone = true;
                 });
