@@ -1,14 +1,15 @@
 // The one way every writer replaces a file: the save, the export of a block
 // file, the restore of a backup and each write of a settings key.
 //
-// It asks without the lock, so that an open question holds up no other
-// writer; then takes the lock, reads the file again and compares it with what
-// the questions were about, asking again when it changed. Under the lock it
-// writes the new file and flushes it, keeps the file it replaces as a backup,
-// looks at the file a last time, swaps the new one in and checks what it took
-// out (a change made since the last look is swapped back and the write
-// refused as changed), and prunes the backups. A backup that fails is asked
-// about once the lock is let go.
+// It returns one outcome for every writer, and asks every question of a
+// write in one order without the lock, so that an open question holds up no
+// other writer; then takes the lock, reads the file again and compares it
+// with what the questions were about, asking again when it changed. Under
+// the lock it writes the new file and flushes it, keeps the file it replaces
+// as a backup, looks at the file a last time, swaps the new one in and
+// checks what it took out (a change made since the last look is swapped
+// back and the write refused as changed), and prunes the backups. A backup
+// that fails is asked about once the lock is let go.
 #pragma once
 
 #include "image/backups.h"

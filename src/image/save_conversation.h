@@ -1,7 +1,7 @@
-// The save conversation: every check and question before the destination
-// replaces a file, in their one order, for both front ends. The window
-// answers the questions with its message boxes, the command line with its
-// flags.
+// The save: the destination's refusal and questions, and those of the file
+// it would replace, asked by the guarded replace in its one order for both
+// front ends. The window answers the questions with its message boxes, the
+// command line with its flags.
 #pragma once
 
 #include "image/locked_replace.h"
