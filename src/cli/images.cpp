@@ -105,7 +105,7 @@ bool ReadInputFile(const Context& ctx, const std::string& path, std::size_t limi
                    int& code)
 {
     // One save's bytes, never one seen half written.
-    into = ReadSettled([&] { return ReadFileBytes(path, limit); });
+    into = ReadSettled([&] { return ctx.fs.ReadFile(path, limit, false); });
     if (!into.ok())
     {
         ReadResult failed;

@@ -114,9 +114,9 @@ LoadedFile& LoadedOf(FileControls& c, Pane pane)
 }
 
 // Why FileExists counts path as absent, as an errno value.
-int AbsentReason(const std::string& path)
+int AbsentReason(const std::string& path, FileSystem& fs)
 {
-    const FileStatus status = StatusOf(path);
+    const FileStatus status = fs.Status(path, Links::Follow);
     if (status.error != 0)
         return status.error;
     return status.kind == FileKind::Folder ? EISDIR : EINVAL;
@@ -205,9 +205,9 @@ std::string FileChangesSinceRead(FileControls& c, Pane pane)
     return ChangesText(ChangesBetween(before, after), before, after, &WindowTitle);
 }
 
-bool FileExists(const std::string& path)
+bool FileExists(const std::string& path, FileSystem& fs)
 {
-    return StatusOf(path).kind == FileKind::Regular;
+    return fs.Status(path, Links::Follow).kind == FileKind::Regular;
 }
 
 std::string SettingsFilePath(FileSystem& fs)
@@ -224,7 +224,7 @@ void Browse(FileControls& c, Pane pane)
     const std::string name = c.dialog.Show(request);
     if (name.empty())
         return;
-    if (pane == Pane::Source && !FileExists(name))
+    if (pane == Pane::Source && !FileExists(name, c.fs))
         return;
     StoreChoice(c, pane, name);
 }
@@ -232,7 +232,7 @@ void Browse(FileControls& c, Pane pane)
 void Load(FileControls& c, Pane pane)
 {
     const std::string path = PathBoxOf(c, pane).Text();
-    if (!FileExists(path))
+    if (!FileExists(path, c.fs))
     {
         Browse(c, pane);
         return;
@@ -249,9 +249,9 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path)
 {
     // Unlike Load, a named file that is not there is reported: no dialog
     // stands in for it, and the pane's remembered file stays as it was.
-    if (!FileExists(path))
+    if (!FileExists(path, c.fs))
     {
-        const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path), {}};
+        const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path, c.fs), {}};
         c.messages.Show(LoadFailedMessage(path, absent), Buttons::Ok);
         return;
     }

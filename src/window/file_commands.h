@@ -35,7 +35,7 @@ class PathBox
 
 // A path counts as present when it names an existing regular file (a link is
 // followed); folders, devices and pipes count as absent, dotfiles do not.
-bool FileExists(const std::string& path);
+bool FileExists(const std::string& path, FileSystem& fs);
 
 // MRLXTOOL.ini in $XDG_CONFIG_HOME, by default ~/.config, where this tool and
 // its sibling tools share it.

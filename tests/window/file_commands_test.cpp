@@ -911,7 +911,7 @@ TEST_P(FileExistsTest, CountsOnlyRegularFiles)
     std::filesystem::create_directory(dir.file("folder"));
     ASSERT_EQ(MakeFifo(dir.file("pipe")), 0);
     const std::string path = *GetParam().path ? dir.file(GetParam().path) : "";
-    EXPECT_EQ(FileExists(path), GetParam().present);
+    EXPECT_EQ(FileExists(path, RealFileSystem()), GetParam().present);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FileExistsTest, ::testing::ValuesIn(kExists),
@@ -919,7 +919,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, FileExistsTest, ::testing::ValuesIn(kExists),
 
 TEST(FileExistsDeviceTest, DeviceCountsAsAbsent)
 {
-    EXPECT_FALSE(FileExists("/dev/null"));
+    EXPECT_FALSE(FileExists("/dev/null", RealFileSystem()));
 }
 
 struct FolderCase
