@@ -7,6 +7,7 @@
 #include "image/safe_save.h"
 #include "io/write_lock.h"
 #include "support/doubles.h"
+#include "support/outcome_ends.h"
 #include "support/temp_dir.h"
 #include "window/destination_edits.h"
 #include "window/file_commands.h"
@@ -162,7 +163,10 @@ void BM_Save(benchmark::State& state)
     SlotTable table;
     table.pane(Pane::Destination) = FullPane();
     for (auto _ : state)
-        Check(SaveImage(table, files().saved).status == SaveStatus::Ok, "SaveImage");
+        Check(test::SaveOver(table.pane(Pane::Destination), files().saved, BackupPolicy::None,
+                             BackupPlace{std::string(), RealFileSystem(), nullptr})
+                      .status == SaveStatus::Ok,
+              "RunSave");
 }
 
 // The same save with the replaced file kept as a backup first. Two images
@@ -174,22 +178,17 @@ void BM_SaveWithBackup(benchmark::State& state)
     panes[1][0].header.frames += 1;
     const BackupPlace place{files().dir.file("backups/"), RealFileSystem(), nullptr};
     const std::string& path = files().backedUp;
-    // As a writer saves: the lock, the file as it is, then the save.
     const auto save = [&](const PaneSlots& pane, BackupPolicy policy)
-    {
-        WriteLock lock;
-        Check(LockForWrite(path, lock) == 0, "LockForWrite");
-        return SaveDestination(pane, path, ReadOnDisk(path), policy, place);
-    };
+    { return test::SaveOver(pane, path, policy, place); };
     // The turns go on from one run of the loop to the next.
     static std::size_t turn = 0;
     if (turn == 0)
-        Check(save(panes[1], BackupPolicy::None).status == SaveStatus::Ok, "SaveDestination");
+        Check(save(panes[1], BackupPolicy::None).status == SaveStatus::Ok, "RunSave");
     for (auto _ : state)
     {
-        const SaveResult saved = save(panes[turn++ % 2], BackupPolicy::Required);
+        const test::SaveEnded saved = save(panes[turn++ % 2], BackupPolicy::Required);
         Check(saved.status == SaveStatus::Ok && saved.backup.status == BackupStatus::Made,
-              "SaveDestination with a backup");
+              "RunSave with a backup");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 #include "image/block_file.h"
 #include "image/safe_save.h"
+#include "image/save_conversation.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,10 +35,16 @@ void RequireSameEntries(const PaneSlots& want, const PaneSlots& got, const char*
 
 void FileRoundTrip(const PaneSlots& slots, const std::vector<std::uint8_t>& built)
 {
-    SlotTable table;
-    table.pane(Pane::Destination) = slots;
-    const SaveResult saved = SaveImage(table, fuzz::ScratchFile("image.sav"));
-    Require(saved.status == SaveStatus::Ok, "SaveImage failed on entries that fit");
+    // Over whatever the scratch file holds, with no backup: Yes to every question.
+    struct Yes : SaveAnswers
+    {
+        bool Ask(const SaveQuestion&) override { return true; }
+    } yes;
+    SaveRequest request(slots, fuzz::ScratchFile("image.sav"),
+                        BackupPlace{std::string(), RealFileSystem(), nullptr});
+    request.policy = BackupPolicy::None;
+    Require(As<end::Written>(RunSave(request, yes)) != nullptr,
+            "the save failed on entries that fit");
 
     std::FILE* f = std::fopen(fuzz::ScratchFile("image.sav").c_str(), "rb");
     Require(f != nullptr, "saved image cannot be opened");
@@ -45,7 +52,7 @@ void FileRoundTrip(const PaneSlots& slots, const std::vector<std::uint8_t>& buil
     const std::size_t n = std::fread(onDisk.data(), 1, onDisk.size(), f);
     std::fclose(f);
     onDisk.resize(n);
-    Require(onDisk == built, "SaveImage wrote other bytes than BuildImage");
+    Require(onDisk == built, "the save wrote other bytes than BuildImage");
 
     SlotTable back;
     const ReadResult read = ReadSRAM(back, fuzz::ScratchFile("image.sav"), Pane::Source);

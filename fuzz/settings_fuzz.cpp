@@ -189,12 +189,12 @@ void CheckOnDisk(const Input& in, const std::optional<std::string>& written)
         f.write(in.text.data(), static_cast<std::streamsize>(in.text.size()));
         Require(f.good(), "cannot write the scratch settings file");
     }
-    const SettingResult r = WriteSetting(path, in.section, in.key, in.value);
-    Require((r.status == SettingStatus::Ok) == written.has_value(),
+    const ReplaceOutcome r = WriteSetting(path, in.section, in.key, in.value, RealFileSystem());
+    Require((As<end::Written>(r) != nullptr) == written.has_value(),
             "WriteSetting and WriteProfileString disagree on refusing");
     Require(Slurp(path) == (written ? *written : std::string(in.text)),
             "WriteSetting left other bytes than WriteProfileString gives");
-    Require(ReadSetting(path, in.section, in.key) ==
+    Require(ReadSetting(path, in.section, in.key, RealFileSystem()) ==
                 ReadProfileString(written ? *written : in.text, in.section, in.key),
             "ReadSetting and ReadProfileString disagree");
 }
@@ -206,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Input in = Split({reinterpret_cast<const char*>(data), size});
     const std::optional<std::string> written =
         WriteProfileString(in.text, in.section, in.key, in.value);
-    const bool allowed = CheckSetting(in.section, in.key, in.value) == SettingStatus::Ok;
+    const bool allowed = !CheckSetting(in.section, in.key, in.value).has_value();
     Require(allowed == written.has_value(), "refused other than CheckSetting says");
 
     if (written)

@@ -34,20 +34,10 @@ std::string EntriesText(const std::optional<int>& entries)
     return std::to_string(*entries) + (*entries == 1 ? " entry" : " entries");
 }
 
-// The backups there are, for the line that says a number is not one of them.
-std::string AvailableText(const BackupList& list)
-{
-    std::string text;
-    for (const Backup& b : list.backups)
-        text += (text.empty() ? "" : ", ") + std::to_string(b.number) + " (" +
-                BackupTimeText(b.time) + ")";
-    return text;
-}
-
 // The entries of the image as it is, when it can be read as one.
-std::optional<PaneSlots> SlotsNow(const std::string& path)
+std::optional<PaneSlots> SlotsNow(const std::string& path, FileSystem& fs)
 {
-    const FileBytes file = ReadWholeImage(path);
+    const FileBytes file = ReadWholeImage(path, fs);
     if (file.error != 0 || !HasMagic(file.bytes))
         return std::nullopt;
     return ParseImage(file.bytes).slots;
@@ -85,7 +75,7 @@ std::optional<std::size_t> ForEachBackup(const Context& ctx, const std::string& 
     }
     if (list.backups.empty())
         return 0;
-    std::optional<PaneSlots> newer = SlotsNow(image);
+    std::optional<PaneSlots> newer = SlotsNow(image, place.fs);
     int newerIndex = -1;
     for (std::size_t i = 0; i < list.backups.size(); ++i)
     {
@@ -284,42 +274,18 @@ Run SetupRestore(Options& sub)
         AnswerNo answers;
         const RestoreResult r = RunRestore(request, answers);
         const std::string& folder = request.place.folder;
-        switch (r.status)
+        const ReplaceOutcome& outcome = r.outcome;
+        if (!WroteOrWould(outcome))
         {
-        case RestoreStatus::Ok:
-        case RestoreStatus::WouldRestore:
-            break;
-        case RestoreStatus::NoSuchBackup:
-            if (r.available.backups.empty())
-                return ctx.Fail(kUsage, NoBackupsText(o->image, folder));
-            return ctx.Fail(kUsage, NoSuchBackupText(o->image,
-                                                     o->named.empty() ? std::to_string(o->number)
-                                                                      : QuotedName(o->named),
-                                                     AvailableText(r.available)));
-        case RestoreStatus::CannotList:
-            return ctx.Fail(kFileError, BackupFolderUnreadableText(folder, r.error));
-        case RestoreStatus::CannotRead:
-            return ctx.Fail(kFileError,
-                            BackupUnreadableText(r.restored.number, r.restored.path, r.error));
-        case RestoreStatus::NotWhole:
-            return ctx.Fail(kRefused, NotWholeBackupText(r.restored.number, r.restored.path,
-                                                         NotWholeText(r.whole, r.length)));
-        case RestoreStatus::Declined:
-        {
-            return ctx.Fail(kRefused,
-                            SaveRefusedText(o->image, SaveQuestionText(r.declined, {}, &ShownTitle),
-                                            "restore"));
-        }
-        case RestoreStatus::BackupFailed:
-            return ctx.Fail(
-                kFileError,
-                BackupRefusedText(BackupFailedText(o->image, folder, r.backup.error), "restore"));
-        case RestoreStatus::Changed:
-        case RestoreStatus::UnsureImage:
-        case RestoreStatus::Gone:
-            return ctx.Fail(kRefused, RestoreOutcomeMessage(o->image, r));
-        default:
-            return ctx.Fail(kFileError, RestoreOutcomeMessage(o->image, r));
+            Told told;
+            told.writing = Writing::Restore;
+            told.path = o->image;
+            told.folder = folder;
+            told.backupNumber = o->number;
+            told.backupName = o->named;
+            told.restored = r.restored;
+            told.available = &r.available;
+            return Tell(ctx, std::move(told), outcome);
         }
         const Change change{"restore", "backup " + std::to_string(r.restored.number) + " of " +
                                            QuotedName(o->image) + ", from " +
@@ -327,7 +293,8 @@ Run SetupRestore(Options& sub)
         ctx.out << ChangeLine(change, o->write.dryRun) << '\n';
         if (o->write.dryRun)
             ctx.out << DryRunText() << '\n';
-        else if (r.backup.status == BackupStatus::Made)
+        else if (const auto* written = As<end::Written>(outcome);
+                 written != nullptr && written->backup.status == BackupStatus::Made)
             ctx.out << KeptAsBackupText() << '\n';
         return kDone;
     };

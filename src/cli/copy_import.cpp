@@ -82,7 +82,7 @@ struct ImportOptions
 // The block file at path, or its refusal said.
 std::optional<SlotRecord> ReadBlock(const Context& ctx, const std::string& path, int& code)
 {
-    BlockFileRead read = ReadBlockFile(path);
+    BlockFileRead read = ReadBlockFile(path, ctx.fs);
     if (read.ok())
         return std::move(read.block);
     const bool failed =

@@ -62,30 +62,13 @@ int ExportOne(const Context& ctx, const ExportOptions& o, const LoadedImage& ima
     request.policy = o.write.noBackup ? BackupPolicy::None : BackupPolicy::Required;
     request.dryRun = dryRun;
     FlagAnswers answers(o.write.force);
-    const ExportOutcome outcome = RunExport(request, answers);
-    switch (outcome.end)
-    {
-    case ExportEnd::Written:
-    case ExportEnd::WouldWrite:
-        return kDone;
-    case ExportEnd::Declined:
-        if (outcome.declined.kind() == SaveQuestionKind::OverAnImage)
-        {
-            return ctx.Fail(kRefused, ExportOverAnImageText(SaveQuestionText(
-                                          outcome.declined, image.slots, &ShownTitle)));
-        }
-        return ctx.Fail(kRefused, ExportOverAFileText(t.file));
-    case ExportEnd::BackupFailed:
-        return ctx.Fail(kFileError, BackupRefusedText(BackupFailedText(t.file, request.place.folder,
-                                                                       outcome.error),
-                                                      "export"));
-    case ExportEnd::NotABlock:
-    case ExportEnd::OverItsImage:
-    case ExportEnd::OverAnOpenImage:
-        return ctx.Fail(kRefused, ExportOutcomeMessage(what, t.file, outcome));
-    default:
-        return ctx.Fail(kFileError, ExportOutcomeMessage(what, t.file, outcome));
-    }
+    Told told;
+    told.writing = Writing::Export;
+    told.path = t.file;
+    told.what = what;
+    told.folder = request.place.folder;
+    told.slots = &image.slots;
+    return Tell(ctx, std::move(told), RunExport(request, answers));
 }
 
 Change ExportChange(const ExportOptions& o, const LoadedImage& image, const Target& t)

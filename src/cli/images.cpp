@@ -8,8 +8,6 @@
 #include "io/file_system.h"
 #include "io/paths.h"
 #include "io/read_file.h"
-#include "io/replace.h"
-#include "io/write_lock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -107,7 +105,7 @@ bool ReadInputFile(const Context& ctx, const std::string& path, std::size_t limi
                    int& code)
 {
     // One save's bytes, never one seen half written.
-    ReadFileSettled(path, limit, into);
+    ctx.fs.ReadFileSettled(path, limit, into);
     if (!into.ok())
     {
         ReadResult failed;
@@ -119,31 +117,19 @@ bool ReadInputFile(const Context& ctx, const std::string& path, std::size_t limi
     return true;
 }
 
-std::optional<OnDisk> LockAndRead(const Context& ctx, const std::string& path, WriteLock& lock,
-                                  ReplaceTarget& target, int& code)
-{
-    OnDisk disk;
-    disk.error = ctx.fs.Lock(path, lock, target);
-    if (disk.error == 0)
-        disk = ReadOnDisk(target, ctx.fs);
-    if (disk.error != 0)
-    {
-        code = ctx.Fail(kFileError, SaveFailedMessage(path, {FileStep::Inspect, disk.error}));
-        return std::nullopt;
-    }
-    return disk;
-}
-
 std::optional<Destination> LoadDestination(const Context& ctx, const std::string& path,
                                            bool missingIsEmpty, int& code)
 {
     Destination dest;
     dest.path = path;
-    std::optional<OnDisk> disk = LockAndRead(ctx, path, dest.lock, dest.target, code);
-    if (!disk)
+    dest.file = LockAndRead(path, ctx.fs);
+    if (dest.file.disk.error != 0)
+    {
+        code = ctx.Fail(kFileError,
+                        SaveFailedMessage(path, {FileStep::Inspect, dest.file.disk.error}));
         return std::nullopt;
-    dest.disk = std::move(*disk);
-    const int error = dest.disk.id.exists ? 0 : ENOENT;
+    }
+    const int error = dest.file.disk.id.exists ? 0 : ENOENT;
     if (error == ENOENT && missingIsEmpty)
     {
         for (SlotRecord& slot : dest.image.slots)
@@ -156,7 +142,7 @@ std::optional<Destination> LoadDestination(const Context& ctx, const std::string
         code = ctx.Fail(kFileError, LoadFailedMessage(path, {ReadStatus::CannotOpen, error, {}}));
         return std::nullopt;
     }
-    ParsedImage parsed = ParseImage(dest.disk.bytes);
+    ParsedImage parsed = ParseImage(dest.file.disk.bytes);
     dest.image.slots = parsed.slots;
     dest.image.unshown = parsed.unshown;
     return dest;
@@ -327,6 +313,49 @@ class FlagAnswers : public SaveAnswers
 
 } // namespace
 
+int ExitStatus(Writing writing, const ReplaceOutcome& outcome)
+{
+    return std::visit(
+        Each{
+            [](const end::Written&) { return static_cast<int>(kDone); },
+            [](const end::WouldWrite&) { return static_cast<int>(kDone); },
+            [](const end::Declined& declined)
+            {
+                return static_cast<int>(
+                    declined.question.kind() == SaveQuestionKind::NoBackup ? kFileError : kRefused);
+            },
+            [](const end::Refused& refused)
+            {
+                return std::visit(
+                    Each{
+                        [](const refuse::NotWritable&) { return static_cast<int>(kFileError); },
+                        [](const refuse::NoSuchBackup&) { return static_cast<int>(kUsage); },
+                        [](const auto&) { return static_cast<int>(kRefused); },
+                    },
+                    refused.why);
+            },
+            [&](const end::Failed& failed)
+            {
+                const bool changed =
+                    failed.step == FailedStep::Replace && failed.file.failed == FileStep::Changed;
+                return static_cast<int>(changed && writing != Writing::Export ? kRefused
+                                                                              : kFileError);
+            },
+        },
+        outcome);
+}
+
+int Tell(const Context& ctx, Told told, const ReplaceOutcome& outcome)
+{
+    if (WroteOrWould(outcome))
+        return kDone;
+    told.front = Front::Line;
+    told.title = &ShownTitle;
+    if (told.folder.empty())
+        told.folder = BackupsOf(ctx).folder;
+    return ctx.Fail(ExitStatus(told.writing, outcome), OutcomeMessage(told, outcome));
+}
+
 int WriteDestination(const Context& ctx, const WriteOptions& options, const Destination& dest,
                      const PaneSlots& slots, const std::vector<Change>& changes,
                      std::vector<SlotRecord> zeroFilled)
@@ -334,34 +363,22 @@ int WriteDestination(const Context& ctx, const WriteOptions& options, const Dest
     const std::string& path = dest.path;
     SaveRequest request(slots, path, BackupsOf(ctx));
     request.policy = options.noBackup ? BackupPolicy::None : BackupPolicy::Required;
-    request.held = &dest.disk;
-    request.heldTarget = &dest.target;
+    request.held = &dest.file;
     request.dryRun = options.dryRun;
     request.zeroFilled = std::move(zeroFilled);
     if (const std::optional<SlotRecord> own = ZeroFilledEntry(dest.image.slots, dest.image.unshown))
         request.zeroFilled.push_back(*own);
     FlagAnswers answers(options);
-    const SaveOutcome outcome = RunSave(request, answers);
-    switch (outcome.end)
+    const ReplaceOutcome outcome = RunSave(request, answers);
+    if (!WroteOrWould(outcome))
     {
-    case SaveEnd::Saved:
-    case SaveEnd::WouldSave:
-        break;
-    case SaveEnd::Declined:
-    {
-        const SaveQuestion& declined = outcome.declined;
-        const std::string reason = SaveQuestionText(declined, slots, &ShownTitle);
-        if (declined.kind() == SaveQuestionKind::NoBackup)
-            return ctx.Fail(kFileError, BackupRefusedText(reason, "save"));
-        return ctx.Fail(kRefused, SaveRefusedText(path, reason));
+        Told told;
+        told.writing = Writing::Save;
+        told.path = path;
+        told.slots = &slots;
+        return Tell(ctx, std::move(told), outcome);
     }
-    case SaveEnd::TooLarge:
-    case SaveEnd::Changed:
-        return ctx.Fail(kRefused, SaveOutcomeMessage(path, outcome));
-    default:
-        return ctx.Fail(kFileError, SaveOutcomeMessage(path, outcome));
-    }
-    const bool dryRun = outcome.end == SaveEnd::WouldSave;
+    const bool dryRun = As<end::WouldWrite>(outcome) != nullptr;
     for (const Change& change : changes)
         ctx.out << ChangeLine(change, dryRun) << '\n';
     ctx.out << (dryRun ? DryRunText() : SavedText(path, CountSlots(slots))) << '\n';

@@ -5,10 +5,11 @@
 #include "cli/context.h"
 #include "cli/options.h"
 #include "display/codepage.h"
+#include "display/messages.h"
 #include "image/backups.h"
+#include "image/locked_replace.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
-#include "io/write_lock.h"
 
 #include <functional>
 #include <optional>
@@ -18,6 +19,16 @@
 
 namespace tarnwick::cli
 {
+
+// The exit status of a write's outcome: done for one that wrote or would
+// have, a file error for a failure, for a backup that could not be kept and
+// for a file the user may not write, usage for a backup that is not there,
+// refused otherwise. An export that met a file changing under it fails as a
+// file error.
+int ExitStatus(Writing writing, const ReplaceOutcome& outcome);
+// Says why a write wrote nothing, in the command line's words, and gives its
+// exit status; done for one that wrote or would have.
+int Tell(const Context& ctx, Told told, const ReplaceOutcome& outcome);
 
 // A title as ShownText shows it.
 std::string ShownTitle(const BlockHeader& header);
@@ -60,9 +71,7 @@ struct Destination
 {
     std::string path;
     LoadedImage image;
-    WriteLock lock;
-    ReplaceTarget target; // what the path led to under the lock
-    OnDisk disk;
+    LockedFile file;
 };
 
 // Locks and reads a destination to be written. A missing file is an empty

@@ -4,9 +4,6 @@
 #include "cli/images.h"
 #include "display/messages.h"
 #include "image/slot_table.h"
-#include "io/utc_time.h"
-
-#include <cstdio>
 
 namespace tarnwick::cli
 {
@@ -45,63 +42,6 @@ std::string AmbiguousTitleText(const std::string& path, const std::string& name,
 std::string NamedTwiceText(const std::string& path, const std::string& entry)
 {
     return Capitalised(entry) + " of " + QuotedName(path) + " is named twice.";
-}
-
-std::string SaveRefusedText(const std::string& path, const std::string& reason,
-                            const std::string& verb)
-{
-    return "Could not " + verb + " " + QuotedName(path) + ". " + reason +
-           " Nothing was written; give --force to " + verb + " anyway.";
-}
-
-std::string BackupRefusedText(const std::string& reason, const std::string& verb)
-{
-    return reason + " Nothing was written; give --no-backup to " + verb + " without one.";
-}
-
-std::string ExportOverAnImageText(const std::string& reason)
-{
-    return "Could not export: " + reason +
-           " Nothing was written; give --force to replace it, keeping it as a backup.";
-}
-
-std::string ExportOverAFileText(const std::string& file)
-{
-    return "Could not export to " + QuotedName(file) +
-           ": a file of that name exists. Nothing was written; give --force to replace it, "
-           "keeping it as a backup.";
-}
-
-std::string BackupTimeText(std::int64_t time)
-{
-    const UtcTime utc = UtcOf(time);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", utc.year, utc.month,
-                  utc.day, utc.hour, utc.minute, utc.second);
-    return text;
-}
-
-std::string NoBackupsText(const std::string& path, const std::string& folder)
-{
-    return QuotedName(path) + " has no backups in " + QuotedName(folder) + ".";
-}
-
-std::string NoSuchBackupText(const std::string& path, const std::string& number,
-                             const std::string& available)
-{
-    return QuotedName(path) + " has no backup " + number + "; its backups are " + available + ".";
-}
-
-std::string BackupFolderUnreadableText(const std::string& folder, int error)
-{
-    return "Could not read the backup folder " + QuotedName(folder) + ": " + ErrorReason(error) +
-           ".";
-}
-
-std::string BackupUnreadableText(int number, const std::string& backup, int error)
-{
-    return "Could not read backup " + std::to_string(number) + ", " + QuotedName(backup) + ": " +
-           ErrorReason(error) + ". Nothing was written.";
 }
 
 std::string KeptAsBackupText()
@@ -211,13 +151,6 @@ std::string HelpText(const std::string& command)
 {
     return "See \"" + std::string(kProgramName) + (command.empty() ? "" : " " + command) +
            " --help\".";
-}
-
-std::string NotWholeBackupText(int number, const std::string& backup, const std::string& reason)
-{
-    return "Backup " + std::to_string(number) + ", " + QuotedName(backup) +
-           ", is not a whole image: " + reason +
-           ". Nothing was written; give --force to restore it anyway.";
 }
 
 std::string DryRunText()

@@ -32,29 +32,7 @@ std::string CopyRefusedText(const std::string& what, const std::string& dest, Co
 // What to do with a whole image given where a block file goes.
 inline constexpr const char* kImageNotBlockHint = "copy entries from it with copy instead";
 
-// A save refused for the reason of its question that --force answers; verb
-// is "save" or "restore".
-std::string SaveRefusedText(const std::string& path, const std::string& reason,
-                            const std::string& verb = "save");
-// reason says why no backup could be made; verb is "save", "restore" or
-// "export".
-std::string BackupRefusedText(const std::string& reason, const std::string& verb);
-
-// export's refusals. what is the entry, as `line 2 "A" of "a.sav"`.
-std::string ExportOverAFileText(const std::string& file);
-// reason says that the file there is a save image.
-std::string ExportOverAnImageText(const std::string& reason);
-
-// Backups. time is seconds since 1970, shown in UTC.
-std::string BackupTimeText(std::int64_t time);
-std::string NoBackupsText(const std::string& path, const std::string& folder);
-std::string NoSuchBackupText(const std::string& path, const std::string& number,
-                             const std::string& available);
-std::string BackupFolderUnreadableText(const std::string& folder, int error);
-std::string BackupUnreadableText(int number, const std::string& backup, int error);
 std::string KeptAsBackupText();
-// reason says why it is not, without a full stop.
-std::string NotWholeBackupText(int number, const std::string& backup, const std::string& reason);
 
 // What a command's --help says after its options: its exit statuses, and
 // the fields of its JSON.

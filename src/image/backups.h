@@ -59,13 +59,13 @@ std::optional<BackupName> ParseBackupName(std::string_view name);
 
 // A file to keep or to put back, read whole; EFBIG when it is larger than
 // kMaxBackupBytes.
-FileBytes ReadWholeImage(const std::string& path, FileSystem& fs = RealFileSystem());
+FileBytes ReadWholeImage(const std::string& path, FileSystem& fs);
 
 // Where backups go, and what makes them.
 struct BackupPlace
 {
-    std::string folder = BackupFolder();
-    FileSystem& fs = RealFileSystem();
+    std::string folder;
+    FileSystem& fs;
     // Seconds since 1970, UTC; nullptr takes the system clock.
     std::int64_t (*clock)() = nullptr;
 };

@@ -47,9 +47,9 @@ BlockFileRead ParseBlockFile(std::span<const std::uint8_t> bytes, std::int64_t l
     return read;
 }
 
-BlockFileRead ReadBlockFile(const std::string& path)
+BlockFileRead ReadBlockFile(const std::string& path, FileSystem& fs)
 {
-    const FileBytes file = ReadFileBytes(path, kReadLimit);
+    const FileBytes file = fs.ReadFile(path, kReadLimit, false);
     if (!file.ok())
     {
         BlockFileRead failed;
@@ -80,36 +80,34 @@ class ExportWriter : public ReplaceWriter
   public:
     explicit ExportWriter(const ExportRequest& request) : request_(request) {}
 
-    bool Consider(const OnDisk& there, Questions& questions) override
+    std::optional<Refusal> Refuses() override
+    {
+        if (BlockFileRead back = CheckExportable(request_.entry); !back.ok())
+            return refuse::NotABlock{std::move(back)};
+        return std::nullopt;
+    }
+
+    Raised Consider(const OnDisk& there) override
     {
         if (!there.id.exists)
-            return true;
+            return {};
         if (IsFile(request_.imagePath, there.id))
-        {
-            overItsImage = true;
-            return false;
-        }
+            return {refuse::OverItsImage{}, {}};
         for (const std::string& open : request_.openImages)
         {
             if (IsFile(open, there.id))
-            {
-                overAnOpenImage = true;
-                return false;
-            }
+                return {refuse::OverAnOpenImage{}, {}};
         }
         // A block file over a save image loses every entry it holds.
         if (HasMagic(there.bytes))
-            return questions.Ask(ask::OverAnImage{CountSlots(ParseImage(there.bytes).slots)});
-        return questions.Ask(ask::Overwrite{});
+            return {std::nullopt, {ask::OverAnImage{CountSlots(ParseImage(there.bytes).slots)}}};
+        return {std::nullopt, {ask::Overwrite{}}};
     }
 
     std::vector<std::uint8_t> BytesFor(const OnDisk&) override
     {
         return BlockBytes(request_.entry);
     }
-
-    bool overItsImage = false;
-    bool overAnOpenImage = false;
 
   private:
     // Whether path names the file of that identity.
@@ -125,60 +123,15 @@ class ExportWriter : public ReplaceWriter
     const ExportRequest& request_;
 };
 
-ExportEnd EndOf(const ReplaceOutcome& done, const ExportWriter& writer)
-{
-    switch (done.end)
-    {
-    case ReplaceEnd::Written:
-        return ExportEnd::Written;
-    case ReplaceEnd::WouldWrite:
-        return ExportEnd::WouldWrite;
-    case ReplaceEnd::Declined:
-        return done.declined.kind() == SaveQuestionKind::NoBackup ? ExportEnd::BackupFailed
-                                                                  : ExportEnd::Declined;
-    case ReplaceEnd::Refused:
-        if (writer.overItsImage)
-            return ExportEnd::OverItsImage;
-        return writer.overAnOpenImage ? ExportEnd::OverAnOpenImage : ExportEnd::Declined;
-    case ReplaceEnd::CannotRead:
-        return ExportEnd::CannotRead;
-    case ReplaceEnd::CannotLock:
-        return ExportEnd::CannotLock;
-    case ReplaceEnd::Changed:
-        return ExportEnd::Changed;
-    case ReplaceEnd::NotWritable:
-        return ExportEnd::NotWritable;
-    case ReplaceEnd::FileError:
-        break;
-    }
-    return ExportEnd::FileError;
-}
-
 } // namespace
 
-ExportOutcome RunExport(const ExportRequest& request, SaveAnswers& answers)
+ReplaceOutcome RunExport(const ExportRequest& request, SaveAnswers& answers)
 {
-    ExportOutcome outcome;
-    outcome.back = CheckExportable(request.entry);
-    if (!outcome.back.ok())
-    {
-        outcome.end = ExportEnd::NotABlock;
-        return outcome;
-    }
     ReplaceRequest replace{request.path, request.place};
     replace.policy = request.policy;
     replace.dryRun = request.dryRun;
     ExportWriter writer(request);
-    ReplaceOutcome done = LockedReplace(replace, writer, answers);
-    outcome.end = EndOf(done, writer);
-    outcome.declined = std::move(done.declined);
-    outcome.error = done.error;
-    if (const auto* noBackup = outcome.declined.as<ask::NoBackup>())
-        outcome.error = noBackup->error;
-    outcome.replaced = done.replaced;
-    outcome.backup = done.backup;
-    outcome.file = done.file;
-    return outcome;
+    return LockedReplace(replace, writer, answers);
 }
 
 } // namespace tarnwick

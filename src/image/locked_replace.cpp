@@ -88,9 +88,28 @@ class Replace
 {
   public:
     Replace(const ReplaceRequest& request, ReplaceWriter& writer, SaveAnswers& answers)
-        : request_(request), writer_(writer), questions_(request.path, answers, outcome),
-          policy_(request.policy)
+        : request_(request), writer_(writer), answers_(answers), policy_(request.policy)
     {
+    }
+
+    // What stops the write before the file is read, and the writer's own
+    // questions: false when the write stops.
+    bool Before()
+    {
+        if (const std::optional<Refusal> refused = writer_.Refuses())
+            return Refuse(*refused);
+        // Looked for once here, and once more under the lock by the write.
+        const FileResult access = request_.held != nullptr
+                                      ? WriteRefusal(request_.held->target)
+                                      : WriteRefusal(request_.path, request_.place.fs);
+        if (!access.ok())
+            return Refuse(refuse::NotWritable{access});
+        for (Asked& what : writer_.OwnQuestions())
+        {
+            if (!Ask(std::move(what)))
+                return false;
+        }
+        return true;
     }
 
     // The questions about there, the writer's and the backup's; false when
@@ -99,26 +118,44 @@ class Replace
     bool Consider(const OnDisk& there, const ReplaceTarget* target = nullptr)
     {
         if (there.error != 0)
-            return Stop(ReplaceEnd::CannotRead, there.error);
-        if (there.id.exists)
+            return Stop(FailedStep::ReadThere, {FileStep::Inspect, there.error});
+        replaced_ = there.id.exists;
+        Raised raised = writer_.Consider(there);
+        if (raised.refusal)
+            return Refuse(*raised.refusal);
+        for (Asked& what : raised.questions)
         {
-            if (const FileResult refused = target != nullptr
-                                               ? WriteRefusal(*target)
-                                               : WriteRefusal(request_.path, request_.place.fs);
-                !refused.ok())
-            {
-                outcome.file = refused;
-                return Stop(ReplaceEnd::NotWritable);
-            }
-        }
-        outcome.replaced = there.id.exists;
-        if (!writer_.Consider(there, questions_))
-        {
-            if (outcome.end != ReplaceEnd::Declined)
-                outcome.end = ReplaceEnd::Refused;
-            return false;
+            if (!Ask(std::move(what)))
+                return false;
         }
         return CanKeep(there, target);
+    }
+
+    // Asks one question, at most once: one answered Yes is not asked again
+    // when the file changes before the lock is taken and the others are
+    // asked about it anew. False has set the outcome to the question declined.
+    bool Ask(Asked what)
+    {
+        SaveQuestion question{request_.path, std::move(what)};
+        const SaveQuestionKind kind = question.kind();
+        if (std::find(answeredYes_.begin(), answeredYes_.end(), kind) != answeredYes_.end())
+            return true;
+        if (answers_.Ask(question))
+        {
+            answeredYes_.push_back(kind);
+            return true;
+        }
+        outcome = end::Declined{std::move(question)};
+        return false;
+    }
+
+    bool Refuse(const Refusal& why)
+    {
+        // Assigned, not built in place: GCC 12 then sees every alternative set.
+        end::Refused refused;
+        refused.why = why;
+        outcome = std::move(refused);
+        return false;
     }
 
     // Whether the file there can be kept, asked about now when it cannot: a
@@ -136,7 +173,7 @@ class Replace
     {
         const std::string folder =
             RefusedBackupFolder(request_.path, request_.place, error, owner_ ? &*owner_ : nullptr);
-        if (!questions_.Ask(ask::NoBackup{folder, error}))
+        if (!Ask(ask::NoBackup{folder, error}))
             return false;
         policy_ = BackupPolicy::None;
         return true;
@@ -160,60 +197,61 @@ class Replace
         const BackupOwner* owner = policy_ == BackupPolicy::Required ? OwnerOf(target) : nullptr;
         Replaced done = ReplaceKeepingBackup(request_.path, bytes, there, policy_, request_.place,
                                              target, owner);
-        outcome.backup = done.backup;
-        outcome.file = done.file;
         if (done.file.ok())
         {
-            outcome.end = ReplaceEnd::Written;
+            end::Written written{done.backup, replaced_, {}};
             // What the next write compares the file with: the new file as
             // it was put in place, holding the bytes written, so that a
             // change made to it since is seen as one.
-            outcome.written.id = done.placed;
-            outcome.written.bytes = bytes;
+            written.written.id = done.placed;
+            written.written.bytes = bytes;
+            outcome = std::move(written);
         }
-        else if (done.file.failed == FileStep::Changed)
-            outcome.end = ReplaceEnd::Changed;
         else if (done.file.failed == FileStep::Access)
-            outcome.end = ReplaceEnd::NotWritable;
+            outcome = end::Refused{refuse::NotWritable{done.file}};
         else if (!done.backupFailed)
-            outcome.end = ReplaceEnd::FileError;
+            Stop(FailedStep::Replace, done.file);
+        backupError_ = done.backup.error;
         return done;
     }
 
-    bool Stop(ReplaceEnd end, int error = 0)
+    bool Stop(FailedStep step, FileResult file)
     {
-        outcome.end = end;
-        outcome.error = error;
+        outcome = end::Failed{step, file};
         return false;
+    }
+
+    // Whether the write stopped at a file that changed under it.
+    bool Changed() const
+    {
+        const end::Failed* failed = As<end::Failed>(outcome);
+        return failed != nullptr && failed->file.failed == FileStep::Changed;
     }
 
     // Temporary files of the target's that writers killed on the way left,
     // under the lock: also after a write that did not happen.
     void Sweep(const ReplaceTarget& target)
     {
-        KeepStale keeper(request_.path, request_.place, target, request_.onlyOursUnderTempNames);
+        KeepStale keeper(request_.path, request_.place, target, writer_.OnlyOursUnderTempNames());
         SweepStaleTemps(request_.place.fs, target, &keeper);
     }
 
-    void RunHeld(const OnDisk& held)
+    void RunHeld(const LockedFile& held)
     {
-        ReplaceTarget target;
-        const bool found = request_.heldTarget != nullptr
-                               ? (target = *request_.heldTarget, true)
-                               : request_.place.fs.Inspect(request_.path, target) == 0;
-        const ReplaceTarget* at = found ? &target : nullptr;
-        if (Consider(held, at) && !request_.dryRun)
+        const OnDisk& disk = held.disk;
+        const ReplaceTarget* at = &held.target;
+        if (Consider(disk, at) && !request_.dryRun)
         {
-            if (Write(held, at).backupFailed && AskNoBackup(outcome.backup.error))
-                Write(held, at);
+            if (Write(disk, at).backupFailed && AskNoBackup(backupError_))
+                Write(disk, at);
         }
-        else if (request_.dryRun && outcome.end == ReplaceEnd::Written)
+        else if (request_.dryRun && As<end::Written>(outcome) != nullptr)
         {
-            outcome.end = ReplaceEnd::WouldWrite;
+            outcome = end::WouldWrite{replaced_};
             return;
         }
-        if (found && !request_.dryRun)
-            Sweep(target);
+        if (!request_.dryRun)
+            Sweep(held.target);
     }
 
     void Run()
@@ -232,37 +270,33 @@ class Replace
             considered = true;
             if (request_.dryRun)
             {
-                outcome.end = ReplaceEnd::WouldWrite;
+                outcome = end::WouldWrite{replaced_};
                 return;
             }
-            WriteLock lock;
-            ReplaceTarget target;
-            if (const int error = fs.Lock(request_.path, lock, target); error != 0)
+            LockedFile held = LockAndRead(request_.path, fs, &asked);
+            if (held.lockError != 0)
             {
                 // A new file's folder that is not there: the file cannot be made.
+                const int error = held.lockError;
                 if (!asked.id.exists && (error == ENOENT || error == ENOTDIR))
-                {
-                    outcome.end = ReplaceEnd::FileError;
-                    outcome.file = {FileStep::Create, error};
-                }
+                    Stop(FailedStep::Replace, {FileStep::Create, error});
                 else
-                    Stop(ReplaceEnd::CannotLock, error);
+                    Stop(FailedStep::Lock, {FileStep::Inspect, error});
                 return;
             }
-            OnDisk now = ReadOnDisk(target, fs, &asked);
+            OnDisk now = std::move(held.disk);
             // Each lock finds the target anew.
             owner_.reset();
             if (SameOnDisk(now, asked))
             {
-                const Replaced done = Write(now, &target);
-                Sweep(target);
-                const bool again = done.backupFailed || (outcome.end == ReplaceEnd::Changed &&
-                                                         request_.againWhenChanged);
+                const Replaced done = Write(now, &held.target);
+                Sweep(held.target);
+                const bool again = done.backupFailed || (Changed() && writer_.AgainWhenChanged());
                 if (!again)
                     return;
-                lock.Release();
+                held.lock.Release();
                 // Asked once the lock is let go, and the file read again after.
-                if (done.backupFailed && !AskNoBackup(outcome.backup.error))
+                if (done.backupFailed && !AskNoBackup(backupError_))
                     return;
                 now = ReadOnDisk(request_.path, fs);
             }
@@ -273,8 +307,7 @@ class Replace
             }
         }
         // The file kept changing under the write.
-        outcome.end = ReplaceEnd::Changed;
-        outcome.file = {FileStep::Changed, 0};
+        Stop(FailedStep::Replace, {FileStep::Changed, 0});
     }
 
     // A write refused before the lock still clears what killed writers left.
@@ -286,14 +319,19 @@ class Replace
             Sweep(target);
     }
 
-    ReplaceOutcome outcome;
+    // Until the write ends otherwise: what a writer with no file to read
+    // and no questions would end as.
+    ReplaceOutcome outcome = end::Written{};
 
   private:
     const ReplaceRequest& request_;
     ReplaceWriter& writer_;
-    Questions questions_;
+    SaveAnswers& answers_;
     BackupPolicy policy_;
     std::optional<BackupOwner> owner_;
+    std::vector<SaveQuestionKind> answeredYes_;
+    bool replaced_ = false; // a file was there
+    int backupError_ = 0;   // why the last backup failed
 };
 
 } // namespace
@@ -313,20 +351,15 @@ FileResult WriteRefusal(const ReplaceTarget& target)
     return {};
 }
 
-bool Questions::Ask(Asked what)
+LockedFile LockAndRead(const std::string& path, FileSystem& fs, const OnDisk* seen)
 {
-    SaveQuestion question{path_, std::move(what)};
-    const SaveQuestionKind kind = question.kind();
-    if (std::find(answeredYes_.begin(), answeredYes_.end(), kind) != answeredYes_.end())
-        return true;
-    if (answers_.Ask(question))
-    {
-        answeredYes_.push_back(kind);
-        return true;
-    }
-    outcome_.end = ReplaceEnd::Declined;
-    outcome_.declined = std::move(question);
-    return false;
+    LockedFile held;
+    held.lockError = fs.Lock(path, held.lock, held.target);
+    if (held.lockError != 0)
+        held.disk.error = held.lockError;
+    else
+        held.disk = ReadOnDisk(held.target, fs, seen);
+    return held;
 }
 
 Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint8_t> bytes,
@@ -351,6 +384,8 @@ ReplaceOutcome LockedReplace(const ReplaceRequest& request, ReplaceWriter& write
                              SaveAnswers& answers)
 {
     Replace replace(request, writer, answers);
+    if (!replace.Before())
+        return std::move(replace.outcome);
     if (request.held != nullptr)
         replace.RunHeld(*request.held);
     else

@@ -1,22 +1,27 @@
 // The one way every writer replaces a file: the save, the export of a block
 // file, the restore of a backup and each write of a settings key.
 //
-// It asks without the lock, so that an open question holds up no other
-// writer; then takes the lock, reads the file again and compares it with what
-// the questions were about, asking again when it changed. Under the lock it
-// writes the new file and flushes it, keeps the file it replaces as a backup,
-// looks at the file a last time, swaps the new one in and checks what it took
-// out (a change made since the last look is swapped back and the write
-// refused as changed), and prunes the backups. A backup that fails is asked
-// about once the lock is let go.
+// It returns one outcome for every writer, and asks every question of a
+// write in one order without the lock, so that an open question holds up no
+// other writer; then takes the lock, reads the file again and compares it
+// with what the questions were about, asking again when it changed. Under
+// the lock it writes the new file and flushes it, keeps the file it replaces
+// as a backup, looks at the file a last time, swaps the new one in and
+// checks what it took out (a change made since the last look is swapped
+// back and the write refused as changed), and prunes the backups. A backup
+// that fails is asked about once the lock is let go.
 #pragma once
 
 #include "image/backups.h"
+#include "image/block_file_read.h"
 #include "image/questions.h"
+#include "io/write_lock.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tarnwick
@@ -49,49 +54,124 @@ Replaced ReplaceKeepingBackup(const std::string& path, std::span<const std::uint
                               const ReplaceTarget* target = nullptr,
                               const BackupOwner* owner = nullptr);
 
-enum class ReplaceEnd
+// Why a writer will not write, whatever the answers: one small type each.
+namespace refuse
 {
-    Written,
-    WouldWrite,  // a dry run that would have written
-    Declined,    // a question answered No; nothing written
-    Refused,     // the writer's own refusal; nothing written
-    CannotRead,  // the file there could not be read; nothing written
-    CannotLock,  // nothing written
-    Changed,     // the file changed while it was being written; nothing written
-    NotWritable, // read-only or not the user's; nothing written
-    FileError,   // the replace failed; the file is as it was
+
+struct TooLarge // the entries do not fit in an image
+{
+    std::int32_t blockBytes = 0;
+};
+struct NotABlock // import would not take the entry back from the file written
+{
+    BlockFileRead back;
+};
+struct OverItsImage // the block file would replace the image its entry is read from
+{
+};
+struct OverAnOpenImage // or another image open beside it
+{
+};
+struct NoSuchBackup // the number or name given names no backup
+{
+};
+struct Gone // the backup named is no longer there
+{
+    std::string path;
+};
+struct UnsureImage // the backup's old name is another image's as well
+{
+};
+struct NotWhole // the backup is no whole image, and the user did not force it
+{
+    Wholeness whole = Wholeness::Whole;
+    std::size_t length = 0;
+};
+struct NotWritable // read-only or not the user's
+{
+    FileResult file;
+};
+struct BadValue // a settings value with a line break
+{
+};
+struct BadName // a settings name that would not read back as written
+{
 };
 
-struct ReplaceOutcome
+} // namespace refuse
+
+// A new refusal is one more type here; std::visit over the variant then
+// shows every place that must learn its words.
+using Refusal =
+    std::variant<refuse::TooLarge, refuse::NotABlock, refuse::OverItsImage, refuse::OverAnOpenImage,
+                 refuse::NoSuchBackup, refuse::Gone, refuse::UnsureImage, refuse::NotWhole,
+                 refuse::NotWritable, refuse::BadValue, refuse::BadName>;
+
+// Where a write that was meant to go ahead stopped.
+enum class FailedStep
 {
-    ReplaceEnd end = ReplaceEnd::Written;
-    SaveQuestion declined; // Declined: the question answered No
-    int error = 0;         // errno, for CannotRead and CannotLock
-    FileResult file;       // Changed, NotWritable, FileError
+    ReadThere,   // the file there could not be read
+    Lock,        // its write lock could not be taken
+    Replace,     // the replace failed, or the file kept changing; the file is as it was
+    ListBackups, // the backup folder could not be read
+    ReadBackup,  // the backup to put back could not be read
+};
+
+// How a replace ended: one small type each, the same for every writer.
+namespace end
+{
+
+struct Written
+{
     BackupResult backup;   // what became of the replaced file
     bool replaced = false; // a file was there
-    OnDisk written;        // Written: the file as it is now, holding the bytes written
+    OnDisk written;        // the file as it is now, holding the bytes written
 };
-
-// Asks a writer's questions, each about the file the writer would replace,
-// each at most once: a question answered Yes is not asked again when the file
-// changes before the lock is taken and the others are asked about it anew.
-class Questions
+struct WouldWrite // a dry run that would have written
 {
-  public:
-    Questions(const std::string& path, SaveAnswers& answers, ReplaceOutcome& outcome)
-        : path_(path), answers_(answers), outcome_(outcome)
-    {
-    }
-    // True goes ahead; false has set the outcome to the question declined.
-    bool Ask(Asked what);
-
-  private:
-    const std::string& path_;
-    SaveAnswers& answers_;
-    ReplaceOutcome& outcome_;
-    std::vector<SaveQuestionKind> answeredYes_;
+    bool replaced = false;
 };
+struct Declined // a question answered No; nothing written
+{
+    SaveQuestion question;
+};
+struct Refused // nothing written
+{
+    Refusal why;
+};
+struct Failed // nothing written
+{
+    FailedStep step = FailedStep::Replace;
+    FileResult file; // the step and errno; FileStep::Changed for a file that kept changing
+};
+
+} // namespace end
+
+using ReplaceOutcome =
+    std::variant<end::Written, end::WouldWrite, end::Declined, end::Refused, end::Failed>;
+
+// The outcome's facts when it is of that type; nullptr otherwise.
+template <class T> const T* As(const ReplaceOutcome& outcome)
+{
+    return std::get_if<T>(&outcome);
+}
+// The refusal's facts when the outcome is that refusal; nullptr otherwise.
+template <class R> const R* RefusalAs(const ReplaceOutcome& outcome)
+{
+    const end::Refused* refused = As<end::Refused>(outcome);
+    return refused != nullptr ? std::get_if<R>(&refused->why) : nullptr;
+}
+// The question declined, when one was; nullptr otherwise.
+inline const SaveQuestion* DeclinedQuestion(const ReplaceOutcome& outcome)
+{
+    const end::Declined* declined = As<end::Declined>(outcome);
+    return declined != nullptr ? &declined->question : nullptr;
+}
+// Whether the outcome wrote, or in a dry run would have.
+inline bool WroteOrWould(const ReplaceOutcome& outcome)
+{
+    return As<end::Written>(outcome) != nullptr || As<end::WouldWrite>(outcome) != nullptr;
+}
 
 // A refusal that no answer lifts, looked for before any question is asked:
 // the user may not write the file at path (read-only, not theirs). ok() when
@@ -100,24 +180,58 @@ FileResult WriteRefusal(const std::string& path, FileSystem& fs);
 // The same of the file a path was seen to lead to.
 FileResult WriteRefusal(const ReplaceTarget& target);
 
-// What one writer adds to the replace.
+// What the file there makes a writer say: a refusal of its own, or the
+// questions to ask about it, in the order they are asked.
+struct Raised
+{
+    std::optional<Refusal> refusal;
+    std::vector<Asked> questions;
+};
+
+// What one writer adds to the replace. The replace asks every question, in
+// one order: the writer's refusal, the refusal of a file the user may not
+// write, the writer's own questions, the file's, and last the backup's.
 class ReplaceWriter
 {
   public:
     virtual ~ReplaceWriter() = default;
-    // The writer's questions and refusals about the file there, read without
-    // the lock; asked again whenever the file changes before the lock is
-    // taken. False stops the write: after a question declined, or as a
-    // refusal of the writer's own, which it keeps the reason of.
-    virtual bool Consider(const OnDisk& there, Questions& questions)
+    // Why the writer will not write, before anything is looked at or asked.
+    virtual std::optional<Refusal> Refuses() { return std::nullopt; }
+    // The questions about what the writer writes, asked once, before the
+    // file's.
+    virtual std::vector<Asked> OwnQuestions() { return {}; }
+    // What the file there, read without the lock, raises; asked again
+    // whenever the file changes before the lock is taken.
+    virtual Raised Consider(const OnDisk& there)
     {
         (void)there;
-        (void)questions;
-        return true;
+        return {};
     }
     // The bytes that replace there, as read under the lock.
     virtual std::vector<std::uint8_t> BytesFor(const OnDisk& there) = 0;
+    // A file changed at the last look is read and written again rather than
+    // the write refused: for a writer whose bytes follow from what it reads.
+    virtual bool AgainWhenChanged() const { return false; }
+    // No other program writes the file in place or by rename, so what a
+    // killed writer left under a temporary name is only a copy of ours and
+    // goes without being kept: the settings file, which has no backups.
+    virtual bool OnlyOursUnderTempNames() const { return false; }
 };
+
+// A file held for writing: its lock, the file its path led to when the lock
+// was taken, and what was read of it under the lock.
+struct LockedFile
+{
+    WriteLock lock;
+    ReplaceTarget target;
+    int lockError = 0; // errno of the lock; nothing was read
+    OnDisk disk;       // disk.error is errno of a lock or read that failed
+};
+
+// Takes path's write lock and reads the file under it. seen, when given, is
+// what was read of it before, whose bytes are taken again when the file is
+// still that one.
+LockedFile LockAndRead(const std::string& path, FileSystem& fs, const OnDisk* seen = nullptr);
 
 struct ReplaceRequest
 {
@@ -125,18 +239,10 @@ struct ReplaceRequest
     BackupPlace place;
     BackupPolicy policy = BackupPolicy::Required;
     bool dryRun = false; // everything but the lock and the write
-    // A file changed at the last look is read and written again rather than
-    // the write refused: for a writer whose bytes follow from what it reads.
-    bool againWhenChanged = false;
-    // No other program writes the file in place or by rename, so what a
-    // killed writer left under a temporary name is only a copy of ours and
-    // goes without being kept: the settings file, which has no backups.
-    bool onlyOursUnderTempNames = false;
-    // The caller holds the lock and read this of path: it is asked about and
-    // replaced as it is, never read again. Only for answers that no one waits
-    // on, such as the command line's flags.
-    const OnDisk* held = nullptr;
-    const ReplaceTarget* heldTarget = nullptr; // what the caller's lock found path to lead to
+    // The caller holds the file: it is asked about and replaced as it was
+    // read, never read again. Only for answers that no one waits on, such
+    // as the command line's flags.
+    const LockedFile* held = nullptr;
 };
 
 ReplaceOutcome LockedReplace(const ReplaceRequest& request, ReplaceWriter& writer,

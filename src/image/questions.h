@@ -11,6 +11,15 @@
 namespace tarnwick
 {
 
+// One function per alternative of a variant, for std::visit: a new
+// question, refusal or outcome does not build until each visit says what
+// becomes of it.
+template <class... F> struct Each : F...
+{
+    using F::operator()...;
+};
+template <class... F> Each(F...) -> Each<F...>;
+
 // Which question, for the code that only needs to tell them apart.
 enum class SaveQuestionKind
 {

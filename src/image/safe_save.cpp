@@ -7,30 +7,6 @@
 
 namespace tarnwick
 {
-SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, const OnDisk& expected,
-                           BackupPolicy policy, const BackupPlace& place)
-{
-    SaveResult result;
-    result.blockBytes = WrittenBlockBytes(slots);
-    if (result.blockBytes > kMaxBlockBytes)
-    {
-        result.status = SaveStatus::TooLarge;
-        return result;
-    }
-    const Replaced done = ReplaceKeepingBackup(path, BuildImage(slots), expected, policy, place);
-    result.backup = done.backup;
-    result.file = done.file;
-    if (done.backupFailed)
-        result.status = SaveStatus::BackupFailed;
-    else if (done.file.failed == FileStep::Changed)
-        result.status = SaveStatus::Changed;
-    else if (done.file.failed == FileStep::Access)
-        result.status = SaveStatus::NotWritable;
-    else if (!done.file.ok())
-        result.status = SaveStatus::FileError;
-    return result;
-}
-
 namespace
 {
 
@@ -54,12 +30,14 @@ class RestoreWriter : public FixedBytes
         : FixedBytes(std::move(bytes)), force_(force)
     {
     }
-    bool Consider(const OnDisk& there, Questions& questions) override
+    Raised Consider(const OnDisk& there) override
     {
         if (force_ || !there.id.exists || !HasMagic(there.bytes))
-            return true;
+            return {};
         const Unshown unshown = ParseImage(there.bytes).unshown;
-        return !unshown.dropsBytes() || questions.Ask(ask::DropsBlocks{unshown});
+        if (!unshown.dropsBytes())
+            return {};
+        return {std::nullopt, {ask::DropsBlocks{unshown}}};
     }
 
   private:
@@ -67,45 +45,6 @@ class RestoreWriter : public FixedBytes
 };
 
 } // namespace
-
-SaveResult SaveImage(const SlotTable& table, const std::string& path, FileSystem& fs)
-{
-    const PaneSlots& slots = table.pane(Pane::Destination);
-    SaveResult result;
-    result.blockBytes = WrittenBlockBytes(slots);
-    if (result.blockBytes > kMaxBlockBytes)
-    {
-        result.status = SaveStatus::TooLarge;
-        return result;
-    }
-    ReplaceRequest request{path, BackupPlace{std::string(), fs, nullptr}};
-    request.policy = BackupPolicy::None;
-    FixedBytes writer(BuildImage(slots));
-    AnswerNo answers;
-    const ReplaceOutcome done = LockedReplace(request, writer, answers);
-    result.file = done.file;
-    switch (done.end)
-    {
-    case ReplaceEnd::Written:
-    case ReplaceEnd::WouldWrite:
-        break;
-    case ReplaceEnd::Changed:
-        result.status = SaveStatus::Changed;
-        break;
-    case ReplaceEnd::NotWritable:
-        result.status = SaveStatus::NotWritable;
-        break;
-    case ReplaceEnd::CannotRead:
-    case ReplaceEnd::CannotLock:
-        result.status = SaveStatus::FileError;
-        result.file = {FileStep::Inspect, done.error};
-        break;
-    default:
-        result.status = SaveStatus::FileError;
-        break;
-    }
-    return result;
-}
 
 ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace& place)
 {
@@ -162,8 +101,8 @@ RestoreResult ChooseBackup(const std::string& imagePath, int number, const Backu
     result.available = ListBackups(imagePath, place);
     if (result.available.error != 0)
     {
-        result.status = RestoreStatus::CannotList;
-        result.error = result.available.error;
+        result.outcome =
+            end::Failed{FailedStep::ListBackups, {FileStep::Inspect, result.available.error}};
         return result;
     }
     if (!name.empty())
@@ -178,14 +117,17 @@ RestoreResult ChooseBackup(const std::string& imagePath, int number, const Backu
         }
         // A name a backup has: that backup went since it was listed.
         const bool backupName = ParseBackupName(TextOf(PathOf(name).filename())).has_value();
-        result.status = backupName ? RestoreStatus::Gone : RestoreStatus::NoSuchBackup;
+        if (backupName)
+            result.outcome = end::Refused{refuse::Gone{name}};
+        else
+            result.outcome = end::Refused{refuse::NoSuchBackup{}};
         result.restored.path = name;
         return result;
     }
     const int wanted = number == 0 ? 1 : number;
     if (wanted < 1 || wanted > static_cast<int>(result.available.backups.size()))
     {
-        result.status = RestoreStatus::NoSuchBackup;
+        result.outcome = end::Refused{refuse::NoSuchBackup{}};
         return result;
     }
     result.restored = result.available.backups[static_cast<std::size_t>(wanted - 1)];
@@ -201,12 +143,12 @@ RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers)
 {
     RestoreResult result =
         ChooseBackup(request.imagePath, request.number, request.place, request.name);
-    if (result.status != RestoreStatus::Ok)
+    if (As<end::Written>(result.outcome) == nullptr)
         return result;
 
     if (result.restored.unsure)
     {
-        result.status = RestoreStatus::UnsureImage;
+        result.outcome = end::Refused{refuse::UnsureImage{}};
         return result;
     }
     // Read before the current file is kept: keeping it may remove the oldest
@@ -215,15 +157,15 @@ RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers)
     if (chosen.error != 0)
     {
         // A save beside this one may prune it between the list and the read.
-        result.status = chosen.error == ENOENT ? RestoreStatus::Gone : RestoreStatus::CannotRead;
-        result.error = chosen.error;
+        if (chosen.error == ENOENT)
+            result.outcome = end::Refused{refuse::Gone{result.restored.path}};
+        else
+            result.outcome = end::Failed{FailedStep::ReadBackup, {FileStep::Inspect, chosen.error}};
         return result;
     }
-    result.whole = CheckWhole(chosen.bytes);
-    result.length = chosen.bytes.size();
-    if (!MayRestore(result.whole, request.force))
+    if (const Wholeness whole = CheckWhole(chosen.bytes); !MayRestore(whole, request.force))
     {
-        result.status = RestoreStatus::NotWhole;
+        result.outcome = end::Refused{refuse::NotWhole{whole, chosen.bytes.size()}};
         return result;
     }
 
@@ -231,46 +173,7 @@ RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers)
     replace.policy = request.policy;
     replace.dryRun = request.dryRun;
     RestoreWriter writer(chosen.bytes, request.force);
-    const ReplaceOutcome done = LockedReplace(replace, writer, answers);
-    result.backup = done.backup;
-    result.file = done.file;
-    result.error = done.error;
-    switch (done.end)
-    {
-    case ReplaceEnd::Written:
-        break;
-    case ReplaceEnd::WouldWrite:
-        result.status = RestoreStatus::WouldRestore;
-        break;
-    case ReplaceEnd::Declined:
-        if (done.declined.kind() == SaveQuestionKind::DropsBlocks)
-        {
-            result.status = RestoreStatus::Declined;
-            result.declined = done.declined;
-            break;
-        }
-        [[fallthrough]];
-    case ReplaceEnd::Refused:
-        result.status = RestoreStatus::BackupFailed;
-        if (const auto* declined = done.declined.as<ask::NoBackup>())
-            result.backup.error = declined->error;
-        break;
-    case ReplaceEnd::CannotRead:
-        result.status = RestoreStatus::CannotReadImage;
-        break;
-    case ReplaceEnd::CannotLock:
-        result.status = RestoreStatus::CannotLock;
-        break;
-    case ReplaceEnd::Changed:
-        result.status = RestoreStatus::Changed;
-        break;
-    case ReplaceEnd::NotWritable:
-        result.status = RestoreStatus::NotWritable;
-        break;
-    case ReplaceEnd::FileError:
-        result.status = RestoreStatus::FileError;
-        break;
-    }
+    result.outcome = LockedReplace(replace, writer, answers);
     return result;
 }
 

@@ -15,39 +15,6 @@
 namespace tarnwick
 {
 
-enum class SaveStatus
-{
-    Ok,
-    TooLarge,     // blocks exceed kMaxBlockBytes; nothing touched
-    BackupFailed, // the file to replace could not be kept; nothing touched
-    FileError,
-    Changed,     // the file is no longer what the writer read; nothing written
-    NotWritable, // the user may not write the file (file.access says why); nothing written
-};
-
-struct SaveResult
-{
-    SaveStatus status = SaveStatus::Ok;
-    std::int32_t blockBytes = 0; // what the destination holds
-    BackupResult backup;         // what became of the replaced file
-    FileResult file;             // which step failed, for FileError
-};
-
-// Writes the pane as a complete image at path, for a writer that holds the
-// file's WriteLock and read expected of it. Just before the replace the file
-// must still be expected, otherwise nothing is written (SaveStatus::Changed).
-// With BackupPolicy::Required, expected is kept as a backup once the new
-// image is complete, and when that cannot be done nothing is written
-// (SaveStatus::BackupFailed); a replace that fails afterwards takes that
-// backup away again.
-SaveResult SaveDestination(const PaneSlots& slots, const std::string& path, const OnDisk& expected,
-                           BackupPolicy policy, const BackupPlace& place);
-
-// Writes the destination pane as a complete image, replacing path whole,
-// with no backup kept; it takes the lock and reads the file itself.
-SaveResult SaveImage(const SlotTable& table, const std::string& path,
-                     FileSystem& fs = RealFileSystem());
-
 struct ImageBackup
 {
     Backup backup;
@@ -68,41 +35,18 @@ ImageBackupList ListImageBackups(const std::string& imagePath, const BackupPlace
 // hold one at a time rather than all of them.
 ImageBackup ReadImageBackup(const Backup& backup, FileSystem& fs);
 
-enum class RestoreStatus
-{
-    Ok,
-    WouldRestore,    // a dry run that would have restored
-    NoSuchBackup,    // number names no backup; available lists those there are
-    Gone,            // the backup named is no longer there, or went before it was read
-    CannotList,      // the backup folder could not be read
-    CannotRead,      // the chosen backup could not be read
-    NotWhole,        // the chosen backup is no whole image, and force was not given
-    UnsureImage,     // the chosen backup's old key is another image's as well
-    Declined,        // the image holds what its entries do not show; declined says what
-    CannotReadImage, // the image there could not be read; nothing written
-    CannotLock,      // nothing written
-    BackupFailed,    // the current file could not be kept; nothing written
-    FileError,       // the replace failed; the image is as it was
-    Changed,         // the image changed while it was being written; nothing written
-    NotWritable,     // the user may not write the image (file.access says why)
-};
-
 struct RestoreResult
 {
-    RestoreStatus status = RestoreStatus::Ok;
-    int error = 0;        // errno, for CannotList, CannotRead, CannotReadImage, CannotLock
+    // Written until the restore ends otherwise: a backup that cannot be
+    // chosen is refused (NoSuchBackup, Gone) or failed (ListBackups).
+    ReplaceOutcome outcome = end::Written{};
     Backup restored;      // the backup put back
     BackupList available; // every backup of the image, newest first
-    Wholeness whole = Wholeness::Whole; // of the chosen backup
-    std::size_t length = 0;             // of the chosen backup
-    BackupResult backup;                // what became of the current file
-    FileResult file;                    // for FileError, Changed and NotWritable
-    SaveQuestion declined;              // for Declined
 };
 
 // Which backup a restore of imagePath would put back (number and name as
-// below): status Ok with restored set, NoSuchBackup, Gone (restored.path the
-// one named) or CannotList. Nothing is read or written.
+// below): restored set, or the outcome says why none is. Nothing is read or
+// written.
 RestoreResult ChooseBackup(const std::string& imagePath, int number, const BackupPlace& place,
                            const std::string& name = {});
 
@@ -133,8 +77,7 @@ struct RestoreRequest
 };
 
 // Puts the chosen backup back at imagePath through the locked replace, the
-// current file kept as a backup first; a question declined about that backup
-// ends as BackupFailed.
+// current file kept as a backup first.
 RestoreResult RunRestore(const RestoreRequest& request, SaveAnswers& answers);
 
 } // namespace tarnwick

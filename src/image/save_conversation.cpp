@@ -23,33 +23,62 @@ int ZeroFilledLine(const PaneSlots& slots, const std::vector<SlotRecord>& zeroFi
     return -1;
 }
 
-// The save's part in the locked replace: its questions about the file it
-// would replace, and the image of the destination.
+// The save's part in the locked replace: the refusal and questions of the
+// destination, those of the file it would replace, and the image of the
+// destination.
 class SaveWriter : public ReplaceWriter
 {
   public:
-    explicit SaveWriter(const SaveRequest& request) : request_(request) {}
-
-    bool Consider(const OnDisk& disk, Questions& questions) override
+    explicit SaveWriter(const SaveRequest& request)
+        : request_(request), check_(CheckSave(request.slots))
     {
+    }
+
+    // Refused before the questions, so the user is not asked about a save
+    // that would not be written anyway.
+    std::optional<Refusal> Refuses() override
+    {
+        if (check_.refusal == SaveRefusal::TooLarge)
+            return refuse::TooLarge{check_.blockBytes};
+        return std::nullopt;
+    }
+
+    std::vector<Asked> OwnQuestions() override
+    {
+        std::vector<Asked> asked;
+        if (check_.refusal == SaveRefusal::HidesEntries)
+            asked.emplace_back(ask::HidesEntries{check_.hidden});
+        if (const int line = ZeroFilledLine(request_.slots, request_.zeroFilled); line >= 0)
+            asked.emplace_back(ask::ZeroFilled{line});
+        return asked;
+    }
+
+    Raised Consider(const OnDisk& disk) override
+    {
+        Raised raised;
         if (!disk.id.exists)
-            return true;
+            return raised;
+        std::vector<Asked>& asked = raised.questions;
         const OnDisk* loaded = request_.loaded;
         // Changed means other bytes: a file touched, or written again with the
         // same bytes, still holds what Load read.
-        if (loaded != nullptr && loaded->error == 0 && loaded->bytes != disk.bytes &&
-            !questions.Ask(ask::ChangedOnDisk{}))
-            return false;
+        if (loaded != nullptr && loaded->error == 0 && loaded->bytes != disk.bytes)
+            asked.emplace_back(ask::ChangedOnDisk{});
         if (disk.bytes.empty() || !HasMagic(disk.bytes))
-            return questions.Ask(ask::NotAnImage{disk.bytes.empty()}) &&
-                   questions.Ask(ask::Overwrite{});
+        {
+            asked.emplace_back(ask::NotAnImage{disk.bytes.empty()});
+            asked.emplace_back(ask::Overwrite{});
+            return raised;
+        }
         const ParsedImage there = ParseImage(disk.bytes);
-        if (there.unshown.dropsBytes() && !questions.Ask(ask::DropsBlocks{there.unshown}))
-            return false;
+        if (there.unshown.dropsBytes())
+            asked.emplace_back(ask::DropsBlocks{there.unshown});
         if (request_.otherFile)
-            return questions.Ask(
+            asked.emplace_back(
                 ask::ReplacesOther{CountSlots(there.slots), CountSlots(request_.slots)});
-        return questions.Ask(ask::Overwrite{});
+        else
+            asked.emplace_back(ask::Overwrite{});
+        return raised;
     }
 
     std::vector<std::uint8_t> BytesFor(const OnDisk&) override
@@ -59,51 +88,8 @@ class SaveWriter : public ReplaceWriter
 
   private:
     const SaveRequest& request_;
+    SaveCheck check_;
 };
-
-SaveEnd EndOf(const ReplaceOutcome& done)
-{
-    switch (done.end)
-    {
-    case ReplaceEnd::Written:
-        return SaveEnd::Saved;
-    case ReplaceEnd::WouldWrite:
-        return SaveEnd::WouldSave;
-    case ReplaceEnd::Declined:
-    case ReplaceEnd::Refused:
-        return SaveEnd::Declined;
-    case ReplaceEnd::CannotRead:
-        return SaveEnd::CannotRead;
-    case ReplaceEnd::CannotLock:
-        return SaveEnd::CannotLock;
-    case ReplaceEnd::Changed:
-        return SaveEnd::Changed;
-    case ReplaceEnd::NotWritable:
-        return SaveEnd::NotWritable;
-    case ReplaceEnd::FileError:
-        break;
-    }
-    return SaveEnd::FileError;
-}
-
-SaveStatus StatusOf(SaveEnd end)
-{
-    switch (end)
-    {
-    case SaveEnd::Saved:
-    case SaveEnd::WouldSave:
-    case SaveEnd::Declined:
-        return SaveStatus::Ok;
-    case SaveEnd::TooLarge:
-        return SaveStatus::TooLarge;
-    case SaveEnd::Changed:
-        return SaveStatus::Changed;
-    case SaveEnd::NotWritable:
-        return SaveStatus::NotWritable;
-    default:
-        return SaveStatus::FileError;
-    }
-}
 
 } // namespace
 
@@ -124,63 +110,14 @@ SaveCheck CheckSave(const PaneSlots& slots)
     return check;
 }
 
-SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
+ReplaceOutcome RunSave(const SaveRequest& request, SaveAnswers& answers)
 {
-    SaveOutcome outcome;
-    // Refused before the questions, so the user is not asked about a save
-    // that would not be written anyway.
-    const SaveCheck check = CheckSave(request.slots);
-    outcome.blockBytes = check.blockBytes;
-    if (check.refusal == SaveRefusal::TooLarge)
-    {
-        outcome.end = SaveEnd::TooLarge;
-        outcome.result.status = SaveStatus::TooLarge;
-        outcome.result.blockBytes = check.blockBytes;
-        return outcome;
-    }
-    if (const FileResult refused = request.heldTarget != nullptr
-                                       ? WriteRefusal(*request.heldTarget)
-                                       : WriteRefusal(request.path, request.place.fs);
-        !refused.ok())
-    {
-        outcome.end = SaveEnd::NotWritable;
-        outcome.result.status = SaveStatus::NotWritable;
-        outcome.result.file = refused;
-        return outcome;
-    }
-    // The questions about the destination itself, asked once.
-    std::vector<Asked> first;
-    if (check.refusal == SaveRefusal::HidesEntries)
-        first.emplace_back(ask::HidesEntries{check.hidden});
-    if (const int line = ZeroFilledLine(request.slots, request.zeroFilled); line >= 0)
-        first.emplace_back(ask::ZeroFilled{line});
-    for (Asked& what : first)
-    {
-        SaveQuestion question{request.path, std::move(what)};
-        if (!answers.Ask(question))
-        {
-            outcome.end = SaveEnd::Declined;
-            outcome.declined = std::move(question);
-            return outcome;
-        }
-    }
-
     ReplaceRequest replace{request.path, request.place};
     replace.policy = request.policy;
     replace.dryRun = request.dryRun;
     replace.held = request.held;
-    replace.heldTarget = request.heldTarget;
     SaveWriter writer(request);
-    ReplaceOutcome done = LockedReplace(replace, writer, answers);
-    outcome.end = EndOf(done);
-    outcome.declined = std::move(done.declined);
-    outcome.error = done.error;
-    outcome.result.status = StatusOf(outcome.end);
-    outcome.result.blockBytes = check.blockBytes;
-    outcome.result.backup = done.backup;
-    outcome.result.file = done.file;
-    outcome.saved = std::move(done.written);
-    return outcome;
+    return LockedReplace(replace, writer, answers);
 }
 
 } // namespace tarnwick

@@ -1,9 +1,10 @@
-// The save conversation: every check and question before the destination
-// replaces a file, in their one order, for both front ends. The window
-// answers the questions with its message boxes, the command line with its
-// flags.
+// The save: the destination's refusal and questions, and those of the file
+// it would replace, asked by the guarded replace in its one order for both
+// front ends. The window answers the questions with its message boxes, the
+// command line with its flags.
 #pragma once
 
+#include "image/locked_replace.h"
 #include "image/questions.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
@@ -53,12 +54,11 @@ struct SaveRequest
     // What Load read of path: a file that differs now is asked about. None
     // when the destination did not come from path.
     const OnDisk* loaded = nullptr;
-    // What the caller read of path while it holds the lock on it: the save
-    // replaces exactly that. None: the conversation reads the file and takes
-    // the lock only once the questions are answered, so no question holds up
-    // another writer.
-    const OnDisk* held = nullptr;
-    const ReplaceTarget* heldTarget = nullptr; // what the caller's lock found path to lead to
+    // The file as the caller holds it: the save replaces exactly what it
+    // read. None: the conversation reads the file and takes the lock only
+    // once the questions are answered, so no question holds up another
+    // writer.
+    const LockedFile* held = nullptr;
     // The entries were not read from path (another file was loaded, or
     // none): a save image there is asked about with its count and theirs.
     bool otherFile = false;
@@ -68,30 +68,8 @@ struct SaveRequest
     bool dryRun = false; // everything but the write
 };
 
-enum class SaveEnd
-{
-    Saved,
-    Declined,    // a question answered No; nothing written
-    TooLarge,    // nothing written
-    WouldSave,   // a dry run that would have saved
-    CannotRead,  // the file there could not be read; nothing written
-    CannotLock,  // nothing written
-    Changed,     // the file changed while it was being written; nothing written
-    NotWritable, // read-only or not the user's; nothing written
-    FileError,
-};
-
-struct SaveOutcome
-{
-    SaveEnd end = SaveEnd::Saved;
-    SaveQuestion declined; // for Declined: the question answered No
-    std::int32_t blockBytes = 0;
-    int error = 0;     // errno, for CannotRead and CannotLock
-    SaveResult result; // of the write, when there was one
-    OnDisk saved;      // Saved: the file as it was written
-};
-
 // Runs the checks and questions, then the save.
-SaveOutcome RunSave(const SaveRequest& request, SaveAnswers& answers);
+// The entries too large for an image are refused before any question.
+ReplaceOutcome RunSave(const SaveRequest& request, SaveAnswers& answers);
 
 } // namespace tarnwick

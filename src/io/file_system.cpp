@@ -17,6 +17,11 @@ FileBytes FileSystem::ReadFile(const std::string& path, std::size_t limit, bool 
     return detail::ReadBytes(path, limit, whole);
 }
 
+void FileSystem::ReadFileSettled(const std::string& path, std::size_t limit, FileBytes& into)
+{
+    into = ReadSettled([&] { return ReadFile(path, limit, false); });
+}
+
 int FileSystem::Identify(const std::string& path, FileIdentity& id)
 {
     id = {};

@@ -170,6 +170,10 @@ class FileSystem
     // Up to limit bytes from the start of the regular file at path; whole: a
     // file longer than limit is not read at all (EFBIG).
     virtual FileBytes ReadFile(const std::string& path, std::size_t limit, bool whole);
+    // Up to limit bytes of path, read until two reads agree (ReadSettled), into
+    // what an earlier read left. The default reads through ReadFile; the real
+    // file systems compare as they read, allocating nothing per file.
+    virtual void ReadFileSettled(const std::string& path, std::size_t limit, FileBytes& into);
     // Which file path names now, a link followed, without reading it; 0 with
     // id.exists false when there is none, or errno.
     virtual int Identify(const std::string& path, FileIdentity& id);

@@ -4,6 +4,7 @@
 
 #include "io/file_system.h"
 #include "io/file_system_parts.h"
+#include "io/read_file.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,10 @@ class PosixFileSystem : public FileSystem
     bool MayKeepByLink(const ReplaceTarget& target) override;
     int HardLink(const std::string& from, const std::string& to) override;
     int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override;
+    void ReadFileSettled(const std::string& path, std::size_t limit, FileBytes& into) override
+    {
+        tarnwick::ReadFileSettled(path, limit, into);
+    }
     // Waits, a moment at most, until no one but this writer has the file
     // open on fd open; plain POSIX cannot tell, and returns at once.
     virtual void WaitForOthers(int fd) { (void)fd; }

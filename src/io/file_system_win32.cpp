@@ -4,6 +4,7 @@
 #include "io/file_system.h"
 
 #include "io/file_system_parts.h"
+#include "io/read_file.h"
 #include "io/temp_names.h"
 #include "io/win32_parts.h"
 
@@ -183,6 +184,10 @@ bool OwnFiles::LetGo(const std::string& path)
 class WinFileSystem : public FileSystem
 {
   public:
+    void ReadFileSettled(const std::string& path, std::size_t limit, FileBytes& into) override
+    {
+        tarnwick::ReadFileSettled(path, limit, into);
+    }
     // There are no unnamed files: the new file is named from the start.
     // The permission bits have no counterpart but the read-only attribute,
     // which SetMode gives once the file is written.

@@ -222,13 +222,14 @@ bool EndsInsideLine(std::string_view text)
 
 } // namespace
 
-SettingStatus CheckSetting(std::string_view section, std::string_view key, std::string_view value)
+std::optional<Refusal> CheckSetting(std::string_view section, std::string_view key,
+                                    std::string_view value)
 {
     if (HasLineBreak(value))
-        return SettingStatus::BadValue;
+        return refuse::BadValue{};
     if (!IsSectionName(section) || !IsKeyName(key))
-        return SettingStatus::BadName;
-    return SettingStatus::Ok;
+        return refuse::BadName{};
+    return std::nullopt;
 }
 
 std::string ReadProfileString(std::string_view text, std::string_view section, std::string_view key)
@@ -247,7 +248,7 @@ std::optional<std::string> WriteProfileString(std::string_view text, std::string
                                               std::string_view key, std::string_view value,
                                               std::string_view newLine)
 {
-    if (CheckSetting(section, key, value) != SettingStatus::Ok)
+    if (CheckSetting(section, key, value))
         return std::nullopt;
     const Place place = Locate(text, section, key);
     const std::string_view eol = LineEnding(text, newLine);
@@ -307,6 +308,11 @@ class KeyWriter : public ReplaceWriter
     {
     }
 
+    // Made anew from what the file holds, so a sibling's change is kept.
+    bool AgainWhenChanged() const override { return true; }
+    // The settings file has no backups; a killed writer's copy is only ours.
+    bool OnlyOursUnderTempNames() const override { return true; }
+
     std::vector<std::uint8_t> BytesFor(const OnDisk& there) override
     {
         const std::string_view text(reinterpret_cast<const char*>(there.bytes.data()),
@@ -326,35 +332,22 @@ class KeyWriter : public ReplaceWriter
 
 } // namespace
 
-SettingResult WriteSetting(const std::string& file, std::string_view section, std::string_view key,
-                           std::string_view value, FileSystem& fs)
+ReplaceOutcome WriteSetting(const std::string& file, std::string_view section, std::string_view key,
+                            std::string_view value, FileSystem& fs)
 {
-    const SettingStatus check = CheckSetting(section, key, value);
-    if (check != SettingStatus::Ok)
-        return {check, {}};
+    if (const std::optional<Refusal> refused = CheckSetting(section, key, value))
+    {
+        end::Refused refusal;
+        refusal.why = *refused;
+        return refusal;
+    }
     // A sibling tool that rewrites the file without a lock makes the write
     // start over from its text.
     ReplaceRequest request{file, BackupPlace{std::string(), fs, nullptr}};
     request.policy = BackupPolicy::None;
-    request.againWhenChanged = true;
-    request.onlyOursUnderTempNames = true;
     KeyWriter writer(section, key, value);
     AnswerNo answers;
-    const ReplaceOutcome done = LockedReplace(request, writer, answers);
-    switch (done.end)
-    {
-    case ReplaceEnd::Written:
-        return {};
-    case ReplaceEnd::CannotRead:
-        return {done.error == EFBIG ? SettingStatus::TooLarge : SettingStatus::CannotRead,
-                {FileStep::Inspect, done.error}};
-    case ReplaceEnd::CannotLock:
-        return {SettingStatus::CannotLock, {FileStep::Inspect, done.error}};
-    case ReplaceEnd::Changed:
-        return {SettingStatus::Changed, done.file};
-    default:
-        return {SettingStatus::FileError, done.file};
-    }
+    return LockedReplace(request, writer, answers);
 }
 
 namespace
@@ -398,7 +391,7 @@ void TakeOver(const std::string& file, const std::string& former, FileSystem& fs
                    if (!ReadSetting(file, section, key, fs).empty())
                        return;
                    allIn =
-                       WriteSetting(file, section, key, value, fs).status == SettingStatus::Ok &&
+                       As<end::Written>(WriteSetting(file, section, key, value, fs)) != nullptr &&
                        allIn;
                });
     if (allIn)

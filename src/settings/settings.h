@@ -1,6 +1,7 @@
 // The shared settings file: INI text read and written one key at a time.
 #pragma once
 
+#include "image/locked_replace.h"
 #include "io/file_system.h"
 
 #include <optional>
@@ -30,7 +31,7 @@ std::optional<std::string> WriteProfileString(std::string_view text, std::string
 // folder's file, as Windows does for a legacy tool, and takes over the keys
 // of the file this program kept in %APPDATA% before (those the shared file
 // lacks), removing that file once they are all in.
-std::string SharedSettingsFile(FileSystem& fs = RealFileSystem());
+std::string SharedSettingsFile(FileSystem& fs);
 
 // The files below are text as the profile functions write it
 // (ToProfileBytes): values are UTF-8 here and on POSIX, in the ANSI code page
@@ -39,36 +40,21 @@ std::string SharedSettingsFile(FileSystem& fs = RealFileSystem());
 // A missing or unreadable file, section or key reads as "", and so does a
 // file larger than kMaxFileBytes, which is not read.
 std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key,
-                        FileSystem& fs = RealFileSystem());
-
-enum class SettingStatus
-{
-    Ok,
-    BadValue,   // CR or LF in the value; file untouched
-    CannotRead, // the file exists but could not be read; untouched
-    FileError,  // the replace failed; file untouched
-    BadName,    // a section or key that would not read back as written; file untouched
-    TooLarge,   // the file is larger than any settings file (kMaxFileBytes); untouched
-    Changed,    // the file changed under the write again and again; untouched
-    CannotLock, // the file's write lock could not be taken; untouched
-};
+                        FileSystem& fs);
 
 // Whether section, key and value can be written so that they read back the
 // same: BadValue for CR or LF in the value; BadName for an empty name, CR or
 // LF in a name, white space around a name, "=" in a key or a key starting
-// with "[", "]" in a section name; otherwise Ok.
-SettingStatus CheckSetting(std::string_view section, std::string_view key, std::string_view value);
-
-struct SettingResult
-{
-    SettingStatus status = SettingStatus::Ok;
-    FileResult file;
-};
+// with "[", "]" in a section name; otherwise none.
+std::optional<Refusal> CheckSetting(std::string_view section, std::string_view key,
+                                    std::string_view value);
 
 // Sets one key through the locked replace, with no backup; a sibling tool that
 // rewrites the file meanwhile, without a lock, makes the write start over
 // from its text.
-SettingResult WriteSetting(const std::string& file, std::string_view section, std::string_view key,
-                           std::string_view value, FileSystem& fs = RealFileSystem());
+// A file larger than any settings file (kMaxFileBytes) fails to be read
+// with EFBIG and is left as it is.
+ReplaceOutcome WriteSetting(const std::string& file, std::string_view section, std::string_view key,
+                            std::string_view value, FileSystem& fs);
 
 } // namespace tarnwick

@@ -10,16 +10,6 @@
 namespace tarnwick
 {
 
-namespace
-{
-
-std::string Counted(std::int64_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-} // namespace
-
 BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& place)
 {
     const BackupList list = ListBackups(imagePath, place);

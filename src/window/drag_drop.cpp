@@ -142,7 +142,8 @@ std::vector<std::string> DragFolder::Write(const std::vector<Entry>& entries)
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
         const std::string path = ProgramPath(sub) + kPathSeparator + entries[i].name;
-        if (WriteBlockFile(path, *entries[i].entry).ok())
+        // The drag's own temporary folder, no file of the user's.
+        if (WriteBlockFile(path, *entries[i].entry, RealFileSystem()).ok())
             files[i] = path;
     }
     return files;

@@ -128,14 +128,13 @@ bool ExportTo(FileControls& c, Pane pane, const SlotRecord& entry, const std::st
     request.openImages = {c.tSource.Text(), c.tDest.Text()};
     for (const LoadedFile& loaded : c.loaded)
         request.openImages.push_back(loaded.path);
-    const ExportOutcome outcome = RunExport(request, answers);
-    if (const std::string message = ExportOutcomeMessage(EntryWhat(entry), path, outcome);
-        !message.empty())
-    {
-        c.messages.Show(message, Buttons::Ok);
-        return false;
-    }
-    return true;
+    Told told;
+    told.writing = Writing::Export;
+    told.path = path;
+    told.what = EntryWhat(entry);
+    // A question answered No is the user's choice, and no failure.
+    const ReplaceOutcome outcome = RunExport(request, answers);
+    return ShowOutcome(c, told, outcome) || As<end::Declined>(outcome) != nullptr;
 }
 
 // Each entry to a block file of its own in a folder the user chooses. Those
@@ -160,8 +159,9 @@ void ExportSeveral(FileControls& c, EntryFileDialog& dialog, Pane pane,
         c.messages.Show(refused, Buttons::Ok);
     if (exportable.empty())
         return;
-    const FileDialogRequest request{kBlockFileFilter, kExportSeveralTitle,
-                                    ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane)), ""};
+    const FileDialogRequest request{
+        kBlockFileFilter, kExportSeveralTitle,
+        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane), c.fs), ""};
     std::string folder = dialog.Folder(request);
     if (folder.empty())
         return;
@@ -223,9 +223,10 @@ void ExportEntry(FileControls& c, EntryFileDialog& dialog, Pane pane)
                         Buttons::Ok);
         return;
     }
-    const FileDialogRequest request{kBlockFileFilter, kExportTitle,
-                                    ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane)),
-                                    BlockFileName(entry.header, k)};
+    const FileDialogRequest request{
+        kBlockFileFilter, kExportTitle,
+        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane), c.fs),
+        BlockFileName(entry.header, k)};
     const std::string path = dialog.SaveFile(request);
     if (!path.empty())
         ExportTo(c, pane, entry, path);
@@ -235,7 +236,7 @@ void ImportEntries(FileControls& c, EntryFileDialog& dialog)
 {
     const FileDialogRequest request{
         kBlockFileFilter, kImportTitle,
-        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(Pane::Destination)), ""};
+        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(Pane::Destination), c.fs), ""};
     const std::vector<std::string> paths = dialog.OpenFiles(request);
     if (!paths.empty())
         ImportBlockFiles(c, paths);
@@ -245,7 +246,7 @@ void ImportBlockFiles(FileControls& c, const std::vector<std::string>& paths)
 {
     std::vector<ReadFile> files;
     for (const std::string& path : paths)
-        files.push_back({path, ReadBlockFile(path)});
+        files.push_back({path, ReadBlockFile(path, c.fs)});
     ImportReads(c, files);
 }
 
@@ -257,7 +258,7 @@ void DropOnDestination(FileControls& c, const std::vector<std::string>& files,
     std::vector<std::string> others;
     for (const std::string& path : files)
     {
-        BlockFileRead read = ReadBlockFile(path);
+        BlockFileRead read = ReadBlockFile(path, c.fs);
         // A file named as a block file is one, so that a damaged one is
         // refused by name rather than opened as an image.
         if (read.ok() || EndsWithBlockExtension(path))

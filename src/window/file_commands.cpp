@@ -45,8 +45,8 @@ ListBox& EntriesOf(FileControls& c, Pane pane)
 
 // The settings folder may not exist on a fresh account; WriteSetting reports
 // what still goes wrong.
-SettingResult StoreSetting(FileControls& c, std::string_view section, std::string_view key,
-                           std::string_view value)
+ReplaceOutcome StoreSetting(FileControls& c, std::string_view section, std::string_view key,
+                            std::string_view value)
 {
     const std::string folder = FolderOf(c.settingsFile);
     if (!folder.empty())
@@ -60,15 +60,15 @@ SettingResult StoreSetting(FileControls& c, std::string_view section, std::strin
 void StoreChoice(FileControls& c, Pane pane, const std::string& name)
 {
     const PaneKeys keys = KeysOf(pane);
-    const SettingResult folderResult = StoreSetting(c, "initdirs", keys.folderKey, FolderOf(name));
+    const ReplaceOutcome folderResult = StoreSetting(c, "initdirs", keys.folderKey, FolderOf(name));
     PathBox& box = PathBoxOf(c, pane);
     box.SetText(name);
-    const SettingResult pathResult = StoreSetting(c, "sram8", keys.pathKey, box.Text());
+    const ReplaceOutcome pathResult = StoreSetting(c, "sram8", keys.pathKey, box.Text());
 
-    const SettingResult& failed =
-        folderResult.status != SettingStatus::Ok ? folderResult : pathResult;
-    if (failed.status != SettingStatus::Ok)
-        c.messages.Show(SettingsFailedMessage(c.settingsFile, failed), Buttons::Ok);
+    Told told;
+    told.writing = Writing::Setting;
+    told.path = c.settingsFile;
+    ShowOutcome(c, told, WroteOrWould(folderResult) ? pathResult : folderResult);
 }
 
 // The save's questions, each a Yes/No message box; a file changed on disk
@@ -115,9 +115,9 @@ LoadedFile& LoadedOf(FileControls& c, Pane pane)
 }
 
 // Why FileExists counts path as absent, as an errno value.
-int AbsentReason(const std::string& path)
+int AbsentReason(const std::string& path, FileSystem& fs)
 {
-    const FileStatus status = StatusOf(path);
+    const FileStatus status = fs.Status(path, Links::Follow);
     if (status.error != 0)
         return status.error;
     return status.kind == FileKind::Folder ? EISDIR : EINVAL;
@@ -153,18 +153,22 @@ struct PaneRead
 // Load's read of path into the pane, what it has to say given back.
 PaneRead ReadPane(FileControls& c, Pane pane, const std::string& path)
 {
-    // Shown as read here: the file is later compared with these bytes, so a
-    // file saved over between two reads and then saved back is not taken for
-    // what the pane shows. The stream read says why a file cannot be loaded,
-    // and stands for one too large to hold.
+    // Shown as read here, in one read: the file is later compared with these
+    // bytes, so a file saved over between two reads and then saved back is
+    // not taken for what the pane shows. A file that read fails on, or that
+    // gave no bytes (as a file of the system's that says it is empty but is
+    // not), is read again as a stream, which says why it cannot be loaded and
+    // stands for one too large to hold.
     OnDisk disk = ReadOnDisk(path, c.fs);
-    PaneRead read{ReadSRAM(c.table, path, pane), {}};
-    if (read.result.status == ReadStatus::Ok && disk.error == 0 && disk.id.exists)
+    PaneRead read;
+    if (disk.error == 0 && disk.id.exists && !disk.bytes.empty())
     {
         ParsedImage image = ParseImage(disk.bytes);
-        c.table.pane(pane) = image.slots;
+        c.table.pane(pane) = std::move(image.slots);
         read.result.unshown = image.unshown;
     }
+    else
+        read.result = ReadSRAM(c.table, path, pane);
     if (read.result.status != ReadStatus::Ok)
     {
         read.message = LoadFailedMessage(path, read.result);
@@ -202,25 +206,26 @@ std::string FileChangesSinceRead(FileControls& c, Pane pane)
     return ChangesText(ChangesBetween(before, after), before, after, &WindowTitle);
 }
 
-bool FileExists(const std::string& path)
+bool FileExists(const std::string& path, FileSystem& fs)
 {
-    return StatusOf(path).kind == FileKind::Regular;
+    return fs.Status(path, Links::Follow).kind == FileKind::Regular;
 }
 
-std::string SettingsFilePath()
+std::string SettingsFilePath(FileSystem& fs)
 {
-    return SharedSettingsFile();
+    return SharedSettingsFile(fs);
 }
 
 void Browse(FileControls& c, Pane pane)
 {
     const PaneKeys keys = KeysOf(pane);
     const FileDialogRequest request{kDialogFilter, kDialogTitle,
-                                    ReadSetting(c.settingsFile, "initdirs", keys.folderKey), ""};
+                                    ReadSetting(c.settingsFile, "initdirs", keys.folderKey, c.fs),
+                                    ""};
     const std::string name = c.dialog.Show(request);
     if (name.empty())
         return;
-    if (pane == Pane::Source && !FileExists(name))
+    if (pane == Pane::Source && !FileExists(name, c.fs))
         return;
     StoreChoice(c, pane, name);
 }
@@ -228,7 +233,7 @@ void Browse(FileControls& c, Pane pane)
 void Load(FileControls& c, Pane pane)
 {
     const std::string path = PathBoxOf(c, pane).Text();
-    if (!FileExists(path))
+    if (!FileExists(path, c.fs))
     {
         Browse(c, pane);
         return;
@@ -245,9 +250,9 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path)
 {
     // Unlike Load, a named file that is not there is reported: no dialog
     // stands in for it, and the pane's remembered file stays as it was.
-    if (!FileExists(path))
+    if (!FileExists(path, c.fs))
     {
-        const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path), {}};
+        const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path, c.fs), {}};
         c.messages.Show(LoadFailedMessage(path, absent), Buttons::Ok);
         return;
     }
@@ -295,13 +300,13 @@ bool SaveTo(FileControls& c, const std::string& path, bool overwriteAnswered)
     }
     MessageBoxAnswers answers(c.messages, dest, overwriteAnswered,
                               [&c] { return FileChangesSinceRead(c, Pane::Destination); });
-    SaveOutcome outcome = RunSave(request, answers);
-    if (outcome.end == SaveEnd::Saved)
+    ReplaceOutcome outcome = RunSave(request, answers);
+    if (auto* saved = std::get_if<end::Written>(&outcome))
     {
         // The next save compares the file with what this one wrote.
         LoadedFile& written = LoadedOf(c, Pane::Destination);
         written.path = path;
-        written.disk = std::move(outcome.saved);
+        written.disk = std::move(saved->written);
         written.zeroFilled.reset();
         DestinationWritten(c, dest);
         if (c.onRead)
@@ -313,12 +318,20 @@ bool SaveTo(FileControls& c, const std::string& path, bool overwriteAnswered)
         MergeDestinationWithFile(c);
         return false;
     }
-    if (const std::string message = SaveOutcomeMessage(path, outcome); !message.empty())
-        c.messages.Show(message, Buttons::Ok);
+    Told told;
+    told.path = path;
+    ShowOutcome(c, told, outcome);
     return false;
 }
 
 } // namespace
+
+bool ShowOutcome(FileControls& c, const Told& told, const ReplaceOutcome& outcome)
+{
+    if (const std::string message = OutcomeMessage(told, outcome); !message.empty())
+        c.messages.Show(message, Buttons::Ok);
+    return WroteOrWould(outcome);
+}
 
 bool Save(FileControls& c)
 {

@@ -35,11 +35,11 @@ class PathBox
 
 // A path counts as present when it names an existing regular file (a link is
 // followed); folders, devices and pipes count as absent, dotfiles do not.
-bool FileExists(const std::string& path);
+bool FileExists(const std::string& path, FileSystem& fs);
 
 // MRLXTOOL.ini in $XDG_CONFIG_HOME, by default ~/.config, where this tool and
 // its sibling tools share it.
-std::string SettingsFilePath();
+std::string SettingsFilePath(FileSystem& fs);
 
 // What Load read of a pane's file. Save compares the destination's file with
 // it and asks when it changed on disk since; an entry the read filled with
@@ -85,7 +85,7 @@ struct FileControls
     MessageBox& messages;
     OpenFileDialog& dialog;
     std::string settingsFile;
-    FileSystem& fs = RealFileSystem(); // where Save and the settings write
+    FileSystem& fs; // where every read and write of the files goes
     std::string backupFolder = BackupFolder();
     std::array<LoadedFile, 2> loaded{}; // by pane number
     UnsavedEdits unsaved{};             // of the Destination
@@ -114,6 +114,10 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path);
 // opened: the rest of files, and the names that are no file on this computer.
 void OpenFiles(FileControls& c, Pane pane, const std::vector<std::string>& files,
                const std::vector<std::string>& notLocal = {});
+// The window's one place that tells how a write ended: a message box for
+// one that wrote nothing, unless the user's No stopped it. True when it
+// wrote.
+bool ShowOutcome(FileControls& c, const Told& told, const ReplaceOutcome& outcome);
 // Writes the destination to the file named in tDest through the save
 // conversation, its questions asked in message boxes. True when written.
 bool Save(FileControls& c);

@@ -276,13 +276,13 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
 
     CreateWidgets();
 
+    FileSystem& fs = setup.fs != nullptr ? *setup.fs : WindowFileSystem();
     std::string settingsFile =
-        setup.settingsFile.empty() ? SettingsFilePath() : std::move(setup.settingsFile);
-    files_ = std::make_unique<FileControls>(
-        FileControls{table_, *sourcePath_, *destPath_, *slist1Box_, *slist2Box_, *statsCaption_,
-                     *messages_, setup.dialog != nullptr ? *setup.dialog : *ownDialog_,
-                     std::move(settingsFile), setup.fs != nullptr ? *setup.fs : WindowFileSystem(),
-                     setup.backupFolder.empty() ? BackupFolder() : std::move(setup.backupFolder)});
+        setup.settingsFile.empty() ? SettingsFilePath(fs) : std::move(setup.settingsFile);
+    files_ = std::make_unique<FileControls>(FileControls{
+        table_, *sourcePath_, *destPath_, *slist1Box_, *slist2Box_, *statsCaption_, *messages_,
+        setup.dialog != nullptr ? *setup.dialog : *ownDialog_, std::move(settingsFile), fs,
+        setup.backupFolder.empty() ? BackupFolder() : std::move(setup.backupFolder)});
 
     files_->unsaved.onChange = [this](bool unsaved) { setWindowModified(unsaved); };
 
@@ -795,8 +795,8 @@ void FrmSS8::LoadStep()
         command_[4]->setAccessibleName(QStringLiteral("Exit"));
         cInfo_->setVisible(true);
     }
-    sourcePath_->SetText(ReadSetting(files_->settingsFile, "sram8", "src"));
-    destPath_->SetText(ReadSetting(files_->settingsFile, "sram8", "dest"));
+    sourcePath_->SetText(ReadSetting(files_->settingsFile, "sram8", "src", files_->fs));
+    destPath_->SetText(ReadSetting(files_->settingsFile, "sram8", "dest", files_->fs));
 }
 
 void FrmSS8::OpenFiles(Pane pane, const std::vector<std::string>& files,

@@ -50,21 +50,28 @@ struct NamingCase
     bool namesFile = true;
 };
 
+// What an outcome's words name: the writer, the front end, the file, the entry.
+Told TellOf(Writing writing, Front front, std::string what = {})
+{
+    Told told;
+    told.writing = writing;
+    told.front = front;
+    told.path = kFile;
+    told.what = std::move(what);
+    return told;
+}
+
 // Every message that names a file takes the name as the system gave it and
 // shows it one way, so that a name which is not UTF-8 reads escaped and the
 // same in each, never as replacement characters.
 TEST(MessagesTest, EveryMessageNamesFilesEscapedTheOneWay)
 {
     const PaneSlots slots{};
-    ExportOutcome overItsImage;
-    overItsImage.end = ExportEnd::OverItsImage;
-    SaveOutcome tooLarge;
-    tooLarge.end = SaveEnd::TooLarge;
-    RestoreResult unsure;
-    unsure.status = RestoreStatus::UnsureImage;
-    RestoreResult gone;
-    gone.status = RestoreStatus::Gone;
-    gone.restored.path = kFolder; // the backup's name, as the user gave it
+    const ReplaceOutcome overItsImage = end::Refused{refuse::OverItsImage{}};
+    const ReplaceOutcome tooLarge = end::Refused{refuse::TooLarge{}};
+    const ReplaceOutcome unsure = end::Refused{refuse::UnsureImage{}};
+    // The backup's name, as the user gave it.
+    const ReplaceOutcome gone = end::Refused{refuse::Gone{kFolder}};
     MergeResult tooMany;
     tooMany.status = MergeStatus::TooMany;
     BlockFileRead absent;
@@ -81,7 +88,8 @@ TEST(MessagesTest, EveryMessageNamesFilesEscapedTheOneWay)
          [] {
              return SaveFailedMessage(kFile, {FileStep::Inspect, EACCES});
          }},
-        {"save outcome", [&] { return SaveOutcomeMessage(kFile, tooLarge); }},
+        {"save outcome",
+         [&] { return OutcomeMessage(TellOf(Writing::Save, Front::Window), tooLarge); }},
         {"overwrite", [] { return OverwriteQuestion(kFile); }},
         {"changed on disk",
          [&] { return SaveQuestionAsked(Question(ask::ChangedOnDisk{}), slots); }},
@@ -112,14 +120,19 @@ TEST(MessagesTest, EveryMessageNamesFilesEscapedTheOneWay)
         {"backup folder unreadable", [] { return BackupFolderUnreadableMessage(kFolder, EACCES); },
          true, false},
         {"export refused", [] { return ExportRefusedMessage("entry 1", kFile, "it is empty"); }},
-        {"export outcome", [&] { return ExportOutcomeMessage("entry 1", kFile, overItsImage); }},
+        {"export outcome",
+         [&] {
+             return OutcomeMessage(TellOf(Writing::Export, Front::Window, "entry 1"), overItsImage);
+         }},
         {"export over an open image", [] { return ExportOverAnOpenImageMessage(kFile); }},
-        {"restore", [&] { return RestoreOutcomeMessage(kFile, unsure); }},
-        {"restore of a backup gone", [&] { return RestoreOutcomeMessage(kFile, gone); }, true},
+        {"restore", [&] { return OutcomeMessage(TellOf(Writing::Restore, Front::Line), unsure); }},
+        {"restore of a backup gone",
+         [&] { return OutcomeMessage(TellOf(Writing::Restore, Front::Line), gone); }, true},
         {"settings failed",
-         [] {
-             return SettingsFailedMessage(kFile,
-                                          {SettingStatus::FileError, {FileStep::Inspect, EACCES}});
+         []
+         {
+             return OutcomeMessage(TellOf(Writing::Setting, Front::Window),
+                                   end::Failed{FailedStep::Replace, {FileStep::Inspect, EACCES}});
          }},
         {"one image", [] { return OneImageMessage(kFile, {kFolder}); }, true},
         {"unsaved edits", [] { return UnsavedEditsQuestion(kFile); }},

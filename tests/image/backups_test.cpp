@@ -1,4 +1,5 @@
 #include "image/backups.h"
+#include "support/outcome_ends.h"
 
 #include "image/safe_save.h"
 #include "io/file_system.h"
@@ -646,7 +647,7 @@ TEST_F(BackupsTest, FlatBackupsMoveIntoTheImagesFolderOnceAndAreNotListedAgain)
     RestoreRequest restore(image, 1, place);
     restore.force = true;
     gNow += 1;
-    EXPECT_EQ(RunRestore(restore, yes).status, RestoreStatus::Ok);
+    EXPECT_EQ(test::EndOf(RunRestore(restore, yes).outcome), RestoreStatus::Ok);
     EXPECT_EQ(test::ReadText(image), "flat " + std::to_string(kBackupsKept + 2));
     EXPECT_EQ(Kept(), expected);
     // Only the old key's, which may be another image's as well, stays.

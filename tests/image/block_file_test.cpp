@@ -68,7 +68,7 @@ TEST_P(BlockFileRefusalTest, RefusesAndNamesTheFile)
     const std::string path = dir.file("bad.blk");
     WriteAll(path, c.bytes);
 
-    const BlockFileRead read = ReadBlockFile(path);
+    const BlockFileRead read = ReadBlockFile(path, RealFileSystem());
     EXPECT_EQ(read.status, c.status);
     EXPECT_TRUE(read.block.data.empty());
     const std::string message = BlockFileMessage(path, read);
@@ -98,9 +98,9 @@ TEST(BlockFileTest, WritesWhatItReadsByteForByte)
     entry.header.frames = 123456;
     entry.header.checksum = static_cast<std::int32_t>(0xDEADBEEF);
 
-    ASSERT_TRUE(WriteBlockFile(path, entry).ok());
+    ASSERT_TRUE(WriteBlockFile(path, entry, RealFileSystem()).ok());
     EXPECT_EQ(ReadAll(path), BlockBytes(entry));
-    const BlockFileRead read = ReadBlockFile(path);
+    const BlockFileRead read = ReadBlockFile(path, RealFileSystem());
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.block, entry);
 }
@@ -109,7 +109,7 @@ TEST(BlockFileTest, AMissingFileIsOneThatCannotBeOpened)
 {
     TempDir dir;
     const std::string path = dir.file("missing.blk");
-    const BlockFileRead read = ReadBlockFile(path);
+    const BlockFileRead read = ReadBlockFile(path, RealFileSystem());
     EXPECT_EQ(read.status, BlockFileStatus::CannotOpen);
     EXPECT_EQ(read.error, ENOENT);
     EXPECT_EQ(BlockFileMessage(path, read), "Could not open " + Quoted(path) +

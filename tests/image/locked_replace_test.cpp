@@ -1,6 +1,7 @@
 // Every writer that goes through the locked replace, beside a rival that acts
 // at each moment of a replace.
 #include "image/locked_replace.h"
+#include "support/outcome_ends.h"
 
 #include "image/block_file.h"
 #include "image/image_bytes.h"
@@ -105,13 +106,14 @@ class WritersTest : public testing::Test
         case Writer::Save:
         {
             SaveRequest request(mineSlots, target, where);
-            const SaveEnd end = RunSave(request, answers).end;
+            const SaveEnd end = test::EndOf(RunSave(request, answers));
             return end == SaveEnd::Saved ? Came::Written
                                          : (end == SaveEnd::Changed ? Came::Changed : Came::Other);
         }
         case Writer::Export:
         {
-            const ExportEnd end = RunExport(ExportRequest(kA, target, source, where), answers).end;
+            const ExportEnd end =
+                test::EndOf(RunExport(ExportRequest(kA, target, source, where), answers));
             return end == ExportEnd::Written
                        ? Came::Written
                        : (end == ExportEnd::Changed ? Came::Changed : Came::Other);
@@ -119,14 +121,15 @@ class WritersTest : public testing::Test
         case Writer::Restore:
         {
             const RestoreStatus status =
-                RunRestore(RestoreRequest(target, 1, where), answers).status;
+                test::EndOf(RunRestore(RestoreRequest(target, 1, where), answers).outcome);
             return status == RestoreStatus::Ok
                        ? Came::Written
                        : (status == RestoreStatus::Changed ? Came::Changed : Came::Other);
         }
         case Writer::Setting:
         {
-            const SettingStatus status = WriteSetting(target, "sram8", "src", "mine", fs).status;
+            const SettingStatus status =
+                test::EndOf(WriteSetting(target, "sram8", "src", "mine", fs));
             return status == SettingStatus::Ok
                        ? Came::Written
                        : (status == SettingStatus::Changed ? Came::Changed : Came::Other);
@@ -274,12 +277,12 @@ TEST_P(RivalTest, NothingReportedWrittenIsLost)
                 {
                     Yes answers;
                     rivalCame =
-                        setting ? (WriteSetting(target, "sram8", "dest", "theirs").status ==
-                                           SettingStatus::Ok
+                        setting ? (test::EndOf(WriteSetting(target, "sram8", "dest", "theirs",
+                                                            RealFileSystem())) == SettingStatus::Ok
                                        ? Came::Written
                                        : Came::Other)
-                                : (RunSave(SaveRequest(rivalSlots, target, place), answers).end ==
-                                           SaveEnd::Saved
+                                : (test::EndOf(RunSave(SaveRequest(rivalSlots, target, place),
+                                                       answers)) == SaveEnd::Saved
                                        ? Came::Written
                                        : Came::Other);
                     rivalDone = true;

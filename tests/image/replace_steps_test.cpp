@@ -4,6 +4,7 @@
 // that it said was written is gone, and a writer that said "changed" left
 // nothing of its own in the image.
 #include "image/save_conversation.h"
+#include "support/outcome_ends.h"
 
 #include "image/image_bytes.h"
 #include "image/locked_replace.h"
@@ -101,7 +102,7 @@ class ReplaceSteps : public testing::TestWithParam<StepCase>
     {
         SaveRequest request(slots ? *slots : mine, image, BackupPlace{folder, seam, nullptr});
         YesToAll yes;
-        return RunSave(request, yes).end;
+        return test::EndOf(RunSave(request, yes));
     }
 
     // False when the system refused it: Windows renames nothing over a file

@@ -3,6 +3,7 @@
 #include "io/file_system.h"
 #include "io/replace.h"
 #include "io/temp_names.h"
+#include "support/outcome_ends.h"
 
 #include "image/image_bytes.h"
 #include "io/write_lock.h"
@@ -54,12 +55,10 @@ class SafeSaveTest : public testing::Test
     {
         return BuildImage(PaneOf(entries));
     }
-    // A writer as the front ends are one: lock, read, save.
-    SaveResult Save(const PaneSlots& pane, BackupPolicy policy, const BackupPlace& where)
+    // A save as the front ends make one.
+    test::SaveEnded Save(const PaneSlots& pane, BackupPolicy policy, const BackupPlace& where)
     {
-        WriteLock lock;
-        EXPECT_EQ(LockForWrite(image, lock), 0);
-        return SaveDestination(pane, image, ReadOnDisk(image, where.fs), policy, where);
+        return test::SaveOver(pane, image, policy, where);
     }
     RestoreResult Restore(const std::string& path, int number, BackupPolicy policy,
                           const BackupPlace& where)
@@ -85,11 +84,11 @@ class SafeSaveTest : public testing::Test
 
 TEST_F(SafeSaveTest, SaveKeepsTheReplacedImage)
 {
-    const SaveResult first = Save(PaneOf({kA}), BackupPolicy::Required, place);
+    const test::SaveEnded first = Save(PaneOf({kA}), BackupPolicy::Required, place);
     EXPECT_EQ(first.status, SaveStatus::Ok);
     EXPECT_EQ(first.backup.status, BackupStatus::NothingToKeep);
 
-    const SaveResult second = Save(PaneOf({kA, kB}), BackupPolicy::Required, place);
+    const test::SaveEnded second = Save(PaneOf({kA, kB}), BackupPolicy::Required, place);
     EXPECT_EQ(second.status, SaveStatus::Ok);
     EXPECT_EQ(second.backup.status, BackupStatus::Made);
     EXPECT_EQ(test::ReadAll(image), Image({kA, kB}));
@@ -105,12 +104,12 @@ TEST_F(SafeSaveTest, FailedBackupWritesNothingUnlessTheUserSavesWithout)
     failing.onlyIn = folder;
     const BackupPlace full{folder, failing, nullptr};
 
-    const SaveResult refused = Save(PaneOf({kB}), BackupPolicy::Required, full);
+    const test::SaveEnded refused = Save(PaneOf({kB}), BackupPolicy::Required, full);
     EXPECT_EQ(refused.status, SaveStatus::BackupFailed);
     EXPECT_EQ(refused.backup.error, ENOSPC);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
 
-    const SaveResult saved = Save(PaneOf({kB}), BackupPolicy::None, full);
+    const test::SaveEnded saved = Save(PaneOf({kB}), BackupPolicy::None, full);
     EXPECT_EQ(saved.status, SaveStatus::Ok);
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
     EXPECT_TRUE(Kept().empty());
@@ -120,7 +119,7 @@ TEST_F(SafeSaveTest, TooLargeTouchesNeitherImageNorBackups)
 {
     test::WriteAll(image, Image({kA}));
     const SlotRecord big = BlockEntry(32000, 0, "BIG");
-    const SaveResult result = Save(PaneOf({big, big, big}), BackupPolicy::Required, place);
+    const test::SaveEnded result = Save(PaneOf({big, big, big}), BackupPolicy::Required, place);
     EXPECT_EQ(result.status, SaveStatus::TooLarge);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
     EXPECT_FALSE(fs::exists(folder));
@@ -145,14 +144,14 @@ TEST_F(SafeSaveTest, RestorePutsTheNewestBackKeepingTheCurrentFile)
     Save(PaneOf({kB}), BackupPolicy::Required, place);
 
     const RestoreResult result = Restore(image, 0, BackupPolicy::Required, place);
-    EXPECT_EQ(result.status, RestoreStatus::Ok);
+    EXPECT_EQ(test::EndOf(result.outcome), RestoreStatus::Ok);
     EXPECT_EQ(result.restored.number, 1);
-    EXPECT_EQ(result.backup.status, BackupStatus::Made);
+    EXPECT_EQ(test::BackupOf(result.outcome).status, BackupStatus::Made);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
     EXPECT_EQ(Kept(), (Images{Image({kB}), Image({kA})})) << "the restore is undoable";
 
     const RestoreResult undo = Restore(image, 1, BackupPolicy::Required, place);
-    EXPECT_EQ(undo.status, RestoreStatus::Ok);
+    EXPECT_EQ(test::EndOf(undo.outcome), RestoreStatus::Ok);
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
 }
 
@@ -168,7 +167,7 @@ TEST_F(SafeSaveTest, RestoreOfTheOldestOfAFullSetStillWorks)
     }
     ASSERT_EQ(Kept().size(), static_cast<std::size_t>(kBackupsKept));
     const RestoreResult result = Restore(image, kBackupsKept, BackupPolicy::Required, place);
-    EXPECT_EQ(result.status, RestoreStatus::Ok);
+    EXPECT_EQ(test::EndOf(result.outcome), RestoreStatus::Ok);
     EXPECT_EQ(test::ReadAll(image), versions.front());
     EXPECT_EQ(Kept().front(), versions.back());
 }
@@ -180,11 +179,11 @@ TEST_F(SafeSaveTest, RestoreOfANumberThatIsNotThereSaysWhatIs)
     for (int number : {2, -1})
     {
         const RestoreResult result = Restore(image, number, BackupPolicy::Required, place);
-        EXPECT_EQ(result.status, RestoreStatus::NoSuchBackup);
+        EXPECT_EQ(test::EndOf(result.outcome), RestoreStatus::NoSuchBackup);
         EXPECT_EQ(result.available.backups.size(), 1u);
     }
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
-    EXPECT_EQ(Restore(dir.file("never.sav"), 0, BackupPolicy::Required, place).status,
+    EXPECT_EQ(test::EndOf(Restore(dir.file("never.sav"), 0, BackupPolicy::Required, place).outcome),
               RestoreStatus::NoSuchBackup);
 }
 
@@ -274,7 +273,7 @@ TEST_P(ListedBackup, GoesBackAsListedOrNotAtAll)
         request.name = "notes.txt";
     AnswerNo answers;
     const RestoreResult result = RunRestore(request, answers);
-    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(test::EndOf(result.outcome), c.status);
     if (c.status == RestoreStatus::Ok)
     {
         EXPECT_EQ(test::ReadAll(image), Image({kA}));
@@ -296,8 +295,8 @@ TEST_F(SafeSaveTest, RestoreOfADeletedImageMakesItAgain)
     Save(PaneOf({kB}), BackupPolicy::Required, place);
     fs::remove(image);
     const RestoreResult result = Restore(image, 1, BackupPolicy::Required, place);
-    EXPECT_EQ(result.status, RestoreStatus::Ok);
-    EXPECT_EQ(result.backup.status, BackupStatus::NothingToKeep);
+    EXPECT_EQ(test::EndOf(result.outcome), RestoreStatus::Ok);
+    EXPECT_EQ(test::BackupOf(result.outcome).status, BackupStatus::NothingToKeep);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
 }
 
@@ -311,9 +310,10 @@ TEST_F(SafeSaveTest, RestoreThatCannotKeepTheCurrentFileChangesNothing)
     failing.onlyIn = folder;
     const BackupPlace locked{folder, failing, nullptr};
     const RestoreResult result = Restore(image, 1, BackupPolicy::Required, locked);
-    EXPECT_EQ(result.status, RestoreStatus::BackupFailed);
+    EXPECT_EQ(test::EndOf(result.outcome), RestoreStatus::BackupFailed);
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
-    EXPECT_EQ(Restore(image, 1, BackupPolicy::None, locked).status, RestoreStatus::Ok);
+    EXPECT_EQ(test::EndOf(Restore(image, 1, BackupPolicy::None, locked).outcome),
+              RestoreStatus::Ok);
     EXPECT_EQ(test::ReadAll(image), Image({kA}));
 }
 
@@ -337,7 +337,7 @@ TEST_F(SafeSaveTest, RestoreOfAnOldBackupThatAnotherImageMayOwnIsRefused)
     test::WriteAll(folder + FormatBackupName(name), Image({kB, kB}));
 
     const RestoreResult result = Restore(image, 1, BackupPolicy::Required, place);
-    EXPECT_EQ(result.status, RestoreStatus::UnsureImage);
+    EXPECT_EQ(test::EndOf(result.outcome), RestoreStatus::UnsureImage);
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
 }
 
@@ -347,7 +347,7 @@ TEST_F(SafeSaveTest, AReplaceThatFailsTakesItsBackupAway)
     test::FailingFileSystem failing;
     failing.failAt = FileStep::Rename;
     failing.onlyIn = image; // the image's rename, not the backup's
-    const SaveResult result =
+    const test::SaveEnded result =
         Save(PaneOf({kB}), BackupPolicy::Required, BackupPlace{folder, failing, nullptr});
     EXPECT_EQ(result.status, SaveStatus::FileError);
     EXPECT_EQ(result.file.failed, FileStep::Rename);
@@ -370,8 +370,8 @@ TEST_F(SafeSaveTest, NoImageIsWrittenOverAFolderOrAPipe)
         const std::string path = dir.file(name);
         WriteLock lock;
         LockForWrite(path, lock);
-        const SaveResult result =
-            SaveDestination(PaneOf({kA}), path, ReadOnDisk(path), BackupPolicy::Required, place);
+        const test::SaveEnded result =
+            test::SaveOver(PaneOf({kA}), path, BackupPolicy::Required, place);
         EXPECT_EQ(result.status, SaveStatus::FileError);
         EXPECT_EQ(result.file.failed, FileStep::Inspect);
     }
@@ -476,7 +476,7 @@ TEST_P(TwoWriters, NoStateReportedSavedIsLost)
     int flushes = 0;
     std::thread rival;
     std::atomic<bool> rivalDone{false};
-    SaveResult rivalSave;
+    test::SaveEnded rivalSave;
     RestoreResult rivalRestore;
     std::optional<std::vector<std::uint8_t>> outside;
     const auto act = [&]
@@ -515,7 +515,7 @@ TEST_P(TwoWriters, NoStateReportedSavedIsLost)
         }
     };
 
-    const SaveResult first = Save(PaneOf({kA, kB}), BackupPolicy::Required, watched);
+    const test::SaveEnded first = Save(PaneOf({kA, kB}), BackupPolicy::Required, watched);
     if (rival.joinable())
         rival.join();
     EXPECT_EQ(first.status, c.first);
@@ -533,7 +533,7 @@ TEST_P(TwoWriters, NoStateReportedSavedIsLost)
         EXPECT_TRUE(keptHas(original));
         break;
     case Rival::TarnwickRestore:
-        EXPECT_EQ(rivalRestore.status, RestoreStatus::Ok);
+        EXPECT_EQ(test::EndOf(rivalRestore.outcome), RestoreStatus::Ok);
         EXPECT_TRUE(keptHas(mine)) << "the restore kept what the first one wrote";
         break;
     default:
@@ -608,6 +608,11 @@ const OwnerCase kOwnerCases[] = {
      SaveStatus::BackupFailed, FileStep::Create, WriteAccess::Allowed, kOther},
 };
 
+// The ends a child's save can tell its parent in its exit code, by place.
+constexpr SaveStatus kChildEnds[] = {SaveStatus::Ok,           SaveStatus::TooLarge,
+                                     SaveStatus::BackupFailed, SaveStatus::FileError,
+                                     SaveStatus::Changed,      SaveStatus::NotWritable};
+
 class ReplaceOwners : public SafeSaveTest, public testing::WithParamInterface<OwnerCase>
 {
   protected:
@@ -631,7 +636,7 @@ class ReplaceOwners : public SafeSaveTest, public testing::WithParamInterface<Ow
         const BackupPlace where{folder, seam, nullptr};
         if (c.saver == 0)
         {
-            const SaveResult r = Save(PaneOf({kB}), BackupPolicy::Required, where);
+            const test::SaveEnded r = Save(PaneOf({kB}), BackupPolicy::Required, where);
             return {r.status, r.file.failed, r.file.access};
         }
         const pid_t child = ::fork();
@@ -641,16 +646,18 @@ class ReplaceOwners : public SafeSaveTest, public testing::WithParamInterface<Ow
             if (::setgroups(c.alsoIn != 0 ? 2 : 1, groups) != 0 || ::setgid(c.saverGroup) != 0 ||
                 ::setuid(c.saver) != 0)
                 std::_Exit(255);
-            const SaveResult r = Save(PaneOf({kB}), BackupPolicy::Required, where);
-            std::_Exit(static_cast<int>(r.status) * 48 + static_cast<int>(r.file.failed) * 3 +
-                       static_cast<int>(r.file.access));
+            const test::SaveEnded r = Save(PaneOf({kB}), BackupPolicy::Required, where);
+            const auto at = std::find(std::begin(kChildEnds), std::end(kChildEnds), r.status);
+            std::_Exit(static_cast<int>(at - std::begin(kChildEnds)) * 48 +
+                       static_cast<int>(r.file.failed) * 3 + static_cast<int>(r.file.access));
         }
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << "the child could not start";
         const int code = WEXITSTATUS(status);
-        return {static_cast<SaveStatus>(code / 48), static_cast<FileStep>(code % 48 / 3),
-                static_cast<WriteAccess>(code % 3)};
+        const std::size_t end = static_cast<std::size_t>(code / 48);
+        return {end < std::size(kChildEnds) ? kChildEnds[end] : SaveStatus::Declined,
+                static_cast<FileStep>(code % 48 / 3), static_cast<WriteAccess>(code % 3)};
     }
 };
 
@@ -735,7 +742,7 @@ TEST_F(SafeSaveTest, ABackupHoldsWhatWasReplacedThoughTheFileIsWrittenAfter)
     {
         bool Ask(const SaveQuestion&) override { return true; }
     } yes;
-    ASSERT_EQ(RunSave(request, yes).end, SaveEnd::Saved);
+    ASSERT_EQ(test::EndOf(RunSave(request, yes)), SaveEnd::Saved);
     EXPECT_EQ(test::ReadAll(image), Image({kB}));
     EXPECT_EQ(Kept(), (Images{Image({kStop}), Image({kA})}));
 }
@@ -771,10 +778,10 @@ TEST_P(NoLinks, SavesGoOnWithBackupsAndWithout)
     const BackupPlace there{folder, *lacking, nullptr};
     test::WriteAll(image, Image({kA}));
 
-    const SaveResult kept = Save(PaneOf({kB}), BackupPolicy::Required, there);
+    const test::SaveEnded kept = Save(PaneOf({kB}), BackupPolicy::Required, there);
     EXPECT_EQ(kept.status, SaveStatus::Ok);
     EXPECT_EQ(kept.backup.status, BackupStatus::Made);
-    const SaveResult bare = Save(PaneOf({kA, kB}), BackupPolicy::None, there);
+    const test::SaveEnded bare = Save(PaneOf({kA, kB}), BackupPolicy::None, there);
     EXPECT_EQ(bare.status, SaveStatus::Ok);
 
     EXPECT_EQ(test::ReadAll(image), Image({kA, kB}));
@@ -829,7 +836,7 @@ TEST_P(PlantedTemps, AreNeitherKeptNorRemoved)
     {
         bool Ask(const SaveQuestion&) override { return true; }
     } yes;
-    EXPECT_EQ(RunSave(request, yes).end, SaveEnd::Saved);
+    EXPECT_EQ(test::EndOf(RunSave(request, yes)), SaveEnd::Saved);
     for (const Backup& b : ListBackups(image, own).backups)
         EXPECT_NE(test::ReadAll(b.path), Image({kStop})) << "a planted file kept as a backup";
     for (const std::string& path : planted)

@@ -1,4 +1,5 @@
 #include "image/save_conversation.h"
+#include "support/outcome_ends.h"
 
 #include "image/image_bytes.h"
 #include "support/platform.h"
@@ -85,7 +86,7 @@ class ScriptedAnswers : public SaveAnswers
 class ConversationTest : public testing::Test
 {
   protected:
-    SaveOutcome Run(const PaneSlots& slots)
+    ReplaceOutcome Run(const PaneSlots& slots)
     {
         SaveRequest request(slots, image, place);
         request.loaded = loaded ? &*loaded : nullptr;
@@ -202,11 +203,11 @@ class OrderTest : public ConversationTest, public testing::WithParamInterface<Or
 TEST_P(OrderTest, AsksInOrderAndSavesOnYes)
 {
     const PaneSlots slots = PaneOf(GetParam().entries);
-    const SaveOutcome outcome = Run(slots);
+    const ReplaceOutcome outcome = Run(slots);
     EXPECT_EQ(answers.asked, GetParam().asked);
-    ASSERT_EQ(outcome.end, SaveEnd::Saved);
+    ASSERT_EQ(test::EndOf(outcome), SaveEnd::Saved);
     EXPECT_EQ(test::ReadAll(image), BuildImage(slots));
-    EXPECT_EQ(outcome.saved.bytes, BuildImage(slots));
+    EXPECT_EQ(As<end::Written>(outcome)->written.bytes, BuildImage(slots));
     if (GetParam().onDisk)
     {
         EXPECT_EQ(Kept(), std::vector<Bytes>{*GetParam().onDisk});
@@ -219,9 +220,9 @@ TEST_P(OrderTest, NoToAnyQuestionWritesNothing)
     {
         answers.asked.clear();
         answers.no = no;
-        const SaveOutcome outcome = Run(PaneOf(GetParam().entries));
-        EXPECT_EQ(outcome.end, SaveEnd::Declined);
-        EXPECT_EQ(outcome.declined.kind(), no);
+        const ReplaceOutcome outcome = Run(PaneOf(GetParam().entries));
+        EXPECT_EQ(test::EndOf(outcome), SaveEnd::Declined);
+        EXPECT_EQ(DeclinedQuestion(outcome)->kind(), no);
         EXPECT_EQ(answers.asked.back(), no) << "nothing is asked after a No";
         if (GetParam().onDisk)
         {
@@ -268,9 +269,9 @@ TEST_P(RefusalFirstTest, AsksNothing)
     std::filesystem::permissions(image, std::filesystem::perms::owner_read |
                                             std::filesystem::perms::group_read |
                                             std::filesystem::perms::others_read);
-    const SaveOutcome outcome = Run(PaneOf(GetParam().entries));
+    const ReplaceOutcome outcome = Run(PaneOf(GetParam().entries));
     EXPECT_EQ(answers.asked, Kinds{});
-    EXPECT_EQ(outcome.end, GetParam().end);
+    EXPECT_EQ(test::EndOf(outcome), GetParam().end);
     EXPECT_EQ(test::ReadAll(image), Damaged());
     EXPECT_TRUE(Kept().empty());
 }
@@ -316,10 +317,10 @@ TEST_F(ConversationTest, FileChangedWhileAQuestionIsOpenIsAskedAboutAgain)
             test::WriteAll(image, meanwhile);
         done = true;
     };
-    const SaveOutcome outcome = Run(PaneOf({kA}));
+    const ReplaceOutcome outcome = Run(PaneOf({kA}));
     // The overwrite question already answered is not asked a second time.
     EXPECT_EQ(answers.asked, (Kinds{SaveQuestionKind::Overwrite, SaveQuestionKind::ChangedOnDisk}));
-    ASSERT_EQ(outcome.end, SaveEnd::Saved);
+    ASSERT_EQ(test::EndOf(outcome), SaveEnd::Saved);
     EXPECT_EQ(Kept(), std::vector<Bytes>{meanwhile});
 }
 
@@ -341,7 +342,7 @@ TEST_F(ConversationTest, AWriteRightAfterTheSwapIsNotTakenForTheSave)
         return RunSave(request, answers);
     };
     test::StepFileSystem seen;
-    ASSERT_EQ(save(seen).end, SaveEnd::Saved);
+    ASSERT_EQ(test::EndOf(save(seen)), SaveEnd::Saved);
     // The flush of the image's folder that ends the replace.
     test::StepFileSystem seam;
     for (std::size_t i = 0; i < seen.steps.size(); ++i)
@@ -352,12 +353,12 @@ TEST_F(ConversationTest, AWriteRightAfterTheSwapIsNotTakenForTheSave)
     ASSERT_GE(seam.at, 0);
     seam.act = [&](const std::string&, const std::string&)
     { test::WriteText(image, "written in place by another program"); };
-    const SaveOutcome outcome = save(seam);
-    ASSERT_EQ(outcome.end, SaveEnd::Saved);
-    EXPECT_EQ(outcome.saved.bytes, BuildImage(slots));
+    const ReplaceOutcome outcome = save(seam);
+    ASSERT_EQ(test::EndOf(outcome), SaveEnd::Saved);
+    EXPECT_EQ(As<end::Written>(outcome)->written.bytes, BuildImage(slots));
     FileIdentity now;
     ASSERT_EQ(RealFileSystem().Identify(image, now), 0);
-    EXPECT_NE(outcome.saved.id, now);
+    EXPECT_NE(As<end::Written>(outcome)->written.id, now);
 }
 
 // No question is open while the lock is held, so none holds up another
@@ -378,9 +379,9 @@ TEST_F(ConversationTest, QuestionsAreAskedWithoutTheLock)
         ::close(fd);
     };
 #endif
-    const SaveOutcome outcome = Run(PaneOf({kA}));
+    const ReplaceOutcome outcome = Run(PaneOf({kA}));
     EXPECT_EQ(answers.asked, (Kinds{SaveQuestionKind::Overwrite, SaveQuestionKind::NoBackup}));
-    ASSERT_EQ(outcome.end, SaveEnd::Saved);
+    ASSERT_EQ(test::EndOf(outcome), SaveEnd::Saved);
     EXPECT_EQ(test::ReadAll(image), BuildImage(PaneOf({kA})));
 }
 
@@ -388,8 +389,8 @@ TEST_F(ConversationTest, TooLargeIsRefusedBeforeAnyQuestion)
 {
     test::WriteAll(image, Bytes{'x'});
     const SlotRecord big = BlockEntry(32000, 0, "BIG");
-    const SaveOutcome outcome = Run(PaneOf({big, big, big}));
-    EXPECT_EQ(outcome.end, SaveEnd::TooLarge);
+    const ReplaceOutcome outcome = Run(PaneOf({big, big, big}));
+    EXPECT_EQ(test::EndOf(outcome), SaveEnd::TooLarge);
     EXPECT_TRUE(answers.asked.empty());
     EXPECT_EQ(test::ReadAll(image), Bytes{'x'});
 }
@@ -428,7 +429,7 @@ TEST_P(OtherFileTest, AsksWithBothCounts)
             counts = *q;
     };
     answers.no = SaveQuestionKind::ReplacesOther;
-    const SaveOutcome outcome = Run(PaneOf({kA, kB, kA}));
+    const ReplaceOutcome outcome = Run(PaneOf({kA, kB, kA}));
     EXPECT_EQ(answers.asked, GetParam().asked);
     if (GetParam().there < 0)
     {
@@ -438,7 +439,7 @@ TEST_P(OtherFileTest, AsksWithBothCounts)
     ASSERT_TRUE(counts);
     EXPECT_EQ(counts->there, GetParam().there);
     EXPECT_EQ(counts->shown, 3);
-    EXPECT_EQ(outcome.end, SaveEnd::Declined);
+    EXPECT_EQ(test::EndOf(outcome), SaveEnd::Declined);
     EXPECT_EQ(test::ReadAll(image), GetParam().onDisk);
 }
 

@@ -3,6 +3,7 @@
 #include "image/image_bytes.h"
 #include "image/safe_save.h"
 #include "support/failing_file_system.h"
+#include "support/outcome_ends.h"
 #include "support/platform.h"
 #include "support/temp_dir.h"
 
@@ -510,6 +511,13 @@ INSTANTIATE_TEST_SUITE_P(SaveImage, HiddenCaseTest, testing::ValuesIn(HiddenCase
 class ImageFile : public testing::Test
 {
   protected:
+    // The destination over path, with no backup: only the image is written.
+    test::SaveEnded Save(FileSystem& fs = RealFileSystem())
+    {
+        return test::SaveOver(table.pane(Pane::Destination), path, BackupPolicy::None,
+                              BackupPlace{std::string(), fs, nullptr});
+    }
+
     test::TempDir dir;
     std::string path = dir.file("image.sav");
     SlotTable table;
@@ -519,7 +527,7 @@ TEST_F(ImageFile, SaveWritesTheDestination)
 {
     table.slot(Pane::Destination, 0) = BlockEntry(60, 0, "A");
     table.slot(Pane::Source, 0) = BlockEntry(70, 1, "SRC");
-    const SaveResult result = SaveImage(table, path);
+    const test::SaveEnded result = Save();
     EXPECT_EQ(result.status, SaveStatus::Ok);
     EXPECT_EQ(result.blockBytes, 60);
     EXPECT_EQ(test::ReadAll(path), ExpectedImage({BlockEntry(60, 0, "A")}));
@@ -532,7 +540,7 @@ TEST_F(ImageFile, SaveRefusesOverCapacityWithoutTouchingFiles)
     EXPECT_TRUE(BuildImage(table.pane(Pane::Destination)).empty());
 
     test::FailingFileSystem fs;
-    SaveResult result = SaveImage(table, path, fs);
+    test::SaveEnded result = Save(fs);
     EXPECT_EQ(result.status, SaveStatus::TooLarge);
     EXPECT_EQ(result.blockBytes, kMaxBlockBytes + 1);
     EXPECT_TRUE(dir.entries().empty());
@@ -540,7 +548,7 @@ TEST_F(ImageFile, SaveRefusesOverCapacityWithoutTouchingFiles)
 
     const std::vector<std::uint8_t> old{1, 2, 3};
     test::WriteAll(path, old);
-    result = SaveImage(table, path);
+    result = Save();
     EXPECT_EQ(result.status, SaveStatus::TooLarge);
     EXPECT_EQ(test::ReadAll(path), old);
 }
@@ -554,7 +562,7 @@ TEST_F(ImageFile, SaveThatFailsKeepsOldFile)
     fs.failAt = FileStep::Rename;
     fs.error = ENOSPC;
 
-    const SaveResult result = SaveImage(table, path, fs);
+    const test::SaveEnded result = Save(fs);
     EXPECT_EQ(result.status, SaveStatus::FileError);
     EXPECT_EQ(result.file.failed, FileStep::Rename);
     EXPECT_EQ(result.file.error, ENOSPC);

@@ -10,6 +10,7 @@
 #include "io/temp_names.h"
 #include "io/write_lock.h"
 #include "settings/settings.h"
+#include "support/outcome_ends.h"
 
 #include "support/crash_file_system.h"
 #include "support/platform.h"
@@ -79,9 +80,10 @@ class CrashTest : public testing::TestWithParam<bool>
     void SaveVersion(int v)
     {
         SaveRequest request(panes[v], image, place);
-        if (RunSave(request, yes).end != SaveEnd::Saved)
+        if (test::EndOf(RunSave(request, yes)) != SaveEnd::Saved)
             std::_Exit(2);
-        if (WriteSetting(settings, "sram8", "src", values[v], Fs()).status != SettingStatus::Ok)
+        if (test::EndOf(WriteSetting(settings, "sram8", "src", values[v], Fs())) !=
+            SettingStatus::Ok)
             std::_Exit(3);
     }
 
@@ -232,8 +234,8 @@ class PowerCutTest : public testing::TestWithParam<CutCase>
         return c.namedTemporary ? NamedTempFileSystem() : RealFileSystem();
     }
 
-    SaveOutcome Save(const PaneSlots& pane, const std::string& image, FileSystem& fs,
-                     const std::string& backups) const
+    ReplaceOutcome Save(const PaneSlots& pane, const std::string& image, FileSystem& fs,
+                        const std::string& backups) const
     {
         SaveRequest request(pane, image, BackupPlace{backups, fs, nullptr});
         request.policy = GetParam().policy;
@@ -264,13 +266,13 @@ class PowerCutTest : public testing::TestWithParam<CutCase>
         { return fs::relative(path, run.dir.path()).generic_string(); };
         for (int v : {0, 1})
         {
-            const SaveOutcome saved = Save(panes[v], image, Under(), backups);
-            ASSERT_EQ(saved.end, SaveEnd::Saved);
+            const ReplaceOutcome saved = Save(panes[v], image, Under(), backups);
+            ASSERT_EQ(test::EndOf(saved), SaveEnd::Saved);
             versions[v] = test::ReadAll(image);
             if (v == 1 && GetParam().policy == BackupPolicy::Required)
             {
-                ASSERT_EQ(saved.result.backup.status, BackupStatus::Made);
-                run.firstBackup = below(saved.result.backup.path);
+                ASSERT_EQ(test::BackupOf(saved).status, BackupStatus::Made);
+                run.firstBackup = below(test::BackupOf(saved).path);
             }
         }
         test::CrashFileSystem seam(Under());
@@ -285,15 +287,15 @@ class PowerCutTest : public testing::TestWithParam<CutCase>
             run.step = call + " " + path;
             run.cut = seam.Survivors();
         };
-        const SaveOutcome saved = Save(panes[2], image, seam, backups);
-        ASSERT_EQ(saved.end, SaveEnd::Saved);
+        const ReplaceOutcome saved = Save(panes[2], image, seam, backups);
+        ASSERT_EQ(test::EndOf(saved), SaveEnd::Saved);
         versions[2] = test::ReadAll(image);
         run.after = seam.Survivors();
         run.calls = seam.calls;
         if (GetParam().policy == BackupPolicy::Required)
         {
-            ASSERT_EQ(saved.result.backup.status, BackupStatus::Made);
-            run.secondBackup = below(saved.result.backup.path);
+            ASSERT_EQ(test::BackupOf(saved).status, BackupStatus::Made);
+            run.secondBackup = below(test::BackupOf(saved).path);
         }
     }
 
@@ -310,7 +312,7 @@ class PowerCutTest : public testing::TestWithParam<CutCase>
         }
         const std::string image = again.file("game.sav");
         const std::string backups = again.file("backups/");
-        ASSERT_EQ(Save(panes[2], image, Under(), backups).end, SaveEnd::Saved);
+        ASSERT_EQ(test::EndOf(Save(panes[2], image, Under(), backups)), SaveEnd::Saved);
         bool kept = false;
         for (const Backup& b : ListBackups(image, {backups, Under(), nullptr}).backups)
             kept = kept || test::ReadAll(b.path) == aside;

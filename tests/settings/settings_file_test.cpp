@@ -4,6 +4,7 @@
 #include "io/profile_bytes.h"
 #include "io/read_file.h"
 #include "settings/settings.h"
+#include "support/outcome_ends.h"
 
 #include "support/failing_file_system.h"
 #include "support/platform.h"
@@ -41,14 +42,15 @@ class SettingFile : public testing::Test
 
 TEST_F(SettingFile, MissingFileReadsEmpty)
 {
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
-    EXPECT_EQ(ReadSetting(ini, "initdirs", "sram8.1"), "");
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), "");
+    EXPECT_EQ(ReadSetting(ini, "initdirs", "sram8.1", RealFileSystem()), "");
 }
 
 TEST_F(SettingFile, FirstWriteCreatesFileWithSectionAndKey)
 {
-    const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav");
-    EXPECT_EQ(result.status, SettingStatus::Ok);
+    const ReplaceOutcome result =
+        WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav", RealFileSystem());
+    EXPECT_EQ(test::EndOf(result), SettingStatus::Ok);
     const std::string eol(kProfileLineEnd);
     EXPECT_EQ(ReadText(ini), "[sram8]" + eol + "src=C:\\saves\\game.sav" + eol);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
@@ -57,37 +59,43 @@ TEST_F(SettingFile, FirstWriteCreatesFileWithSectionAndKey)
 TEST_F(SettingFile, BrowseWritesKeepSiblingLinesInOrder)
 {
     WriteText(ini, kShared);
-    EXPECT_EQ(WriteSetting(ini, "initdirs", "sram8.1", "C:\\saves\\").status, SettingStatus::Ok);
-    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav").status, SettingStatus::Ok);
+    EXPECT_EQ(
+        test::EndOf(WriteSetting(ini, "initdirs", "sram8.1", "C:\\saves\\", RealFileSystem())),
+        SettingStatus::Ok);
+    EXPECT_EQ(
+        test::EndOf(WriteSetting(ini, "sram8", "src", "C:\\saves\\game.sav", RealFileSystem())),
+        SettingStatus::Ok);
     EXPECT_EQ(ReadText(ini), "[tool]\r\nlast=C:\\x.bin\r\n[sram8]\r\nsrc=C:\\saves\\game.sav\r\n"
                              "dest=C:\\d.sav\r\n\r\n[other]\r\nk=v\r\n"
                              "[initdirs]\r\nsram8.1=C:\\saves\\\r\n");
-    EXPECT_EQ(ReadSetting(ini, "initdirs", "sram8.1"), "C:\\saves\\");
-    EXPECT_EQ(ReadSetting(ini, "SRAM8", "Src"), "C:\\saves\\game.sav");
+    EXPECT_EQ(ReadSetting(ini, "initdirs", "sram8.1", RealFileSystem()), "C:\\saves\\");
+    EXPECT_EQ(ReadSetting(ini, "SRAM8", "Src", RealFileSystem()), "C:\\saves\\game.sav");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
 }
 
 TEST_F(SettingFile, LongValueReadsBackWhole)
 {
     const std::string value = std::string(1999, 'p') + "!";
-    ASSERT_EQ(WriteSetting(ini, "sram8", "dest", value).status, SettingStatus::Ok);
-    EXPECT_EQ(ReadSetting(ini, "sram8", "dest"), value);
+    ASSERT_EQ(test::EndOf(WriteSetting(ini, "sram8", "dest", value, RealFileSystem())),
+              SettingStatus::Ok);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "dest", RealFileSystem()), value);
 }
 
 TEST_F(SettingFile, MissingFolderIsFileErrorAndCreatesNothing)
 {
     const std::string inMissing = dir.file(std::string("nowhere/") + kSettingsFileName);
-    const SettingResult result = WriteSetting(inMissing, "sram8", "src", "a");
-    EXPECT_EQ(result.status, SettingStatus::FileError);
-    EXPECT_FALSE(result.file.ok());
+    const ReplaceOutcome result = WriteSetting(inMissing, "sram8", "src", "a", RealFileSystem());
+    EXPECT_EQ(test::EndOf(result), SettingStatus::FileError);
+    EXPECT_FALSE(test::FileOf(result).ok());
     EXPECT_TRUE(dir.entries().empty());
 }
 
 TEST_F(SettingFile, FolderAtPathCannotBeRead)
 {
     std::filesystem::create_directory(ini);
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
-    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a").status, SettingStatus::CannotRead);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), "");
+    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "a", RealFileSystem())),
+              SettingStatus::CannotRead);
     EXPECT_TRUE(std::filesystem::is_directory(ini));
     EXPECT_TRUE(std::filesystem::is_empty(ini));
 }
@@ -97,8 +105,9 @@ TEST_F(SettingFile, PipeAtPathNeitherHangsNorIsReplaced)
     if (test::kWindows)
         GTEST_SKIP() << test::kNoFifos;
     ASSERT_EQ(test::MakeFifo(ini), 0);
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
-    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a").status, SettingStatus::CannotRead);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), "");
+    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "a", RealFileSystem())),
+              SettingStatus::CannotRead);
     EXPECT_TRUE(std::filesystem::is_fifo(ini));
 }
 
@@ -110,8 +119,9 @@ TEST_F(SettingFile, UnreadableFileIsLeftAlone)
     std::filesystem::permissions(ini, std::filesystem::perms::none);
     if (std::ifstream(ini).is_open())
         GTEST_SKIP() << "permissions do not stop this user from reading";
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
-    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a").status, SettingStatus::CannotRead);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), "");
+    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "a", RealFileSystem())),
+              SettingStatus::CannotRead);
     std::filesystem::permissions(ini, std::filesystem::perms::owner_read);
     EXPECT_EQ(ReadText(ini), kShared);
 }
@@ -148,9 +158,10 @@ TEST_P(SettingRefusal, LeavesFileByteForByte)
 {
     const RefusalCase& c = GetParam();
     WriteText(ini, kShared);
-    EXPECT_EQ(CheckSetting(c.section, c.key, c.value), c.status);
+    EXPECT_EQ(test::EndOf(CheckSetting(c.section, c.key, c.value)), c.status);
     EXPECT_FALSE(WriteProfileString(kShared, c.section, c.key, c.value).has_value());
-    EXPECT_EQ(WriteSetting(ini, c.section, c.key, c.value).status, c.status);
+    EXPECT_EQ(test::EndOf(WriteSetting(ini, c.section, c.key, c.value, RealFileSystem())),
+              c.status);
     EXPECT_EQ(ReadText(ini), kShared);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
 }
@@ -188,17 +199,17 @@ class SettingFault : public SettingFile, public testing::WithParamInterface<Faul
 TEST_P(SettingFault, OldFileStaysAndNoTempFileRemains)
 {
     WriteText(ini, kShared);
-    const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\new.sav", fs);
-    EXPECT_EQ(result.status, GetParam().status);
-    EXPECT_EQ(result.file.failed, GetParam().step);
-    EXPECT_NE(result.file.error, 0);
+    const ReplaceOutcome result = WriteSetting(ini, "sram8", "src", "C:\\new.sav", fs);
+    EXPECT_EQ(test::EndOf(result), GetParam().status);
+    EXPECT_EQ(test::FileOf(result).failed, GetParam().step);
+    EXPECT_NE(test::FileOf(result).error, 0);
     EXPECT_EQ(ReadText(ini), kShared);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
 }
 
 TEST_P(SettingFault, NoFileAppearsWhenThereWasNone)
 {
-    EXPECT_EQ(WriteSetting(ini, "sram8", "src", "a", fs).status, GetParam().status);
+    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", "a", fs)), GetParam().status);
     EXPECT_TRUE(dir.entries().empty());
 }
 
@@ -211,9 +222,9 @@ TEST_F(SettingFile, ALockNotTakenLeavesTheFileAndSaysWhy)
     WriteText(ini, kShared);
     test::FailingFileSystem seam;
     seam.lockError = ENOLCK;
-    const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\new.sav", seam);
-    EXPECT_EQ(result.status, SettingStatus::CannotLock);
-    EXPECT_EQ(result.file.error, ENOLCK);
+    const ReplaceOutcome result = WriteSetting(ini, "sram8", "src", "C:\\new.sav", seam);
+    EXPECT_EQ(test::EndOf(result), SettingStatus::CannotLock);
+    EXPECT_EQ(test::FileOf(result).error, ENOLCK);
     EXPECT_EQ(ReadText(ini), kShared);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
     const std::string message = SettingsFailedMessage(ini, result);
@@ -243,9 +254,10 @@ TEST_P(OversizedSettings, IsNeitherReadWholeNorRewritten)
     std::filesystem::resize_file(PathOf(ini), GetParam().size, ec);
     if (ec)
         GTEST_SKIP() << "no sparse file of that size here: " << ec.message();
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), "");
-    const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\new.sav");
-    EXPECT_EQ(result.status, SettingStatus::TooLarge);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), "");
+    const ReplaceOutcome result =
+        WriteSetting(ini, "sram8", "src", "C:\\new.sav", RealFileSystem());
+    EXPECT_EQ(test::EndOf(result), SettingStatus::TooLarge);
     EXPECT_EQ(std::filesystem::file_size(ini), GetParam().size);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kSettingsFileName});
 }
@@ -305,7 +317,8 @@ TEST_P(SettingRivals, NoLineIsLost)
             second = std::thread(
                 [&]
                 {
-                    EXPECT_EQ(WriteSetting(ini, "sram8", "dest", "C:\\second.sav").status,
+                    EXPECT_EQ(test::EndOf(WriteSetting(ini, "sram8", "dest", "C:\\second.sav",
+                                                       RealFileSystem())),
                               SettingStatus::Ok);
                     secondDone = true;
                 });
@@ -318,10 +331,10 @@ TEST_P(SettingRivals, NoLineIsLost)
         std::ofstream(ini, std::ios::app | std::ios::binary)
             << (flushes == 1 ? "[sib]\r\nsibling=1\r\n" : "x=1\r\n");
     };
-    const SettingResult result = WriteSetting(ini, "sram8", "src", "C:\\new.sav", seam);
+    const ReplaceOutcome result = WriteSetting(ini, "sram8", "src", "C:\\new.sav", seam);
     if (second.joinable())
         second.join();
-    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(test::EndOf(result), c.status);
     const std::string text = ReadText(ini);
     for (const std::string& line : c.lines)
         EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << line << " in " << text;

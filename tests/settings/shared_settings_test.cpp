@@ -4,6 +4,7 @@
 #include "io/profile_bytes.h"
 #include "io/user_folders.h"
 #include "settings/settings.h"
+#include "support/outcome_ends.h"
 
 #include "support/env_guard.h"
 #include "support/platform.h"
@@ -47,8 +48,9 @@ class SettingValue : public testing::TestWithParam<ValueCase>
 
 TEST_P(SettingValue, ReadsBackAsWritten)
 {
-    ASSERT_EQ(WriteSetting(ini, "sram8", "src", GetParam().value).status, SettingStatus::Ok);
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), GetParam().value);
+    ASSERT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", GetParam().value, RealFileSystem())),
+              SettingStatus::Ok);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), GetParam().value);
     const std::string text = ReadText(ini);
     const bool utf8InFile = text.find(GetParam().value) != std::string::npos;
     // A value the code page cannot hold stays UTF-8; the rest is written in
@@ -80,11 +82,12 @@ TEST_P(SettingValue, IsWhatTheProfileFunctionsReadAndWrite)
 {
     if (!GetParam().codePageHoldsIt)
         GTEST_SKIP() << "no ANSI sibling could have opened that path";
-    ASSERT_EQ(WriteSetting(ini, "sram8", "src", GetParam().value).status, SettingStatus::Ok);
+    ASSERT_EQ(test::EndOf(WriteSetting(ini, "sram8", "src", GetParam().value, RealFileSystem())),
+              SettingStatus::Ok);
     EXPECT_EQ(ToolGet(dir, ini, "src"), GetParam().value);
     ToolSet(dir, ini, "dest", GetParam().value);
-    EXPECT_EQ(ReadSetting(ini, "sram8", "dest"), GetParam().value);
-    EXPECT_EQ(ReadSetting(ini, "sram8", "src"), GetParam().value);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "dest", RealFileSystem()), GetParam().value);
+    EXPECT_EQ(ReadSetting(ini, "sram8", "src", RealFileSystem()), GetParam().value);
 }
 #endif
 
@@ -114,7 +117,7 @@ class SharedPlace : public testing::Test
 
 TEST_F(SharedPlace, IsTheWindowsFoldersFileWhenTheUserMayWriteIt)
 {
-    EXPECT_EQ(SharedSettingsFile(), windows + kSettingsFileName);
+    EXPECT_EQ(SharedSettingsFile(RealFileSystem()), windows + kSettingsFileName);
     EXPECT_TRUE(test::NamesIn(dir.file("win")).empty()) << "the look leaves nothing there";
 }
 
@@ -124,12 +127,13 @@ TEST_F(SharedPlace, IsTheVirtualStoreCopyOfAReadOnlyOneStartedAsIt)
     WriteText(shared, "[tool]\r\nlast=C:\\x.bin\r\n");
     fs::permissions(PathOf(shared), fs::perms::all, fs::perm_options::remove);
 
-    const std::string file = SharedSettingsFile();
+    const std::string file = SharedSettingsFile(RealFileSystem());
     EXPECT_EQ(PathKey(file), PathKey(dir.file("local") + "\\VirtualStore" + windows.substr(2) +
                                      kSettingsFileName));
     EXPECT_EQ(ReadText(file), "[tool]\r\nlast=C:\\x.bin\r\n");
-    ASSERT_EQ(WriteSetting(file, "sram8", "src", "C:\\a.sav").status, SettingStatus::Ok);
-    EXPECT_EQ(SharedSettingsFile(), file);
+    ASSERT_EQ(test::EndOf(WriteSetting(file, "sram8", "src", "C:\\a.sav", RealFileSystem())),
+              SettingStatus::Ok);
+    EXPECT_EQ(SharedSettingsFile(RealFileSystem()), file);
     EXPECT_EQ(ReadText(file), "[tool]\r\nlast=C:\\x.bin\r\n[sram8]\r\nsrc=C:\\a.sav\r\n");
     fs::permissions(PathOf(shared), fs::perms::owner_write, fs::perm_options::add);
 }
@@ -141,15 +145,16 @@ TEST_F(SharedPlace, TakesOverTheFormerFileOnceAndKeepsTheSiblingsKeys)
     WriteText(appData + kSettingsFileName,
               "[sram8]\nsrc=C:\\Caf\xC3\xA9.sav\ndest=C:\\old.sav\n[initdirs]\nsram8.1=C:\\\n");
 
-    EXPECT_EQ(SharedSettingsFile(), shared);
-    EXPECT_EQ(ReadSetting(shared, "sram8", "src"), "C:\\Caf\xC3\xA9.sav");
-    EXPECT_EQ(ReadSetting(shared, "sram8", "dest"), "C:\\d.sav") << "the shared file's own wins";
-    EXPECT_EQ(ReadSetting(shared, "initdirs", "sram8.1"), "C:\\");
-    EXPECT_EQ(ReadSetting(shared, "tool", "last"), "C:\\x.bin");
+    EXPECT_EQ(SharedSettingsFile(RealFileSystem()), shared);
+    EXPECT_EQ(ReadSetting(shared, "sram8", "src", RealFileSystem()), "C:\\Caf\xC3\xA9.sav");
+    EXPECT_EQ(ReadSetting(shared, "sram8", "dest", RealFileSystem()), "C:\\d.sav")
+        << "the shared file's own wins";
+    EXPECT_EQ(ReadSetting(shared, "initdirs", "sram8.1", RealFileSystem()), "C:\\");
+    EXPECT_EQ(ReadSetting(shared, "tool", "last", RealFileSystem()), "C:\\x.bin");
     EXPECT_TRUE(test::NamesIn(dir.file("appdata")).empty());
 
     const std::string once = ReadText(shared);
-    EXPECT_EQ(SharedSettingsFile(), shared);
+    EXPECT_EQ(SharedSettingsFile(RealFileSystem()), shared);
     EXPECT_EQ(ReadText(shared), once);
 }
 
@@ -162,7 +167,7 @@ TEST(SharedSettings, IsTheFileTheProfileFunctionsFindByItsBareName)
     const std::string name = "TARNWICK-" + std::to_string(fs::hash_value(dir.path())) + ".ini";
     ToolSet(dir, name, "src", "C:\\a.sav");
     const std::string file = SettingsFilePlace(name).file;
-    EXPECT_EQ(ReadSetting(file, "sram8", "src"), "C:\\a.sav");
+    EXPECT_EQ(ReadSetting(file, "sram8", "src", RealFileSystem()), "C:\\a.sav");
     std::error_code ec;
     fs::remove(PathOf(file), ec);
 }

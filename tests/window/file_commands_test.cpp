@@ -52,7 +52,7 @@ class FileCommandsTest : public ::testing::Test
     }
     std::string Setting(const char* section, const char* key) const
     {
-        return ReadSetting(settings, section, key);
+        return ReadSetting(settings, section, key, RealFileSystem());
     }
 
     // An image to save over.
@@ -816,7 +816,8 @@ const MarkCase kMarks[] = {
     {"Import",
      [](FileControls& c, const std::string& folder)
      {
-         ASSERT_TRUE(WriteBlockFile(folder + "/x.blk", MakeBlock("X", 0, 10)).ok());
+         ASSERT_TRUE(
+             WriteBlockFile(folder + "/x.blk", MakeBlock("X", 0, 10), RealFileSystem()).ok());
          ImportBlockFiles(c, {folder + "/x.blk"});
      },
      true},
@@ -910,7 +911,7 @@ TEST_P(FileExistsTest, CountsOnlyRegularFiles)
     std::filesystem::create_directory(dir.file("folder"));
     ASSERT_EQ(MakeFifo(dir.file("pipe")), 0);
     const std::string path = *GetParam().path ? dir.file(GetParam().path) : "";
-    EXPECT_EQ(FileExists(path), GetParam().present);
+    EXPECT_EQ(FileExists(path, RealFileSystem()), GetParam().present);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FileExistsTest, ::testing::ValuesIn(kExists),
@@ -918,7 +919,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, FileExistsTest, ::testing::ValuesIn(kExists),
 
 TEST(FileExistsDeviceTest, DeviceCountsAsAbsent)
 {
-    EXPECT_FALSE(FileExists("/dev/null"));
+    EXPECT_FALSE(FileExists("/dev/null", RealFileSystem()));
 }
 
 struct FolderCase
@@ -1025,7 +1026,7 @@ TEST_P(SettingsPathTest, LivesInTheUsersConfigurationFolder)
     // The file the sibling tools share is in the Windows folder.
     EnvGuard windows("WINDIR", GetParam().config);
 #endif
-    EXPECT_EQ(SettingsFilePath(), GetParam().expected);
+    EXPECT_EQ(SettingsFilePath(RealFileSystem()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, SettingsPathTest, ::testing::ValuesIn(kSettingsPaths),

@@ -128,8 +128,8 @@ int main(int argc, char* argv[])
     test::WriteImage(dest, {test::MakeBlock("Puzzle Tower", 1, 4096, 36000),
                             test::MakeBlock("Star Racer - Lap 3", 0, 6000, 5400)});
     const std::string settings = (folder / "MRLXTOOL.ini").string();
-    WriteSetting(settings, "sram8", "src", src);
-    WriteSetting(settings, "sram8", "dest", dest);
+    WriteSetting(settings, "sram8", "src", src, RealFileSystem());
+    WriteSetting(settings, "sram8", "dest", dest, RealFileSystem());
 
     FrmSS8Setup setup;
     setup.settingsFile = settings;

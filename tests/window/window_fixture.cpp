@@ -166,7 +166,7 @@ std::string WindowTest::SettingsFile() const
 
 std::string WindowTest::Setting(const char* section, const char* key) const
 {
-    return ReadSetting(SettingsFile(), section, key);
+    return ReadSetting(SettingsFile(), section, key, RealFileSystem());
 }
 
 void WindowTest::OpenLoaded(const std::vector<SlotRecord>& source,
