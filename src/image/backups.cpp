@@ -30,6 +30,9 @@ constexpr std::size_t kKeySize = 16;
 constexpr std::size_t kOldKeySize = 8;
 constexpr std::size_t kSequenceDigits = 3;
 constexpr std::string_view kEnd = ".sav";
+// Before kEnd in the name of a backup kept from a file found under a
+// temporary name.
+constexpr std::string_view kFound = ".found";
 // Names taken by other writers in one second before a backup gives up.
 constexpr int kNameTries = 1000;
 
@@ -399,7 +402,8 @@ std::string FormatBackupName(const BackupName& name)
     char stamp[96];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02dT%02d%02d%02dZ.%03d", utc.year, utc.month,
                   utc.day, utc.hour, utc.minute, utc.second, name.sequence);
-    return name.image + "." + name.key + "." + stamp + std::string(kEnd);
+    return name.image + "." + name.key + "." + stamp + std::string(name.found ? kFound : "") +
+           std::string(kEnd);
 }
 
 std::optional<BackupName> ParseBackupName(std::string_view text)
@@ -408,6 +412,9 @@ std::optional<BackupName> ParseBackupName(std::string_view text)
     if (!text.ends_with(kEnd))
         return std::nullopt;
     text.remove_suffix(kEnd.size());
+    const bool found = text.ends_with(kFound);
+    if (found)
+        text.remove_suffix(kFound.size());
     const std::size_t dot = text.rfind('.');
     if (dot == std::string_view::npos)
         return std::nullopt;
@@ -448,7 +455,7 @@ std::optional<BackupName> ParseBackupName(std::string_view text)
          Number(clock.substr(0, 2)), Number(clock.substr(2, 2)), Number(clock.substr(4, 2))});
     if (!seconds)
         return std::nullopt;
-    return BackupName{std::string(image), std::string(key), *seconds, Number(sequence)};
+    return BackupName{std::string(image), std::string(key), *seconds, Number(sequence), found};
 }
 
 FileBytes ReadWholeImage(const std::string& path, FileSystem& fs)
@@ -560,14 +567,47 @@ namespace
 {
 
 // The backups beyond those kept, oldest last in found: only those named with
-// the image's own key, since an old key may be another image's as well.
+// the image's own key, since an old key may be another image's as well. Those
+// kept from files found under temporary names are counted apart, so that
+// however many there are, the backups of the user's saves stay; and one that
+// holds the same bytes as a backup that stays adds nothing, and goes.
 void PruneFound(const std::vector<Listed>& found, const BackupPlace& place)
 {
-    std::size_t own = 0;
+    std::size_t saves = 0;
+    std::vector<const Listed*> left;
+    std::vector<const Listed*> staying;
     for (const Listed& item : found)
     {
-        if (!item.oldKey && ++own > static_cast<std::size_t>(kBackupsKept))
+        if (item.oldKey)
+            continue;
+        const std::optional<BackupName> name =
+            ParseBackupName(TextOf(PathOf(item.path).filename()));
+        if (name && name->found)
+            left.push_back(&item);
+        else if (++saves > static_cast<std::size_t>(kBackupsKept))
             place.fs.Remove(item.path);
+        else
+            staying.push_back(&item);
+    }
+    if (left.empty())
+        return;
+    std::vector<std::vector<std::uint8_t>> held;
+    for (const Listed* item : staying)
+    {
+        FileBytes file = ReadWholeImage(item->path, place.fs);
+        if (file.ok())
+            held.push_back(std::move(file.bytes));
+    }
+    std::size_t kept = 0;
+    for (const Listed* item : left)
+    {
+        FileBytes file = ReadWholeImage(item->path, place.fs);
+        const bool copy =
+            file.ok() && std::find(held.begin(), held.end(), file.bytes) != held.end();
+        if (copy || ++kept > static_cast<std::size_t>(kBackupsKept))
+            place.fs.Remove(item->path);
+        else if (file.ok())
+            held.push_back(std::move(file.bytes));
     }
 }
 
@@ -663,6 +703,13 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
     NewestFirst(found);
 
     BackupName name{id.name, id.key, place.clock != nullptr ? place.clock() : Now(), 0};
+    // A copy of a file that is not the one the image's path names: one
+    // found under a temporary name beside it.
+    if (keeping == Keeping::Copied && resolved != nullptr)
+    {
+        FileIdentity there;
+        name.found = place.fs.Identify(target.path, there) != 0 || there != kept.id;
+    }
     BackupResult result;
     result.mode = mode;
     if (!found.empty())

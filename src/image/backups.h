@@ -52,6 +52,10 @@ struct BackupName
     std::string key;       // 16 lower-case hex digits (8 in older backups)
     std::int64_t time = 0; // seconds since 1970, UTC
     int sequence = 0;      // from 0 within one second
+    // Kept from a file found under a temporary name beside the image, not
+    // from a save's own replace: pruned apart, so that such files never
+    // push the backups of the user's saves out of those kept.
+    bool found = false;
 };
 
 std::string FormatBackupName(const BackupName& name);
@@ -172,8 +176,9 @@ std::string RefusedBackupFolder(const std::string& imagePath, const BackupPlace&
 std::string ImageBackupFolder(const std::string& imagePath, const BackupPlace& place);
 
 // Removes the image's backups beyond the newest kBackupsKept, once the save
-// they were made for is done. Backups named with the key of before are never
-// removed, since that key may be another image's as well.
+// they were made for is done; those found under temporary names are counted
+// apart, up to kBackupsKept of their own. Backups named with the key of
+// before are never removed, since that key may be another image's as well.
 void PruneBackups(const std::string& imagePath, const BackupPlace& place);
 // The same, among the backups a BackUp just listed.
 void PruneBackups(const BackupResult& made, const BackupPlace& place);

@@ -213,6 +213,11 @@ class FileSystem
     // Gives the file at path the permission bits mode and flushes it to disk:
     // a replaced file kept as it is, under a second name; 0 or errno.
     virtual int SealFile(const std::string& path, std::uint32_t mode);
+    // A short note of ours kept on folder dir itself (an extended attribute,
+    // so no file is added to the folder); note receives it, 0 or errno
+    // (ENODATA when there is none, ENOTSUP where the folder keeps none).
+    virtual int ReadFolderNote(const std::string& dir, std::string& note);
+    virtual int WriteFolderNote(const std::string& dir, const std::string& note);
 };
 
 // A file system that passes every call on to another: a base for one that
@@ -285,6 +290,14 @@ class ForwardingFileSystem : public FileSystem
     int SealFile(const std::string& path, std::uint32_t mode) override
     {
         return inner_.SealFile(path, mode);
+    }
+    int ReadFolderNote(const std::string& dir, std::string& note) override
+    {
+        return inner_.ReadFolderNote(dir, note);
+    }
+    int WriteFolderNote(const std::string& dir, const std::string& note) override
+    {
+        return inner_.WriteFolderNote(dir, note);
     }
 
   protected:

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -382,6 +383,65 @@ int FileSystem::HardLink(const std::string& from, const std::string& to)
         return 0;
     // A file system without hard links.
     return detail::RefusesLinks(errno) ? ENOSYS : errno;
+}
+
+namespace
+{
+
+// Our note on a folder, among its user attributes: one for each user, who
+// alone trusts it, and naming the folder it was written on, so that a copy of
+// the folder's attributes elsewhere says nothing there.
+constexpr std::size_t kFolderNoteMax = 160;
+
+std::string FolderNoteName()
+{
+    return "user.tarnwick." + std::to_string(::geteuid());
+}
+
+// "<device>:<inode> " for the folder, or errno.
+int FolderNoteStart(const std::string& dir, std::string& start)
+{
+    struct stat st
+    {
+    };
+    if (::stat(dir.c_str(), &st) != 0)
+        return errno;
+    start = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + " ";
+    return 0;
+}
+
+} // namespace
+
+int FileSystem::ReadFolderNote(const std::string& dir, std::string& note)
+{
+    const std::string folder = dir.empty() ? "." : dir;
+    char buffer[kFolderNoteMax];
+    const ssize_t size =
+        ::getxattr(folder.c_str(), FolderNoteName().c_str(), buffer, sizeof buffer);
+    if (size < 0)
+        return errno == ERANGE ? ENODATA : errno;
+    std::string start;
+    if (int error = FolderNoteStart(folder, start))
+        return error;
+    const std::string_view kept(buffer, static_cast<std::size_t>(size));
+    if (!kept.starts_with(start))
+        return ENODATA;
+    note.assign(kept.substr(start.size()));
+    return 0;
+}
+
+int FileSystem::WriteFolderNote(const std::string& dir, const std::string& note)
+{
+    const std::string folder = dir.empty() ? "." : dir;
+    std::string kept;
+    if (int error = FolderNoteStart(folder, kept))
+        return error;
+    kept += note;
+    if (kept.size() > kFolderNoteMax)
+        return E2BIG;
+    return ::setxattr(folder.c_str(), FolderNoteName().c_str(), kept.data(), kept.size(), 0) == 0
+               ? 0
+               : errno;
 }
 
 int FileSystem::SealFile(const std::string& path, std::uint32_t mode)

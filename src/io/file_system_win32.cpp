@@ -389,6 +389,21 @@ int FileSystem::SealFile(const std::string& path, std::uint32_t mode)
     return ENOSYS;
 }
 
+// Folders keep no notes here.
+int FileSystem::ReadFolderNote(const std::string& dir, std::string& note)
+{
+    (void)dir;
+    (void)note;
+    return ENOTSUP;
+}
+
+int FileSystem::WriteFolderNote(const std::string& dir, const std::string& note)
+{
+    (void)dir;
+    (void)note;
+    return ENOTSUP;
+}
+
 FileSystem& RealFileSystem()
 {
     static WinFileSystem fs;

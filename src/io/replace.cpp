@@ -6,6 +6,7 @@
 #include "io/file_system_parts.h"
 #include "io/temp_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -51,6 +52,68 @@ bool SameOnDisk(const OnDisk& read, const OnDisk& now)
 namespace
 {
 
+// Whether a folder may hold temporary files of ours that a writer killed on
+// the way left, so that a save need not read a folder of thousands of files
+// to find out: the folder's note says "swept" once a sweep found none there,
+// and every writer makes it say "writing <tag>" before it gives a file a
+// name of ours there. A writer killed on the way leaves its own "writing"
+// note, or none where its note was lost, and the next sweep reads the
+// folder. A live writer that finds its own note still there knows that no
+// one else has made a name since, and looks for just the names it made.
+constexpr std::string_view kSwept = "swept";
+// Past this many names the writer stops counting and the sweep reads the
+// folder, for a writer that makes names and never sweeps.
+constexpr std::size_t kNamesCounted = 64;
+
+struct Writing
+{
+    std::string dir;
+    std::string note;               // this writer's "writing <tag>"
+    bool fromSwept = false;         // the folder said "swept" before the first name
+    std::vector<std::string> names; // every name made there since
+};
+thread_local std::vector<Writing> tWriting;
+thread_local detail::TempTags tNoteTags;
+
+std::vector<Writing>::iterator WritingIn(const std::string& dir)
+{
+    return std::find_if(tWriting.begin(), tWriting.end(),
+                        [&](const Writing& w) { return w.dir == dir; });
+}
+
+// Before a writer gives a file a name of ours in dir; 0 or errno when the
+// folder says "swept" and that cannot be taken back.
+int BeginNames(FileSystem& fs, const std::string& dir)
+{
+    std::string note;
+    const int read = fs.ReadFolderNote(dir, note);
+    auto writing = WritingIn(dir);
+    if (writing != tWriting.end())
+    {
+        if (read == 0 && note == writing->note)
+            return 0;
+        tWriting.erase(writing); // another writer has been here since
+    }
+    if (read == ENOTSUP)
+        return 0; // no notes here: every sweep reads the folder
+    Writing begun{dir, "writing " + tNoteTags.Next(), read == 0 && note == kSwept, {}};
+    if (int error = fs.WriteFolderNote(dir, begun.note))
+        return begun.fromSwept ? error : 0;
+    tWriting.push_back(std::move(begun));
+    return 0;
+}
+
+void NameMade(const std::string& dir, const std::string& path)
+{
+    const auto writing = WritingIn(dir);
+    if (writing == tWriting.end())
+        return;
+    if (writing->names.size() < kNamesCounted)
+        writing->names.push_back(path);
+    else
+        writing->fromSwept = false;
+}
+
 enum class Placing
 {
     Replace, // over whatever file the path leads to
@@ -90,6 +153,8 @@ int UnderFreshName(const std::string& dir, std::string& name, NameOf nameOf, Pla
     {
         name = detail::InFolder(dir, nameOf(tags.Next()));
         const int error = place(name);
+        if (error == 0)
+            NameMade(dir, name);
         if (error != EEXIST)
             return error;
     }
@@ -351,8 +416,12 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     const std::uint32_t firstMode = target.exists ? (target.mode & 0600) : job.newMode;
     std::string temp; // empty while the new file has no name
     std::unique_ptr<WritableFile> file;
+    if (int error = BeginNames(fs, target.dir))
+        return {FileStep::Create, error};
     if (int error = fs.CreateTemp(target.dir, stem, firstMode, temp, file))
         return {FileStep::Create, error};
+    if (!temp.empty())
+        NameMade(target.dir, temp);
 
     bool hookDone = false;
     FileIdentity ours; // the new file, once it has a name
@@ -386,6 +455,7 @@ FileResult WriteFileAt(const std::string& path, std::span<const std::uint8_t> by
     {
         if (int error = file->Link(target.dir, stem, temp))
             return fail(FileStep::Link, error);
+        NameMade(target.dir, temp);
     }
     if (int error = file->Close())
         return fail(FileStep::Close, error);
@@ -469,40 +539,79 @@ FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> 
 int LinkUnderTempName(FileSystem& fs, const std::string& from, const std::string& dir,
                       std::string_view stem, std::string& name)
 {
+    if (int error = BeginNames(fs, dir))
+        return error;
     return UnderFreshName(
         dir, name, [&](const std::string& tag) { return TempFileName(stem, tag); },
         [&](const std::string& to) { return fs.HardLink(from, to); });
 }
 
+namespace
+{
+
+// Whether the folder can be taken to hold no file of ours left under a
+// temporary name without reading it: it says "swept" and no name was made
+// there since, or this writer's note is still there and every name it made
+// is gone again. note receives what the folder says.
+bool NothingLeft(FileSystem& fs, const std::string& dir, std::string& note, int& read)
+{
+    read = fs.ReadFolderNote(dir, note);
+    const auto writing = WritingIn(dir);
+    if (writing == tWriting.end())
+        return read == 0 && note == kSwept;
+    const bool ours = read == 0 && note == writing->note && writing->fromSwept;
+    const std::vector<std::string> names = std::move(writing->names);
+    tWriting.erase(writing);
+    if (!ours)
+        return false;
+    return std::all_of(names.begin(), names.end(),
+                       [&](const std::string& path)
+                       {
+                           const FileStatus status = fs.Status(path, Links::Keep);
+                           return status.kind == FileKind::Missing && status.error == ENOENT;
+                       });
+}
+
+} // namespace
+
 void SweepStaleTemps(FileSystem& fs, const ReplaceTarget& target, StaleTempKeeper* keeper)
 {
+    std::string note;
+    int read = 0;
+    if (NothingLeft(fs, target.dir, note, read))
+    {
+        if (note != kSwept)
+            fs.WriteFolderNote(target.dir, std::string(kSwept));
+        return;
+    }
     std::vector<std::string> names;
     if (fs.ListFolder(target.dir, names) != 0)
         return;
     const std::string_view stem = detail::BaseName(target.path);
     OnDisk now;
     bool looked = false;
+    // Whether any file of ours under a temporary name is still there, of
+    // this target's or another's, once the sweep is done.
+    bool left = false;
     // In a folder where others may move files, a file of ours under a
     // temporary name may have been put there by someone else.
     const bool onlyOurs = KeepsFilesToOwners(target.dir);
-    for (const std::string& name : names)
+    // Whether the file of ours under the temporary name is gone once looked at.
+    const auto sweep = [&](const std::string& name)
     {
         if (!IsTempFileOf(name, stem))
-            continue;
+            return false;
         const std::string path = detail::InFolder(target.dir, name);
         // Only the user's own plain files, which another user could not
         // have planted for the user to keep as a backup.
         const FileStatus status = fs.Status(path, Links::Keep);
         if (!onlyOurs || status.kind != FileKind::Regular || !status.mine)
-            continue;
+            return false;
         // Only ever a new file of ours, or one a live writer still holds.
         if (!IsSwapFileName(name))
-        {
-            fs.RemoveIfUnused(path);
-            continue;
-        }
+            return fs.RemoveIfUnused(path) == 0;
         if (fs.InUse(path))
-            continue;
+            return false;
         if (!looked)
         {
             ReplaceTarget there = target;
@@ -512,13 +621,23 @@ void SweepStaleTemps(FileSystem& fs, const ReplaceTarget& target, StaleTempKeepe
         }
         const OnDisk stale = ReadOnDisk(path, fs);
         if (stale.error != 0 || !stale.id.exists)
-            continue;
+            return false;
         // A copy of what is there now is nothing to lose; anything else may
         // be a save that a writer killed on the way took out, kept first.
         const bool copy = now.error == 0 && now.id.exists && now.bytes == stale.bytes;
-        if ((copy || (keeper != nullptr && keeper->Keep(stale))) && Names(fs, path, stale.id))
-            fs.RemoveIfUnused(path);
+        return (copy || (keeper != nullptr && keeper->Keep(stale))) && Names(fs, path, stale.id) &&
+               fs.RemoveIfUnused(path) == 0;
+    };
+    for (const std::string& name : names)
+    {
+        if (TempFileStem(name) && !sweep(name))
+            left = true;
     }
+    // Unchanged since it was read: no writer has made a name here meanwhile.
+    std::string after;
+    if (!left && read != ENOTSUP && fs.ReadFolderNote(target.dir, after) == read &&
+        (read != 0 || after == note))
+        fs.WriteFolderNote(target.dir, std::string(kSwept));
 }
 
 } // namespace tarnwick

@@ -101,7 +101,10 @@ class StaleTempKeeper
 // behind: one that holds the bytes the target holds now is removed, and any
 // other only once keeper has kept it, since it may be a save the writer took
 // out and never put back. A live writer's file is left alone. For a writer
-// that holds the target's lock.
+// that holds the target's lock. The folder is read only when its note says
+// a writer may have left something: a folder a sweep found clean, where no
+// writer has named a file of ours since or the writer's own names are gone
+// again, is not read (folders that keep no notes are read every time).
 void SweepStaleTemps(FileSystem& fs, const ReplaceTarget& target, StaleTempKeeper* keeper);
 
 } // namespace tarnwick

@@ -100,6 +100,9 @@ const NameCase kNames[] = {
     {"ImageNameEndingInHexDigits",
      {"a.3f2a9c1e", "9c41d07a3f2a9c1e", kMoment, 0},
      "a.3f2a9c1e.9c41d07a3f2a9c1e.20261222T061555Z.000.sav"},
+    {"FoundUnderATemporaryName",
+     {"game.sav", "9c41d07a3f2a9c1e", kMoment, 3, true},
+     "game.sav.9c41d07a3f2a9c1e.20261222T061555Z.003.found.sav"},
 };
 
 class BackupNameTest : public testing::TestWithParam<NameCase>
@@ -116,6 +119,7 @@ TEST_P(BackupNameTest, ReadsBackWhatItWrites)
     EXPECT_EQ(back->key, c.parts.key);
     EXPECT_EQ(back->time, c.parts.time);
     EXPECT_EQ(back->sequence, c.parts.sequence);
+    EXPECT_EQ(back->found, c.parts.found);
 }
 
 INSTANTIATE_TEST_SUITE_P(BackupName, BackupNameTest, testing::ValuesIn(kNames), test::CaseName());
@@ -415,6 +419,60 @@ TEST_F(BackupsTest, KeepsTheTwentyNewestAndRemovesNothingElse)
     EXPECT_EQ(test::ReadText(folder + "notes.txt"), "mine");
     EXPECT_TRUE(fs::exists(folder + "game.sav.zzzzzzzz.20200101T000000Z.000.sav"));
     EXPECT_TRUE(fs::is_directory(oursButAFolder));
+}
+
+// However many files of the user's own a sweep finds under temporary names
+// beside the image and keeps, the backups of the user's saves stay.
+TEST_F(BackupsTest, FilesFoundUnderTemporaryNamesNeverPushOutTheBackupsOfSaves)
+{
+    test::WriteText(image, "v0");
+    for (int i = 1; i <= 21; ++i)
+    {
+        gNow += 1;
+        Save("v" + std::to_string(i));
+    }
+    for (int i = 0; i < 25; ++i)
+    {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "stale%03d", i);
+        test::WriteText(dir.file(SwapFileName("game.sav", tag)), "left " + std::to_string(i));
+    }
+    // Kept as the save's sweep keeps them.
+    struct KeepAsBackup : StaleTempKeeper
+    {
+        KeepAsBackup(const std::string& image, const BackupPlace& place)
+            : image_(image), place_(place)
+        {
+            EXPECT_EQ(RealFileSystem().Inspect(image, target), 0);
+        }
+        bool Keep(const OnDisk& stale) override
+        {
+            return BackUp(image_, stale, place_, &target).status == BackupStatus::Made;
+        }
+        const std::string& image_;
+        const BackupPlace& place_;
+        ReplaceTarget target;
+    } keeper(image, place);
+    gNow += 1;
+    SweepStaleTemps(RealFileSystem(), keeper.target, &keeper);
+    ASSERT_EQ(dir.entries(), (std::vector<std::string>{"game.sav", "state"}));
+    gNow += 1;
+    Save("v22");
+
+    std::vector<std::string> saves;
+    std::size_t found = 0;
+    for (const Backup& b : ListBackups(image, place).backups)
+    {
+        if (ParseBackupName(fs::path(b.path).filename().string())->found)
+            ++found;
+        else
+            saves.push_back(test::ReadText(b.path));
+    }
+    std::vector<std::string> expected;
+    for (int i = 21; i >= 2; --i)
+        expected.push_back("v" + std::to_string(i));
+    EXPECT_EQ(saves, expected);
+    EXPECT_EQ(found, static_cast<std::size_t>(kBackupsKept));
 }
 
 TEST_F(BackupsTest, NextBackupClearsTheTemporaryFilesACrashLeftForThisImage)
