@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tarnwick
@@ -72,12 +74,28 @@ struct Writing
     bool fromSwept = false;         // the folder said "swept" before the first name
     std::vector<std::string> names; // every name made there since
 };
-thread_local std::vector<Writing> tWriting;
+// This thread's writers, in a list that outlives every thread: a
+// thread_local with a destructor is destroyed after its storage is freed by
+// MinGW's threads, and a list a thread leaves behind is never looked at again.
+std::vector<Writing>& ThreadWriting()
+{
+    static std::mutex mutex;
+    static auto* lists = new std::vector<std::unique_ptr<std::vector<Writing>>>;
+    thread_local std::vector<Writing>* mine = nullptr;
+    if (mine == nullptr)
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        lists->push_back(std::make_unique<std::vector<Writing>>());
+        mine = lists->back().get();
+    }
+    return *mine;
+}
 thread_local detail::TempTags tNoteTags;
 
 std::vector<Writing>::iterator WritingIn(const std::string& dir)
 {
-    return std::find_if(tWriting.begin(), tWriting.end(),
+    std::vector<Writing>& writers = ThreadWriting();
+    return std::find_if(writers.begin(), writers.end(),
                         [&](const Writing& w) { return w.dir == dir; });
 }
 
@@ -85,28 +103,29 @@ std::vector<Writing>::iterator WritingIn(const std::string& dir)
 // folder says "swept" and that cannot be taken back.
 int BeginNames(FileSystem& fs, const std::string& dir)
 {
+    std::vector<Writing>& writers = ThreadWriting();
     std::string note;
     const int read = fs.ReadFolderNote(dir, note);
     auto writing = WritingIn(dir);
-    if (writing != tWriting.end())
+    if (writing != writers.end())
     {
         if (read == 0 && note == writing->note)
             return 0;
-        tWriting.erase(writing); // another writer has been here since
+        writers.erase(writing); // another writer has been here since
     }
     if (read == ENOTSUP)
         return 0; // no notes here: every sweep reads the folder
     Writing begun{dir, "writing " + tNoteTags.Next(), read == 0 && note == kSwept, {}};
     if (int error = fs.WriteFolderNote(dir, begun.note))
         return begun.fromSwept ? error : 0;
-    tWriting.push_back(std::move(begun));
+    writers.push_back(std::move(begun));
     return 0;
 }
 
 void NameMade(const std::string& dir, const std::string& path)
 {
     const auto writing = WritingIn(dir);
-    if (writing == tWriting.end())
+    if (writing == ThreadWriting().end())
         return;
     if (writing->names.size() < kNamesCounted)
         writing->names.push_back(path);
@@ -556,12 +575,13 @@ namespace
 bool NothingLeft(FileSystem& fs, const std::string& dir, std::string& note, int& read)
 {
     read = fs.ReadFolderNote(dir, note);
+    std::vector<Writing>& writers = ThreadWriting();
     const auto writing = WritingIn(dir);
-    if (writing == tWriting.end())
+    if (writing == writers.end())
         return read == 0 && note == kSwept;
     const bool ours = read == 0 && note == writing->note && writing->fromSwept;
     const std::vector<std::string> names = std::move(writing->names);
-    tWriting.erase(writing);
+    writers.erase(writing);
     if (!ours)
         return false;
     return std::all_of(names.begin(), names.end(),
