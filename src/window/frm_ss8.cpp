@@ -504,7 +504,7 @@ bool SelectDragged(ListBox& list, const std::vector<int>& lines)
 void FrmSS8::CopyDroppedLines(const std::vector<int>& lines)
 {
     if (SelectDragged(*slist1Box_, lines))
-        RunEdit(&CopyEntry, "Copy");
+        commands_->Find("copyToDestination")->run(slist1_);
 }
 
 // Destination lines dropped elsewhere in their list move there together;
