@@ -7,7 +7,6 @@
 #include "image/block_file.h"
 #include "io/file_status.h"
 #include "io/paths.h"
-#include "settings/settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,11 +18,6 @@ namespace tarnwick
 
 namespace
 {
-
-const char* FolderKeyOf(Pane pane)
-{
-    return pane == Pane::Source ? "sram8.1" : "sram8.2";
-}
 
 bool EndsWithBlockExtension(const std::string& path)
 {
@@ -159,8 +153,8 @@ void ExportSeveral(FileControls& c, EntryFileDialog& dialog, Pane pane,
         c.messages.Show(refused, Buttons::Ok);
     if (exportable.empty())
         return;
-    const FileDialogRequest request{kBlockFileFilter, kExportSeveralTitle,
-                                    ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane)), ""};
+    const FileDialogRequest request{kBlockFileFilter, kExportSeveralTitle, ChosenFolder(c, pane),
+                                    ""};
     std::string folder = dialog.Folder(request);
     if (folder.empty())
         return;
@@ -222,8 +216,7 @@ void ExportEntry(FileControls& c, EntryFileDialog& dialog, Pane pane)
                         Buttons::Ok);
         return;
     }
-    const FileDialogRequest request{kBlockFileFilter, kExportTitle,
-                                    ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane)),
+    const FileDialogRequest request{kBlockFileFilter, kExportTitle, ChosenFolder(c, pane),
                                     BlockFileName(entry.header, k)};
     const std::string path = dialog.SaveFile(request);
     if (!path.empty())
@@ -232,9 +225,8 @@ void ExportEntry(FileControls& c, EntryFileDialog& dialog, Pane pane)
 
 void ImportEntries(FileControls& c, EntryFileDialog& dialog)
 {
-    const FileDialogRequest request{
-        kBlockFileFilter, kImportTitle,
-        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(Pane::Destination)), ""};
+    const FileDialogRequest request{kBlockFileFilter, kImportTitle,
+                                    ChosenFolder(c, Pane::Destination), ""};
     const std::vector<std::string> paths = dialog.OpenFiles(request);
     if (!paths.empty())
         ImportBlockFiles(c, paths);

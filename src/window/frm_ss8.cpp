@@ -4,6 +4,7 @@
 #include "display/messages.h"
 #include "edit/copy_newer.h"
 #include "edit/edits.h"
+#include "settings/setting_keys.h"
 #include "settings/settings.h"
 #include "window/about.h"
 #include "window/backups_dialog.h"
@@ -814,8 +815,13 @@ void FrmSS8::LoadStep()
         closeButton_->setAccessibleName(QStringLiteral("Exit"));
         infoButton_->setVisible(true);
     }
-    sourcePath_->SetText(ReadSetting(files_->settingsFile, "sram8", "src"));
-    destPath_->SetText(ReadSetting(files_->settingsFile, "sram8", "dest"));
+    const auto remembered = [this](Pane pane)
+    {
+        const SettingKey path = SettingKeysOf(pane).path;
+        return ReadSetting(files_->settingsFile, path.section, path.key);
+    };
+    sourcePath_->SetText(remembered(Pane::Source));
+    destPath_->SetText(remembered(Pane::Destination));
 }
 
 void FrmSS8::OpenFiles(Pane pane, const std::vector<std::string>& files,
