@@ -136,7 +136,7 @@ class FrmSS8 : public QWidget
     QListWidget* list2_ = nullptr;
     QListWidget* list3_ = nullptr;
     QLabel* ldeststats_ = nullptr;
-    // The buttons, each named in its objectName as the layout names it.
+    // The buttons, by what they do; beside each, its objectName.
     QPushButton* loadSourceButton_ = nullptr;   // Command1
     QPushButton* browseSourceButton_ = nullptr; // Command2
     QPushButton* copyButton_ = nullptr;         // Command3, ">>"
