@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -767,15 +768,20 @@ void FrmSS8::ConnectRepeats()
 {
     auto* note = new RepeatNote(static_cast<EntryList*>(slist2_),
                                 [this] { ReplaceRepeats(*files_, *list3Box_); });
-    files_->onRepeats = [this, note]
+    // The key that the note names is the one that undoes.
+    const QString undoKey =
+        QKeySequence(commands_->Find("undo")->keys.front()).toString(QKeySequence::PortableText);
+    files_->onRepeats = [this, note, undoKey]
     {
         if (files_->repeats.empty())
             note->Say({});
         else
-            note->Say(QString::fromStdString(
-                RepeatsText(table_.pane(Pane::Destination), files_->repeats, &WindowTitle) +
-                " Replace puts " + (files_->repeats.size() == 1 ? "it" : "each") +
-                " in the place of the line it repeats; Ctrl+Z takes the copy back."));
+            note->Say(
+                QString::fromStdString(
+                    RepeatsText(table_.pane(Pane::Destination), files_->repeats, &WindowTitle) +
+                    " Replace puts " + (files_->repeats.size() == 1 ? "it" : "each") +
+                    " in the place of the line it repeats; ") +
+                undoKey + QStringLiteral(" takes the copy back."));
     };
 }
 
