@@ -1,11 +1,16 @@
-// What the fuzz targets share: a hard check and a scratch folder.
+// What the fuzz targets share: their entry point, a hard check and a scratch folder.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+// libFuzzer's entry point, which each target defines.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace tarnwick::fuzz
 {

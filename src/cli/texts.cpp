@@ -49,15 +49,10 @@ std::string KeptAsBackupText()
     return "The file it replaced is now backup 1.";
 }
 
-const char* CopyRuleText(CopyRefusal refusal)
-{
-    return refusal == CopyRefusal::Cfg ? kCfgRule : kLimitRule;
-}
-
 std::string CopyRefusedText(const std::string& what, const std::string& dest, CopyRefusal refusal)
 {
-    return "Could not put " + what + " into " + QuotedName(dest) + ": " + CopyRuleText(refusal) +
-           ". Nothing was written.";
+    return "Could not put " + what + " into " + QuotedName(dest) + ": " +
+           (refusal == CopyRefusal::Cfg ? kCfgRule : kLimitRule) + ". Nothing was written.";
 }
 
 namespace

@@ -25,8 +25,6 @@ std::string AmbiguousTitleText(const std::string& path, const std::string& name,
                                const std::string& lines);
 std::string NamedTwiceText(const std::string& path, const std::string& entry);
 
-// The copy's rule that refused an entry, in the command line's words.
-const char* CopyRuleText(CopyRefusal refusal);
 // Refusals of a write. what is the thing refused, as `line 3 "CFG" of "a.sav"`.
 std::string CopyRefusedText(const std::string& what, const std::string& dest, CopyRefusal refusal);
 // What to do with a whole image given where a block file goes.

@@ -157,26 +157,6 @@ std::string StandingWords(const EntryStanding& s, const std::string& here, const
     return "";
 }
 
-const char* MarkWord(Standing standing)
-{
-    switch (standing)
-    {
-    case Standing::OnlyHere:
-        return "new";
-    case Standing::Same:
-        return "the same";
-    case Standing::NewerHere:
-        return "newer";
-    case Standing::OlderHere:
-        return "older";
-    case Standing::Differs:
-        return "differs";
-    case Standing::OnlyThere:
-        break;
-    }
-    return "";
-}
-
 std::string MarkText(const EntryStanding& s)
 {
     switch (s.standing)

@@ -60,9 +60,7 @@ std::string PlayTimeDifference(std::int64_t frames);
 // "only in ...", "the same in both", "newer in ... by ...".
 std::string StandingWords(const EntryStanding& s, const std::string& here,
                           const std::string& there);
-// A Source line's mark against the Destination: a word ("new", "the same",
-// "newer", "older", "differs") and the sentence that explains it.
-const char* MarkWord(Standing standing);
+// The sentence that explains a Source line's mark against the Destination.
 std::string MarkText(const EntryStanding& s);
 // Everything a line's mark says.
 struct LineMark

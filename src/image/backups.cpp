@@ -74,16 +74,6 @@ std::string KeyOf(std::string_view path)
     return text;
 }
 
-// The key of backups made before: the same hash folded to 32 bits, which
-// collides among a few ten thousand folders.
-std::string OldKeyOf(std::string_view path)
-{
-    const std::uint64_t hash = HashOf(path);
-    char text[kOldKeySize + 1];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>((hash >> 32) ^ hash));
-    return text;
-}
-
 bool IsHexKey(std::string_view key)
 {
     return std::all_of(key.begin(), key.end(),
@@ -113,7 +103,9 @@ struct ImageId : BackupOwner
                backup.key != key && FoldedKey(backup.key) == oldKey;
     }
 
-    // The old key that a new key of the same path folds to.
+    // The key of backups made before, which a new key of the same path
+    // folds to: the same hash in 32 bits, which collides among a few ten
+    // thousand folders.
     static std::string FoldedKey(const std::string& key)
     {
         const std::uint64_t hash = std::strtoull(key.c_str(), nullptr, 16);
@@ -142,7 +134,7 @@ ImageId IdOf(const std::string& path, const ReplaceTarget& target, const BackupP
     ImageId id;
     id.name = TextOf(resolved.filename()).substr(0, kMaxImageName);
     id.key = KeyOf(key);
-    id.oldKey = OldKeyOf(key);
+    id.oldKey = ImageId::FoldedKey(id.key);
     // The image's own folder: its file name and key, as its backups begin.
     id.folder = WithSlash(place.folder) + id.name + "." + id.key + kPathSeparator;
     return id;

@@ -85,6 +85,14 @@ int MayFollow(const std::string& path, const struct stat& st)
     return 0;
 }
 
+// Whether error, from a call that gives a file a second name, says that the
+// file system has no second names here (exFAT and FAT say EPERM).
+bool RefusesLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK ||
+           error == EXDEV;
+}
+
 } // namespace
 
 namespace detail
@@ -187,12 +195,6 @@ int PosixFileSystem::CreateTemp(const std::string& dir, std::string_view stem, s
 int PosixFileSystem::Rename(const std::string& from, const std::string& to)
 {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-bool RefusesLinks(int error)
-{
-    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK ||
-           error == EXDEV;
 }
 
 int PosixFileSystem::LinkCall(const std::string& from, const std::string& to)
@@ -382,7 +384,7 @@ int FileSystem::HardLink(const std::string& from, const std::string& to)
     if (::link(from.c_str(), to.c_str()) == 0)
         return 0;
     // A file system without hard links.
-    return detail::RefusesLinks(errno) ? ENOSYS : errno;
+    return RefusesLinks(errno) ? ENOSYS : errno;
 }
 
 namespace

@@ -40,10 +40,6 @@ class PosixFile : public WritableFile
     int hold_ = -1;
 };
 
-// Whether error, from a call that gives a file a second name, says that the
-// file system has no second names here (exFAT and FAT say EPERM).
-bool RefusesLinks(int error);
-
 // New files are named from the start; a new file's name is taken by a hard
 // link, which is as exclusive as a rename that may not replace; there is no
 // exchange, so a replace renames. Where links are refused, a new name is

@@ -117,11 +117,6 @@ std::optional<DroppedFiles> FilesOf(const QMimeData& data)
     return dropped;
 }
 
-int MoveTarget(int from, int gap)
-{
-    return gap > from ? gap - 1 : gap;
-}
-
 struct DragFolder::Folder
 {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tarnwick-drag-XXXXXX")};

@@ -49,10 +49,6 @@ struct DroppedFiles
 // The files a drop names; nullopt when it names none.
 std::optional<DroppedFiles> FilesOf(const QMimeData& data);
 
-// The line where a line leaving `from` ends up when it is dropped into the
-// gap before line gap (the line count for the end).
-int MoveTarget(int from, int gap);
-
 // The folder of the block files written for drags out of the window, kept
 // while the window lives, so that a file manager can still copy one after
 // the drag has ended. Each drag's files go in a folder of their own.

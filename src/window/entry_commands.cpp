@@ -21,11 +21,6 @@ namespace tarnwick
 namespace
 {
 
-const char* FolderKeyOf(Pane pane)
-{
-    return pane == Pane::Source ? "sram8.1" : "sram8.2";
-}
-
 bool EndsWithBlockExtension(const std::string& path)
 {
     const std::string_view extension = kBlockFileExtension;
@@ -159,9 +154,8 @@ void ExportSeveral(FileControls& c, EntryFileDialog& dialog, Pane pane,
         c.messages.Show(refused, Buttons::Ok);
     if (exportable.empty())
         return;
-    const FileDialogRequest request{
-        kBlockFileFilter, kExportSeveralTitle,
-        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane), c.fs), ""};
+    const FileDialogRequest request{kBlockFileFilter, kExportSeveralTitle, ChosenFolder(c, pane),
+                                    ""};
     std::string folder = dialog.Folder(request);
     if (folder.empty())
         return;
@@ -223,10 +217,8 @@ void ExportEntry(FileControls& c, EntryFileDialog& dialog, Pane pane)
                         Buttons::Ok);
         return;
     }
-    const FileDialogRequest request{
-        kBlockFileFilter, kExportTitle,
-        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(pane), c.fs),
-        BlockFileName(entry.header, k)};
+    const FileDialogRequest request{kBlockFileFilter, kExportTitle, ChosenFolder(c, pane),
+                                    BlockFileName(entry.header, k)};
     const std::string path = dialog.SaveFile(request);
     if (!path.empty())
         ExportTo(c, pane, entry, path);
@@ -234,9 +226,8 @@ void ExportEntry(FileControls& c, EntryFileDialog& dialog, Pane pane)
 
 void ImportEntries(FileControls& c, EntryFileDialog& dialog)
 {
-    const FileDialogRequest request{
-        kBlockFileFilter, kImportTitle,
-        ReadSetting(c.settingsFile, "initdirs", FolderKeyOf(Pane::Destination), c.fs), ""};
+    const FileDialogRequest request{kBlockFileFilter, kImportTitle,
+                                    ChosenFolder(c, Pane::Destination), ""};
     const std::vector<std::string> paths = dialog.OpenFiles(request);
     if (!paths.empty())
         ImportBlockFiles(c, paths);

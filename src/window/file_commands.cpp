@@ -9,6 +9,7 @@
 #include "io/paths.h"
 #include "io/replace.h"
 #include "io/user_folders.h"
+#include "settings/setting_keys.h"
 #include "settings/settings.h"
 #include "window/compare_commands.h"
 #include "window/pane_lists.h"
@@ -22,17 +23,6 @@ namespace tarnwick
 namespace
 {
 
-struct PaneKeys
-{
-    const char* folderKey; // section initdirs
-    const char* pathKey;   // section sram8
-};
-
-PaneKeys KeysOf(Pane pane)
-{
-    return pane == Pane::Source ? PaneKeys{"sram8.1", "src"} : PaneKeys{"sram8.2", "dest"};
-}
-
 PathBox& PathBoxOf(FileControls& c, Pane pane)
 {
     return pane == Pane::Source ? c.tSource : c.tDest;
@@ -45,13 +35,12 @@ ListBox& EntriesOf(FileControls& c, Pane pane)
 
 // The settings folder may not exist on a fresh account; WriteSetting reports
 // what still goes wrong.
-ReplaceOutcome StoreSetting(FileControls& c, std::string_view section, std::string_view key,
-                            std::string_view value)
+ReplaceOutcome StoreSetting(FileControls& c, SettingKey key, std::string_view value)
 {
     const std::string folder = FolderOf(c.settingsFile);
     if (!folder.empty())
         c.fs.MakeFolders(folder, FolderAccess::Shared);
-    return WriteSetting(c.settingsFile, section, key, value, c.fs);
+    return WriteSetting(c.settingsFile, key.section, key.key, value, c.fs);
 }
 
 // Puts the chosen file in the pane's path box and remembers it. Folder first,
@@ -59,11 +48,11 @@ ReplaceOutcome StoreSetting(FileControls& c, std::string_view section, std::stri
 // takes the choice either way.
 void StoreChoice(FileControls& c, Pane pane, const std::string& name)
 {
-    const PaneKeys keys = KeysOf(pane);
-    const ReplaceOutcome folderResult = StoreSetting(c, "initdirs", keys.folderKey, FolderOf(name));
+    const PaneSettingKeys& keys = SettingKeysOf(pane);
+    const ReplaceOutcome folderResult = StoreSetting(c, keys.folder, FolderOf(name));
     PathBox& box = PathBoxOf(c, pane);
     box.SetText(name);
-    const ReplaceOutcome pathResult = StoreSetting(c, "sram8", keys.pathKey, box.Text());
+    const ReplaceOutcome pathResult = StoreSetting(c, keys.path, box.Text());
 
     Told told;
     told.writing = Writing::Setting;
@@ -216,12 +205,15 @@ std::string SettingsFilePath(FileSystem& fs)
     return SharedSettingsFile(fs);
 }
 
+std::string ChosenFolder(const FileControls& c, Pane pane)
+{
+    const SettingKey folder = SettingKeysOf(pane).folder;
+    return ReadSetting(c.settingsFile, folder.section, folder.key, c.fs);
+}
+
 void Browse(FileControls& c, Pane pane)
 {
-    const PaneKeys keys = KeysOf(pane);
-    const FileDialogRequest request{kDialogFilter, kDialogTitle,
-                                    ReadSetting(c.settingsFile, "initdirs", keys.folderKey, c.fs),
-                                    ""};
+    const FileDialogRequest request{kDialogFilter, kDialogTitle, ChosenFolder(c, pane), ""};
     const std::string name = c.dialog.Show(request);
     if (name.empty())
         return;

@@ -102,6 +102,9 @@ struct FileControls
 inline constexpr const char* kDialogFilter = "SRAM Saves (*.sav)|*.sav|All Files (*.*)|*.*";
 inline constexpr const char* kDialogTitle = "Select your Marlix SRAM File";
 
+// The folder the pane's image was last chosen in, where its dialogs open;
+// "" before the first choice.
+std::string ChosenFolder(const FileControls& c, Pane pane);
 // Chooses the pane's image file and remembers it; never loads.
 void Browse(FileControls& c, Pane pane);
 // Reads the file named in the pane's path box, or browses when there is none.

@@ -3,6 +3,7 @@
 #include "display/details.h"
 #include "display/messages.h"
 #include "edit/copy_newer.h"
+#include "settings/setting_keys.h"
 #include "settings/settings.h"
 #include "window/about.h"
 #include "window/backups_dialog.h"
@@ -29,6 +30,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -288,7 +290,7 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
 
     ConnectWidgets();
     ConnectDrops();
-    ConnectMenus();
+    ConnectCommands();
     menuBar_->setGeometry(0, 0, kClientWidth, kMenuBarHeight);
     ConnectWatch();
     ConnectRepeats();
@@ -318,9 +320,11 @@ void FrmSS8::CreateWidgets()
     // Created in screen order; later siblings lie above earlier ones.
     QGroupBox* frame1 = MakeFrame(client_, "Frame1", "Source", Twips(120, 120, 3615, 4215));
     tSource_ = MakePathBox(frame1, "tSource", "Source file");
-    command_[1] = MakeButton(frame1, "Command1", "Load", Twips(120, 600, 735, 255), "Load source");
-    command_[2] = MakeButton(frame1, "Command2", "...", Twips(960, 600, 255, 255), "Browse source");
-    command_[3] =
+    loadSourceButton_ =
+        MakeButton(frame1, "Command1", "Load", Twips(120, 600, 735, 255), "Load source");
+    browseSourceButton_ =
+        MakeButton(frame1, "Command2", "...", Twips(960, 600, 255, 255), "Browse source");
+    copyButton_ =
         MakeButton(frame1, "Command3", ">>", Twips(2760, 600, 735, 255), "Copy to destination");
     slist1_ = MakeList(frame1, "slist1", Twips(120, 960, 3375, 2010), "Source entries");
     // The marks against the Destination no taller than a line of text, so
@@ -331,18 +335,17 @@ void FrmSS8::CreateWidgets()
 
     QGroupBox* frame2 = MakeFrame(client_, "Frame2", "Destination", Twips(3840, 120, 3615, 4215));
     tDest_ = MakePathBox(frame2, "tDest", "Destination file");
-    command_[6] =
+    loadDestButton_ =
         MakeButton(frame2, "Command6", "Load", Twips(120, 600, 735, 255), "Load destination");
-    command_[7] =
+    saveButton_ =
         MakeButton(frame2, "Command7", "Save", Twips(960, 600, 735, 255), "Save destination");
-    command_[5] =
+    browseDestButton_ =
         MakeButton(frame2, "Command5", "...", Twips(1800, 600, 255, 255), "Browse destination");
     slist2_ = MakeList(frame2, "slist2", Twips(120, 960, 3375, 1815), "Destination entries");
     slist2_->setIconSize(QSize(markSide, markSide));
-    command_[8] = MakeButton(frame2, "Command8", "Del", Twips(120, 2760, 615, 255), "Delete");
-    command_[9] = MakeButton(frame2, "Command9", "up", Twips(2280, 2760, 615, 255), "Move up");
-    command_[10] =
-        MakeButton(frame2, "Command10", "down", Twips(2880, 2760, 615, 255), "Move down");
+    deleteButton_ = MakeButton(frame2, "Command8", "Del", Twips(120, 2760, 615, 255), "Delete");
+    upButton_ = MakeButton(frame2, "Command9", "up", Twips(2280, 2760, 615, 255), "Move up");
+    downButton_ = MakeButton(frame2, "Command10", "down", Twips(2880, 2760, 615, 255), "Move down");
     list3_ = MakeList(frame2, "List3", Twips(120, 3120, 3375, 1035), "Destination entry details");
     // A system font with taller lines than the layout allows for (Windows'
     // own) would leave a details line behind a scroll bar: the details lists
@@ -354,8 +357,8 @@ void FrmSS8::CreateWidgets()
             details->setGeometry(details->geometry().adjusted(0, -taller, 0, 0));
         for (QWidget* entries : {slist1_, slist2_})
             entries->resize(entries->width(), entries->height() - taller);
-        for (int k : {8, 9, 10})
-            command_[k]->move(command_[k]->x(), command_[k]->y() - taller);
+        for (QWidget* button : {deleteButton_, upButton_, downButton_})
+            button->move(button->x(), button->y() - taller);
     }
 
     // Opens the frame's right border into the statistics bay.
@@ -383,9 +386,9 @@ void FrmSS8::CreateWidgets()
     ldeststats_->setAccessibleDescription(QStringLiteral("Destination statistics"));
     ldeststats_->raise();
 
-    command_[4] = MakeButton(client_, "Command4", "Close", Twips(7560, 1440, 1215, 375), "Close");
-    cInfo_ = MakeButton(client_, "cInfo", "Info", Twips(7560, 1920, 1215, 375), "Info");
-    cInfo_->setVisible(false);
+    closeButton_ = MakeButton(client_, "Command4", "Close", Twips(7560, 1440, 1215, 375), "Close");
+    infoButton_ = MakeButton(client_, "cInfo", "Info", Twips(7560, 1920, 1215, 375), "Info");
+    infoButton_->setVisible(false);
 
     slist1Box_ = new ListWidgetBox(slist1_, ListWidgetBox::Lines::Several);
     slist2Box_ = new ListWidgetBox(slist2_, ListWidgetBox::Lines::Several);
@@ -402,22 +405,6 @@ void FrmSS8::ConnectWidgets()
                            { ShowSelectedDetails(table_, Pane::Source, *slist1Box_, *list2Box_); });
     slist2Box_->SetOnClick(
         [this] { ShowSelectedDetails(table_, Pane::Destination, *slist2Box_, *list3Box_); });
-
-    const auto onClick = [this](QPushButton* button, auto action)
-    { connect(button, &QPushButton::clicked, this, action); };
-    const auto edit = [this](void (*action)(SlotTable&, EditControls&), const char* command)
-    { return [this, action, command] { RunEdit(action, command); }; };
-    onClick(command_[1], [this] { Load(*files_, Pane::Source); });
-    onClick(command_[2], [this] { Browse(*files_, Pane::Source); });
-    onClick(command_[3], edit(&CopyEntry, "Copy"));
-    onClick(command_[4], [this] { CloseOrExit(); });
-    onClick(command_[5], [this] { Browse(*files_, Pane::Destination); });
-    onClick(command_[6], [this] { Load(*files_, Pane::Destination); });
-    onClick(command_[7], [this] { Save(*files_); });
-    onClick(command_[8], edit(&DeleteEntry, "Delete"));
-    onClick(command_[9], edit(&MoveUp, "Move Up"));
-    onClick(command_[10], edit(&MoveDown, "Move Down"));
-    onClick(cInfo_, [this] { ShowInfo(); });
 
     // Each line's mark follows every rebuild of either list, which follows
     // every change of either pane.
@@ -520,7 +507,7 @@ bool SelectDragged(ListBox& list, const std::vector<int>& lines)
 void FrmSS8::CopyDroppedLines(const std::vector<int>& lines)
 {
     if (SelectDragged(*slist1Box_, lines))
-        RunEdit(&CopyEntry, "Copy");
+        commands_->Find("copyToDestination")->run(slist1_);
 }
 
 // Destination lines dropped elsewhere in their list move there together;
@@ -562,7 +549,7 @@ ListWidgetBox& FrmSS8::BoxOf(QListWidget* list) const
     return list == slist1_ ? *slist1Box_ : *slist2Box_;
 }
 
-void FrmSS8::ConnectMenus()
+void FrmSS8::ConnectCommands()
 {
     commands_ = new CommandTable(this, [this] { return CurrentList(); });
     const auto fixed = [](const char* text)
@@ -599,6 +586,19 @@ void FrmSS8::ConnectMenus()
          KP::Window,
          {},
          always([this] { Load(*files_, Pane::Source); })},
+        // The "..." buttons' own, on no menu.
+        {"browseSource",
+         fixed("Browse Source"),
+         {},
+         KP::Window,
+         {},
+         always([this] { Browse(*files_, Pane::Source); })},
+        {"browseDestination",
+         fixed("Browse Destination"),
+         {},
+         KP::Window,
+         {},
+         always([this] { Browse(*files_, Pane::Destination); })},
         {"loadDestination",
          fixed("Load &Destination"),
          {},
@@ -712,6 +712,27 @@ void FrmSS8::ConnectMenus()
     new EntryMenu(slist1_, [this] { return commands_->Items(sourceMenu, slist1_); });
     new EntryMenu(slist2_, [this] { return commands_->Items(destMenu, slist2_); });
 
+    // Each button runs its command of the table, as its menu item and its
+    // key do.
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {loadSourceButton_, "loadSource"},
+        {browseSourceButton_, "browseSource"},
+        {copyButton_, "copyToDestination"},
+        {closeButton_, "exit"},
+        {browseDestButton_, "browseDestination"},
+        {loadDestButton_, "loadDestination"},
+        {saveButton_, "save"},
+        {deleteButton_, "deleteEntry"},
+        {upButton_, "moveUp"},
+        {downButton_, "moveDown"},
+        {infoButton_, "about"},
+    };
+    for (const auto& [button, name] : buttons)
+    {
+        const WindowCommand* command = commands_->Find(name);
+        connect(button, &QPushButton::clicked, this, [run = command->run] { run(nullptr); });
+    }
+
     // The keys: each list's own, and the window's in every control that
     // takes the focus.
     for (QWidget* widget : client_->findChildren<QWidget*>())
@@ -748,15 +769,20 @@ void FrmSS8::ConnectRepeats()
 {
     auto* note = new RepeatNote(static_cast<EntryList*>(slist2_),
                                 [this] { ReplaceRepeats(*files_, *list3Box_); });
-    files_->onRepeats = [this, note]
+    // The key that the note names is the one that undoes.
+    const QString undoKey =
+        QKeySequence(commands_->Find("undo")->keys.front()).toString(QKeySequence::PortableText);
+    files_->onRepeats = [this, note, undoKey]
     {
         if (files_->repeats.empty())
             note->Say({});
         else
-            note->Say(QString::fromStdString(
-                RepeatsText(table_.pane(Pane::Destination), files_->repeats, &WindowTitle) +
-                " Replace puts " + (files_->repeats.size() == 1 ? "it" : "each") +
-                " in the place of the line it repeats; Ctrl+Z takes the copy back."));
+            note->Say(
+                QString::fromStdString(
+                    RepeatsText(table_.pane(Pane::Destination), files_->repeats, &WindowTitle) +
+                    " Replace puts " + (files_->repeats.size() == 1 ? "it" : "each") +
+                    " in the place of the line it repeats; ") +
+                undoKey + QStringLiteral(" takes the copy back."));
     };
 }
 
@@ -779,10 +805,11 @@ void FrmSS8::ShowBackups()
 
 void FrmSS8::SetTabOrder()
 {
-    QWidget* const order[] = {tSource_,    command_[1], command_[2],  command_[3], list2_,
-                              list3_,      command_[5], command_[6],  tDest_,      command_[7],
-                              command_[8], command_[9], command_[10], slist1_,     slist2_,
-                              command_[4], cInfo_};
+    QWidget* const order[] = {
+        tSource_,      loadSourceButton_, browseSourceButton_, copyButton_, list2_,
+        list3_,        browseDestButton_, loadDestButton_,     tDest_,      saveButton_,
+        deleteButton_, upButton_,         downButton_,         slist1_,     slist2_,
+        closeButton_,  infoButton_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -791,12 +818,17 @@ void FrmSS8::LoadStep()
 {
     if (Standalone())
     {
-        command_[4]->setText(QStringLiteral("Exit"));
-        command_[4]->setAccessibleName(QStringLiteral("Exit"));
-        cInfo_->setVisible(true);
+        closeButton_->setText(QStringLiteral("Exit"));
+        closeButton_->setAccessibleName(QStringLiteral("Exit"));
+        infoButton_->setVisible(true);
     }
-    sourcePath_->SetText(ReadSetting(files_->settingsFile, "sram8", "src", files_->fs));
-    destPath_->SetText(ReadSetting(files_->settingsFile, "sram8", "dest", files_->fs));
+    const auto remembered = [this](Pane pane)
+    {
+        const SettingKey path = SettingKeysOf(pane).path;
+        return ReadSetting(files_->settingsFile, path.section, path.key, files_->fs);
+    };
+    sourcePath_->SetText(remembered(Pane::Source));
+    destPath_->SetText(remembered(Pane::Destination));
 }
 
 void FrmSS8::OpenFiles(Pane pane, const std::vector<std::string>& files,

@@ -95,7 +95,8 @@ class FrmSS8 : public QWidget
     void CreateWidgets();
     void ConnectWidgets();
     void ConnectDrops();
-    void ConnectMenus();
+    // The commands' table, and the menus, keys and buttons that run them.
+    void ConnectCommands();
     // The entry list with the focus, else the one that had it last.
     QListWidget* CurrentList() const;
     ListWidgetBox& BoxOf(QListWidget* list) const;
@@ -135,8 +136,18 @@ class FrmSS8 : public QWidget
     QListWidget* list2_ = nullptr;
     QListWidget* list3_ = nullptr;
     QLabel* ldeststats_ = nullptr;
-    QPushButton* command_[11] = {}; // Command1 to Command10 by number
-    QPushButton* cInfo_ = nullptr;
+    // The buttons, by what they do; beside each, its objectName.
+    QPushButton* loadSourceButton_ = nullptr;   // Command1
+    QPushButton* browseSourceButton_ = nullptr; // Command2
+    QPushButton* copyButton_ = nullptr;         // Command3, ">>"
+    QPushButton* closeButton_ = nullptr;        // Command4, Close or Exit
+    QPushButton* browseDestButton_ = nullptr;   // Command5
+    QPushButton* loadDestButton_ = nullptr;     // Command6
+    QPushButton* saveButton_ = nullptr;         // Command7
+    QPushButton* deleteButton_ = nullptr;       // Command8
+    QPushButton* upButton_ = nullptr;           // Command9
+    QPushButton* downButton_ = nullptr;         // Command10
+    QPushButton* infoButton_ = nullptr;         // cInfo
 
     ListWidgetBox* slist1Box_ = nullptr;
     ListWidgetBox* slist2Box_ = nullptr;

@@ -76,6 +76,8 @@ TEST_F(RepeatNoteTest, ReplacePutsTheCopyWhereTheOldOneStoodAndUndoBringsBothBac
     ClickLine("slist1", 0);
     Click("Command3");
     ASSERT_FALSE(Note().isEmpty());
+    EXPECT_TRUE(Note().endsWith(QStringLiteral("; Ctrl+Z takes the copy back.")))
+        << "names the key pressed below: " << Note().toStdString();
     QTest::mouseClick(Find<QPushButton>("replaceRepeat"), Qt::LeftButton);
     EXPECT_EQ(Lines("slist2"), (Texts{"Sky Harbor", "Mole Run"}));
     EXPECT_EQ(window->table().slot(Pane::Destination, 0), kNewer);

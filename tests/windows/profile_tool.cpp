@@ -34,6 +34,10 @@ std::string Utf8FromAnsi(const std::string& text)
 
 } // namespace
 
+// The entry point of a wide-character program, which the runtime calls as
+// it calls main.
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv)
 {
     const std::wstring command = argc > 1 ? argv[1] : L"";
