@@ -70,7 +70,7 @@ namespace
 std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path, int& code)
 {
     SlotTable table;
-    const ReadResult read = ReadSRAM(table, path, Pane::Destination);
+    const ReadResult read = ReadSRAM(table, path, Pane::Destination, ctx.fs);
     if (read.status != ReadStatus::Ok)
     {
         code = ctx.Fail(kFileError, LoadFailedMessage(path, read));

@@ -168,7 +168,7 @@ PaneRead ReadPane(FileControls& c, Pane pane, const std::string& path)
         read.result.unshown = image.unshown;
     }
     else
-        read.result = ReadSRAM(c.table, path, pane);
+        read.result = ReadSRAM(c.table, path, pane, c.fs);
     if (read.result.status != ReadStatus::Ok)
     {
         read.message = LoadFailedMessage(path, read.result);
