@@ -5,9 +5,6 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_conversation.h"
-#include "io/file_system.h"
-#include "io/paths.h"
-#include "io/read_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,11 +4,8 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "edit/pane_edits.h"
+#include "image/file_places.h"
 #include "image/save_conversation.h"
-#include "io/file_status.h"
-#include "io/paths.h"
-#include "io/replace.h"
-#include "io/user_folders.h"
 #include "settings/settings.h"
 #include "window/compare_commands.h"
 #include "window/pane_lists.h"
@@ -48,9 +45,7 @@ ListBox& EntriesOf(FileControls& c, Pane pane)
 ReplaceOutcome StoreSetting(FileControls& c, std::string_view section, std::string_view key,
                             std::string_view value)
 {
-    const std::string folder = FolderOf(c.settingsFile);
-    if (!folder.empty())
-        c.fs.MakeFolders(folder, FolderAccess::Shared);
+    MakeFolderFor(c.settingsFile, c.fs);
     return WriteSetting(c.settingsFile, section, key, value, c.fs);
 }
 
@@ -60,7 +55,8 @@ ReplaceOutcome StoreSetting(FileControls& c, std::string_view section, std::stri
 void StoreChoice(FileControls& c, Pane pane, const std::string& name)
 {
     const PaneKeys keys = KeysOf(pane);
-    const ReplaceOutcome folderResult = StoreSetting(c, "initdirs", keys.folderKey, FolderOf(name));
+    const ReplaceOutcome folderResult =
+        StoreSetting(c, "initdirs", keys.folderKey, FolderOfFile(name));
     PathBox& box = PathBoxOf(c, pane);
     box.SetText(name);
     const ReplaceOutcome pathResult = StoreSetting(c, "sram8", keys.pathKey, box.Text());
@@ -112,15 +108,6 @@ class MessageBoxAnswers : public SaveAnswers
 LoadedFile& LoadedOf(FileControls& c, Pane pane)
 {
     return c.loaded[static_cast<std::size_t>(pane)];
-}
-
-// Why FileExists counts path as absent, as an errno value.
-int AbsentReason(const std::string& path, FileSystem& fs)
-{
-    const FileStatus status = fs.Status(path, Links::Follow);
-    if (status.error != 0)
-        return status.error;
-    return status.kind == FileKind::Folder ? EISDIR : EINVAL;
 }
 
 // The statistics of an edit: every edit rebuilds the Destination's listing,
@@ -208,7 +195,7 @@ std::string FileChangesSinceRead(FileControls& c, Pane pane)
 
 bool FileExists(const std::string& path, FileSystem& fs)
 {
-    return fs.Status(path, Links::Follow).kind == FileKind::Regular;
+    return IsRegularFile(path, fs);
 }
 
 std::string SettingsFilePath(FileSystem& fs)
@@ -252,7 +239,7 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path)
     // stands in for it, and the pane's remembered file stays as it was.
     if (!FileExists(path, c.fs))
     {
-        const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path, c.fs), {}};
+        const ReadResult absent{ReadStatus::CannotOpen, NotRegularReason(path, c.fs), {}};
         c.messages.Show(LoadFailedMessage(path, absent), Buttons::Ok);
         return;
     }
@@ -499,7 +486,7 @@ OutsideChangeResult ReloadChanged(FileControls& c, Pane pane, ListBox& details)
         return {};
     const OnDisk now = ReadOnDisk(path, c.fs);
     const OnDisk& read = LoadedOf(c, pane).disk;
-    const std::string name(std::string_view(path).substr(FolderOf(path).size()));
+    const std::string name = FileNameOf(path);
     if (now.error != 0)
         return {OutsideChange::Unreadable,
                 OutsideChangeNotice(OutsideChange::Unreadable, name, ErrorReason(now.error))};
