@@ -105,7 +105,7 @@ void LoadAndList(const std::string& path)
     SlotTable table;
     test::FakeListBox list;
     test::FakeLabel stats;
-    const ReadResult r = ReadSRAM(table, path, Pane::Destination);
+    const ReadResult r = ReadSRAM(table, path, Pane::Destination, RealFileSystem());
     refreshlisting(table, Pane::Destination, list, stats);
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(list.lines.data());
@@ -230,7 +230,8 @@ void BM_ScaleSparse(benchmark::State& state)
     for (auto _ : state)
     {
         SlotTable table;
-        benchmark::DoNotOptimize(ReadSRAM(table, files().sparse, Pane::Destination));
+        benchmark::DoNotOptimize(
+            ReadSRAM(table, files().sparse, Pane::Destination, RealFileSystem()));
     }
 }
 
@@ -239,7 +240,8 @@ void BM_ScaleSmall(benchmark::State& state)
     for (auto _ : state)
     {
         SlotTable table;
-        benchmark::DoNotOptimize(ReadSRAM(table, files().image, Pane::Destination));
+        benchmark::DoNotOptimize(
+            ReadSRAM(table, files().image, Pane::Destination, RealFileSystem()));
     }
 }
 
@@ -269,7 +271,8 @@ struct EditBench
     test::FakeLabel stats;
     test::ScriptedMessageBox messages;
     test::ScriptedFileDialog dialog;
-    FileControls files{table, tSource, tDest, slist1, slist2, stats, messages, dialog, ""};
+    FileControls files{table, tSource,  tDest,  slist1, slist2,
+                       stats, messages, dialog, "",     RealFileSystem()};
 };
 
 // ">>" then "Del" on the new last line, as the window runs them: each edit
@@ -386,7 +389,7 @@ long PeakGrowthKiB(const std::string& path)
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         SlotTable table;
-        benchmark::DoNotOptimize(ReadSRAM(table, path, Pane::Destination));
+        benchmark::DoNotOptimize(ReadSRAM(table, path, Pane::Destination, RealFileSystem()));
         getrusage(RUSAGE_SELF, &after);
         const long growth = after.ru_maxrss - before.ru_maxrss;
         Check(write(fds[1], &growth, sizeof growth) == sizeof growth, "write");

@@ -55,7 +55,8 @@ void FileRoundTrip(const PaneSlots& slots, const std::vector<std::uint8_t>& buil
     Require(onDisk == built, "the save wrote other bytes than BuildImage");
 
     SlotTable back;
-    const ReadResult read = ReadSRAM(back, fuzz::ScratchFile("image.sav"), Pane::Source);
+    const ReadResult read =
+        ReadSRAM(back, fuzz::ScratchFile("image.sav"), Pane::Source, RealFileSystem());
     Require(read.status == ReadStatus::Ok, "ReadSRAM failed on a saved image");
     RequireSameEntries(slots, back.pane(Pane::Source), "saved file reads back different");
 }

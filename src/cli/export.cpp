@@ -7,9 +7,9 @@
 #include "display/block_file_names.h"
 #include "display/messages.h"
 #include "image/block_file.h"
+#include "image/file_places.h"
 #include "image/safe_save.h"
 #include "image/save_image.h"
-#include "io/paths.h"
 
 #include <algorithm>
 #include <memory>
@@ -126,9 +126,7 @@ Run SetupExport(Options& sub)
         std::vector<Target> targets;
         if (intoFolder)
         {
-            std::string folder = o->folder;
-            if (folder.back() != '/' && folder.back() != kPathSeparator)
-                folder += kPathSeparator;
+            const std::string folder = FolderPrefix(o->folder);
             const std::vector<std::string> files = BlockFileNames(image->slots, *lines);
             for (std::size_t i = 0; i < lines->size(); ++i)
                 targets.push_back({(*lines)[i], folder + files[i]});

@@ -5,9 +5,6 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_conversation.h"
-#include "io/file_system.h"
-#include "io/paths.h"
-#include "io/read_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,7 +67,7 @@ namespace
 std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path, int& code)
 {
     SlotTable table;
-    const ReadResult read = ReadSRAM(table, path, Pane::Destination);
+    const ReadResult read = ReadSRAM(table, path, Pane::Destination, ctx.fs);
     if (read.status != ReadStatus::Ok)
     {
         code = ctx.Fail(kFileError, LoadFailedMessage(path, read));

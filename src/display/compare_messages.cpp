@@ -4,6 +4,7 @@
 #include "display/messages.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarnwick
 {
@@ -299,29 +300,43 @@ std::string MergedMessage(const std::string& path, const MergeResult& r, TitleFo
     return text + " Nothing is written until you Save.";
 }
 
+namespace
+{
+
+// Why a merge was refused; a merge that went through has no row.
+struct MergeWords
+{
+    MergeStatus status;
+    std::string (*why)(const MergeResult& r);
+};
+
+constexpr MergeWords kMergeWords[] = {
+    {MergeStatus::TooMany,
+     [](const MergeResult& r)
+     {
+         return "the result would hold " + CountedEntries(static_cast<std::size_t>(r.entries)) +
+                ", more than 40";
+     }},
+    {MergeStatus::TooLarge,
+     [](const MergeResult& r)
+     {
+         return "the result would take " + std::to_string(r.blockBytes) +
+                " bytes, more than an image holds (" + std::to_string(kMaxBlockBytes) + ")";
+     }},
+    {MergeStatus::NotAnImage,
+     [](const MergeResult&) { return std::string("the file is no longer an image"); }},
+    {MergeStatus::CannotRead, [](const MergeResult& r) { return ErrorReason(r.error); }},
+};
+
+} // namespace
+
 std::string MergeRefusedMessage(const std::string& path, const MergeResult& r)
 {
-    std::string why;
-    switch (r.status)
-    {
-    case MergeStatus::Merged:
+    const auto row = std::ranges::find(kMergeWords, r.status, &MergeWords::status);
+    if (row == std::end(kMergeWords))
         return "";
-    case MergeStatus::TooMany:
-        why = "the result would hold " + CountedEntries(static_cast<std::size_t>(r.entries)) +
-              ", more than 40";
-        break;
-    case MergeStatus::TooLarge:
-        why = "the result would take " + std::to_string(r.blockBytes) +
-              " bytes, more than an image holds (" + std::to_string(kMaxBlockBytes) + ")";
-        break;
-    case MergeStatus::NotAnImage:
-        why = "the file is no longer an image";
-        break;
-    case MergeStatus::CannotRead:
-        why = ErrorReason(r.error);
-        break;
-    }
-    return "Could not merge with " + QuotedName(path) + ": " + why + ". Nothing was changed.";
+    return "Could not merge with " + QuotedName(path) + ": " + row->why(r) +
+           ". Nothing was changed.";
 }
 
 std::string ChangesText(const EntryChanges& c, const PaneSlots& older, const PaneSlots& newer,

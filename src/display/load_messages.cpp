@@ -5,6 +5,7 @@
 #include "display/listing.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 
 namespace tarnwick
@@ -175,34 +176,60 @@ std::string FindingLine(const Finding& f, const PaneSlots& slots, TitleForm titl
     return {};
 }
 
+namespace
+{
+
+std::string Bytes(std::int64_t n)
+{
+    return std::to_string(n) + " bytes";
+}
+
+// Why a file is no block file. A file that could not be opened or read is
+// told with its error instead, so those, like Ok, have no row.
+struct BlockFileWords
+{
+    BlockFileStatus status;
+    std::string (*reason)(const BlockFileRead& read);
+};
+
+constexpr BlockFileWords kBlockFileWords[] = {
+    {BlockFileStatus::Empty, [](const BlockFileRead&) { return std::string("it is empty"); }},
+    {BlockFileStatus::TooShort,
+     [](const BlockFileRead& read)
+     {
+         return "it is not one whole block, since it holds " + Bytes(read.length) +
+                ", fewer than a block's " + std::to_string(kHeaderSize) + "-byte header";
+     }},
+    {BlockFileStatus::Image,
+     [](const BlockFileRead&) { return std::string("it is a whole image, not one block"); }},
+    {BlockFileStatus::TooLong,
+     [](const BlockFileRead& read)
+     {
+         return "it is not one whole block, since it holds " + Bytes(read.length) +
+                ", more than any block can";
+     }},
+    {BlockFileStatus::SizeMismatch,
+     [](const BlockFileRead& read)
+     {
+         return "it is not one whole block, since its header gives a size of " +
+                Bytes(read.block.header.size) + " but the file holds " +
+                std::to_string(read.length);
+     }},
+    {BlockFileStatus::NoBody,
+     [](const BlockFileRead& read)
+     {
+         return "its header gives a size of " + Bytes(read.block.header.size) +
+                ", too small for a block with a body, and an image's chain of blocks would " +
+                "end at it";
+     }},
+};
+
+} // namespace
+
 std::string BlockFileReason(const BlockFileRead& read)
 {
-    const auto bytes = [](std::int64_t n) { return std::to_string(n) + " bytes"; };
-    switch (read.status)
-    {
-    case BlockFileStatus::Ok:
-    case BlockFileStatus::CannotOpen:
-    case BlockFileStatus::CannotRead:
-        break;
-    case BlockFileStatus::Empty:
-        return "it is empty";
-    case BlockFileStatus::TooShort:
-        return "it is not one whole block, since it holds " + bytes(read.length) +
-               ", fewer than a block's " + std::to_string(kHeaderSize) + "-byte header";
-    case BlockFileStatus::Image:
-        return "it is a whole image, not one block";
-    case BlockFileStatus::TooLong:
-        return "it is not one whole block, since it holds " + bytes(read.length) +
-               ", more than any block can";
-    case BlockFileStatus::SizeMismatch:
-        return "it is not one whole block, since its header gives a size of " +
-               bytes(read.block.header.size) + " but the file holds " + std::to_string(read.length);
-    case BlockFileStatus::NoBody:
-        return "its header gives a size of " + bytes(read.block.header.size) +
-               ", too small for a block with a body, and an image's chain of blocks would " +
-               "end at it";
-    }
-    return {};
+    const auto row = std::ranges::find(kBlockFileWords, read.status, &BlockFileWords::status);
+    return row != std::end(kBlockFileWords) ? row->reason(read) : std::string();
 }
 
 std::string BlockFileMessage(const std::string& path, const BlockFileRead& read,

@@ -1,6 +1,6 @@
 #include "image/save_image.h"
 
-#include "io/read_file.h"
+#include "io/file_system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,7 +138,7 @@ class SpanSource
 class FileSource
 {
   public:
-    explicit FileSource(const ReadableFile& file) : file_(file), length_(file.id.size) {}
+    FileSource(ReadingFile& file, std::int64_t length) : file_(file), length_(length) {}
 
     // As it was when the file was opened.
     std::int64_t Length() const { return length_; }
@@ -172,14 +172,13 @@ class FileSource
         }
         start_ = offset;
         std::size_t done = 0;
-        error_ =
-            ReadAt(file_, offset,
-                   std::span<std::uint8_t>(window_.get(), static_cast<std::size_t>(length)), done);
+        error_ = file_.ReadAt(
+            offset, std::span<std::uint8_t>(window_.get(), static_cast<std::size_t>(length)), done);
         size_ = static_cast<std::int64_t>(done);
         return error_ == 0;
     }
 
-    const ReadableFile& file_;
+    ReadingFile& file_;
     std::int64_t length_ = -1;
     int error_ = 0;
     std::unique_ptr<std::uint8_t[]> window_;
@@ -423,20 +422,20 @@ ParsedImage ParseHeaders(std::span<const std::uint8_t> bytes, std::int64_t lengt
     return image;
 }
 
-ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum)
+ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum, FileSystem& fs)
 {
     ReadResult result;
-    ReadableFile file = OpenRegularFile(fname);
-    if (file.fd < 0)
+    OpenedFile file = fs.OpenToRead(fname);
+    if (!file.file)
     {
         result.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
         result.error = file.error;
         return result;
     }
-    FileSource source(file);
+    FileSource source(*file.file, file.id.size);
     ParsedImage image;
     const bool read = ParseChain(source, image);
-    CloseFile(file);
+    file.file.reset();
     if (!read)
     {
         result.status = ReadStatus::CannotRead;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image/slot_table.h"
+#include "io/file_system.h"
 
 #include <cstdint>
 #include <optional>
@@ -156,8 +157,10 @@ struct ReadResult
     Unshown unshown;
 };
 
-// Loads the image at fname into the pane. On failure the pane is untouched.
-ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum);
+// Loads the image at fname into the pane, read through fs a part at a time,
+// so a file of any length is looked at in bounded memory. On failure the
+// pane is untouched.
+ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum, FileSystem& fs);
 
 // Total bytes the destination's entries take when written (headers + bodies).
 std::int32_t WrittenBlockBytes(const PaneSlots& slots);

@@ -38,7 +38,6 @@ struct ExpandedWords
 // Each word with wildcards in its last part becomes the names in its folder
 // that fit, in that folder's spelling and in name order; the other words,
 // and options (words that begin with '-'), stay as they are.
-ExpandedWords ExpandWildcards(const std::vector<CommandWord>& words,
-                              FileSystem& fs = RealFileSystem());
+ExpandedWords ExpandWildcards(const std::vector<CommandWord>& words, FileSystem& fs);
 
 } // namespace tarnwick

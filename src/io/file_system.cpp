@@ -22,6 +22,40 @@ void FileSystem::ReadFileSettled(const std::string& path, std::size_t limit, Fil
     into = ReadSettled([&] { return ReadFile(path, limit, false); });
 }
 
+namespace
+{
+
+class RegularReadingFile : public ReadingFile
+{
+  public:
+    explicit RegularReadingFile(const ReadableFile& file) : file_(file) {}
+    ~RegularReadingFile() override { CloseFile(file_); }
+    RegularReadingFile(const RegularReadingFile&) = delete;
+    RegularReadingFile& operator=(const RegularReadingFile&) = delete;
+
+    int ReadAt(std::int64_t offset, std::span<std::uint8_t> bytes, std::size_t& done) override
+    {
+        return tarnwick::ReadAt(file_, offset, bytes, done);
+    }
+
+  private:
+    ReadableFile file_;
+};
+
+} // namespace
+
+OpenedFile FileSystem::OpenToRead(const std::string& path)
+{
+    const ReadableFile file = OpenRegularFile(path);
+    OpenedFile opened{file.error, file.opened, file.id, nullptr};
+    if (file.fd >= 0)
+    {
+        opened.opened = true;
+        opened.file = std::make_unique<RegularReadingFile>(file);
+    }
+    return opened;
+}
+
 int FileSystem::Identify(const std::string& path, FileIdentity& id)
 {
     id = {};

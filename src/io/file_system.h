@@ -126,6 +126,26 @@ class HeldFile
     virtual void WaitUntilClosed() {}
 };
 
+// A regular file open to be read a part at a time, so that a file of any
+// length is looked at without being held whole.
+class ReadingFile
+{
+  public:
+    virtual ~ReadingFile() = default;
+    // Reads into bytes from offset on until they are full or the file ends;
+    // done receives how many were read. 0 or errno.
+    virtual int ReadAt(std::int64_t offset, std::span<std::uint8_t> bytes, std::size_t& done) = 0;
+};
+
+// A file opened for reading, or why not.
+struct OpenedFile
+{
+    int error = 0;                     // errno; EISDIR or EINVAL when it is no regular file
+    bool opened = false;               // the name was opened, so a failure is one of reading
+    FileIdentity id;                   // of the file opened, as it was when it was opened
+    std::unique_ptr<ReadingFile> file; // set when error is 0
+};
+
 class FileSystem
 {
   public:
@@ -174,6 +194,8 @@ class FileSystem
     // what an earlier read left. The default reads through ReadFile; the real
     // file systems compare as they read, allocating nothing per file.
     virtual void ReadFileSettled(const std::string& path, std::size_t limit, FileBytes& into);
+    // Opens the existing regular file at path to be read a part at a time.
+    virtual OpenedFile OpenToRead(const std::string& path);
     // Which file path names now, a link followed, without reading it; 0 with
     // id.exists false when there is none, or errno.
     virtual int Identify(const std::string& path, FileIdentity& id);
@@ -257,6 +279,7 @@ class ForwardingFileSystem : public FileSystem
         return inner_.ListFolder(dir, names);
     }
     FileBytes ReadFile(const std::string& path, std::size_t limit, bool whole) override;
+    OpenedFile OpenToRead(const std::string& path) override { return inner_.OpenToRead(path); }
     int Identify(const std::string& path, FileIdentity& id) override
     {
         return inner_.Identify(path, id);

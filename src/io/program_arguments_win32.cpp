@@ -24,7 +24,7 @@ ProgramLine ReadProgramLine(int argc, char** argv)
     std::vector<CommandWord> words = SplitCommandLine(detail::Utf8(line));
     if (!words.empty())
         words.erase(words.begin());
-    ExpandedWords expanded = ExpandWildcards(words);
+    ExpandedWords expanded = ExpandWildcards(words, RealFileSystem());
     return {std::move(expanded.words), std::move(expanded.unmatched)};
 }
 

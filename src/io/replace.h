@@ -25,7 +25,7 @@ struct OnDisk
 // Reads the file at path (a link followed) whole, as one save's bytes (below);
 // EFBIG beyond kMaxFileBytes,
 // EISDIR or EINVAL for a folder or anything else that is no regular file.
-OnDisk ReadOnDisk(const std::string& path, FileSystem& fs = RealFileSystem());
+OnDisk ReadOnDisk(const std::string& path, FileSystem& fs);
 
 // The same for a target already looked up, such as the one the lock found.
 // The file is read until two reads running agree (a write in place half
@@ -45,7 +45,7 @@ bool SameOnDisk(const OnDisk& read, const OnDisk& now);
 // its group (FileStep::Owner when it cannot), and one the user may not write
 // is refused (FileStep::Access).
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                       FileSystem& fs = RealFileSystem());
+                       FileSystem& fs);
 
 // The same, for a writer that holds the file's WriteLock and read expected
 // of it: just before the rename the file must still be expected, otherwise
@@ -71,15 +71,14 @@ struct ReplaceHook
     virtual bool Placed() { return true; }
 };
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                       const OnDisk& expected, FileSystem& fs = RealFileSystem(),
-                       ReplaceHook* hook = nullptr, const ReplaceTarget* target = nullptr,
-                       FileIdentity* placed = nullptr);
+                       const OnDisk& expected, FileSystem& fs, ReplaceHook* hook = nullptr,
+                       const ReplaceTarget* target = nullptr, FileIdentity* placed = nullptr);
 
 // Writes a file that must not exist yet, with the permission bits mode from its
 // first moment; EEXIST (FileStep::Rename) when its name is taken, which is
 // then left as it was.
 FileResult CreateNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                         std::uint32_t mode, FileSystem& fs = RealFileSystem());
+                         std::uint32_t mode, FileSystem& fs);
 
 // Gives the file at from a second name in folder dir: a temporary name of
 // stem's (TempFileName), so that a crash leaves nothing that passes for

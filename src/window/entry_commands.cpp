@@ -4,8 +4,7 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/block_file.h"
-#include "io/file_status.h"
-#include "io/paths.h"
+#include "image/file_places.h"
 #include "settings/settings.h"
 #include "window/destination_edits.h"
 #include "window/pane_lists.h"
@@ -156,17 +155,16 @@ void ExportSeveral(FileControls& c, EntryFileDialog& dialog, Pane pane,
         return;
     const FileDialogRequest request{kBlockFileFilter, kExportSeveralTitle, ChosenFolder(c, pane),
                                     ""};
-    std::string folder = dialog.Folder(request);
-    if (folder.empty())
+    const std::string chosen = dialog.Folder(request);
+    if (chosen.empty())
         return;
-    if (folder.back() != '/' && folder.back() != kPathSeparator)
-        folder += kPathSeparator;
+    const std::string folder = FolderPrefix(chosen);
     const std::vector<std::string> names = BlockFileNames(slots, exportable);
     // One question for every file that is there already.
     std::vector<std::string> there;
     for (const std::string& name : names)
     {
-        if (StatusOf(folder + name).kind != FileKind::Missing)
+        if (NameTaken(folder + name, c.fs))
             there.push_back(name);
     }
     Answer answer = Answer::ReplaceAll;

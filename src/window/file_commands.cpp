@@ -4,11 +4,8 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "edit/pane_edits.h"
+#include "image/file_places.h"
 #include "image/save_conversation.h"
-#include "io/file_status.h"
-#include "io/paths.h"
-#include "io/replace.h"
-#include "io/user_folders.h"
 #include "settings/setting_keys.h"
 #include "settings/settings.h"
 #include "window/compare_commands.h"
@@ -37,9 +34,7 @@ ListBox& EntriesOf(FileControls& c, Pane pane)
 // what still goes wrong.
 ReplaceOutcome StoreSetting(FileControls& c, SettingKey key, std::string_view value)
 {
-    const std::string folder = FolderOf(c.settingsFile);
-    if (!folder.empty())
-        c.fs.MakeFolders(folder, FolderAccess::Shared);
+    MakeFolderFor(c.settingsFile, c.fs);
     return WriteSetting(c.settingsFile, key.section, key.key, value, c.fs);
 }
 
@@ -49,7 +44,7 @@ ReplaceOutcome StoreSetting(FileControls& c, SettingKey key, std::string_view va
 void StoreChoice(FileControls& c, Pane pane, const std::string& name)
 {
     const PaneSettingKeys& keys = SettingKeysOf(pane);
-    const ReplaceOutcome folderResult = StoreSetting(c, keys.folder, FolderOf(name));
+    const ReplaceOutcome folderResult = StoreSetting(c, keys.folder, FolderOfFile(name));
     PathBox& box = PathBoxOf(c, pane);
     box.SetText(name);
     const ReplaceOutcome pathResult = StoreSetting(c, keys.path, box.Text());
@@ -103,15 +98,6 @@ LoadedFile& LoadedOf(FileControls& c, Pane pane)
     return c.loaded[static_cast<std::size_t>(pane)];
 }
 
-// Why FileExists counts path as absent, as an errno value.
-int AbsentReason(const std::string& path, FileSystem& fs)
-{
-    const FileStatus status = fs.Status(path, Links::Follow);
-    if (status.error != 0)
-        return status.error;
-    return status.kind == FileKind::Folder ? EISDIR : EINVAL;
-}
-
 // The statistics of an edit: every edit rebuilds the Destination's listing,
 // statistics included, exactly when it changed its entries, so a refused
 // copy or a move past the end is seen as no edit without comparing slots.
@@ -157,7 +143,7 @@ PaneRead ReadPane(FileControls& c, Pane pane, const std::string& path)
         read.result.unshown = image.unshown;
     }
     else
-        read.result = ReadSRAM(c.table, path, pane);
+        read.result = ReadSRAM(c.table, path, pane, c.fs);
     if (read.result.status != ReadStatus::Ok)
     {
         read.message = LoadFailedMessage(path, read.result);
@@ -197,7 +183,7 @@ std::string FileChangesSinceRead(FileControls& c, Pane pane)
 
 bool FileExists(const std::string& path, FileSystem& fs)
 {
-    return fs.Status(path, Links::Follow).kind == FileKind::Regular;
+    return IsRegularFile(path, fs);
 }
 
 std::string SettingsFilePath(FileSystem& fs)
@@ -244,7 +230,7 @@ void OpenFile(FileControls& c, Pane pane, const std::string& path)
     // stands in for it, and the pane's remembered file stays as it was.
     if (!FileExists(path, c.fs))
     {
-        const ReadResult absent{ReadStatus::CannotOpen, AbsentReason(path, c.fs), {}};
+        const ReadResult absent{ReadStatus::CannotOpen, NotRegularReason(path, c.fs), {}};
         c.messages.Show(LoadFailedMessage(path, absent), Buttons::Ok);
         return;
     }
@@ -491,7 +477,7 @@ OutsideChangeResult ReloadChanged(FileControls& c, Pane pane, ListBox& details)
         return {};
     const OnDisk now = ReadOnDisk(path, c.fs);
     const OnDisk& read = LoadedOf(c, pane).disk;
-    const std::string name(std::string_view(path).substr(FolderOf(path).size()));
+    const std::string name = FileNameOf(path);
     if (now.error != 0)
         return {OutsideChange::Unreadable,
                 OutsideChangeNotice(OutsideChange::Unreadable, name, ErrorReason(now.error))};

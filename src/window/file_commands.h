@@ -8,8 +8,6 @@
 #include "image/backups.h"
 #include "image/safe_save.h"
 #include "image/slot_table.h"
-#include "io/file_system.h"
-#include "io/replace.h"
 #include "window/controls.h"
 #include "window/destination_edits.h"
 

@@ -61,7 +61,7 @@ int LockWaitingFileSystem::Lock(const std::string& path, WriteLock& lock, Replac
 
 FileSystem& WindowFileSystem()
 {
-    static LockWaitingFileSystem fs;
+    static LockWaitingFileSystem fs(RealFileSystem());
     return fs;
 }
 

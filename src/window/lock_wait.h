@@ -18,9 +18,7 @@ namespace tarnwick
 class LockWaitingFileSystem : public ForwardingFileSystem
 {
   public:
-    explicit LockWaitingFileSystem(FileSystem& real = RealFileSystem()) : ForwardingFileSystem(real)
-    {
-    }
+    explicit LockWaitingFileSystem(FileSystem& real) : ForwardingFileSystem(real) {}
 
     int Lock(const std::string& path, WriteLock& lock, ReplaceTarget& target) override;
 

@@ -104,7 +104,8 @@ std::vector<SlotRecord> EveryKind()
 PaneSlots ReadPane(const std::string& path)
 {
     SlotTable table;
-    EXPECT_EQ(ReadSRAM(table, path, Pane::Destination).status, ReadStatus::Ok) << path;
+    EXPECT_EQ(ReadSRAM(table, path, Pane::Destination, RealFileSystem()).status, ReadStatus::Ok)
+        << path;
     return table.pane(Pane::Destination);
 }
 

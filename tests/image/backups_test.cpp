@@ -56,9 +56,9 @@ class BackupsTest : public testing::Test
     // Replaces the image as a save does: backup first, then the new bytes.
     BackupResult Save(const std::string& text, const std::string& path)
     {
-        const OnDisk current = ReadOnDisk(path);
+        const OnDisk current = ReadOnDisk(path, RealFileSystem());
         const BackupResult result = BackUp(path, current, place);
-        EXPECT_TRUE(ReplaceFile(path, Bytes(text), current).ok());
+        EXPECT_TRUE(ReplaceFile(path, Bytes(text), current, RealFileSystem()).ok());
         PruneBackups(path, place);
         return result;
     }
@@ -382,7 +382,7 @@ TEST_F(BackupsTest, BackupsAreNoMoreOpenThanTheImageInAPrivateFolder)
         SCOPED_TRACE(mode);
         test::WriteText(image, "image " + std::to_string(mode));
         fs::permissions(image, fs::perms(mode));
-        const BackupResult made = BackUp(image, ReadOnDisk(image), place);
+        const BackupResult made = BackUp(image, ReadOnDisk(image, RealFileSystem()), place);
         ASSERT_EQ(made.status, BackupStatus::Made);
         EXPECT_EQ(static_cast<unsigned>(fs::status(made.path).permissions()), mode & 0600u);
         fs::permissions(image, fs::perms(0600));
@@ -564,7 +564,7 @@ TEST_F(BackupsTest, FolderThatCannotBeMadeFailsAndWritesNothing)
 {
     test::WriteText(dir.file("state"), "a file where the folder would go");
     test::WriteText(image, "one");
-    const BackupResult result = BackUp(image, ReadOnDisk(image), place);
+    const BackupResult result = BackUp(image, ReadOnDisk(image, RealFileSystem()), place);
     EXPECT_EQ(result.status, BackupStatus::Failed);
     EXPECT_EQ(result.error, ENOTDIR);
     EXPECT_EQ(test::ReadText(dir.file("state")), "a file where the folder would go");
@@ -597,7 +597,8 @@ TEST_P(BackupWriteFault, FailsWithNothingLeftInTheFolder)
     failing.failAt = GetParam().step;
     failing.error = GetParam().error;
     failing.onlyIn = folder;
-    const BackupResult result = BackUp(image, ReadOnDisk(image), {folder, failing, &TestClock});
+    const BackupResult result =
+        BackUp(image, ReadOnDisk(image, RealFileSystem()), {folder, failing, &TestClock});
     EXPECT_EQ(result.status, BackupStatus::Failed);
     EXPECT_EQ(result.error, GetParam().error);
     EXPECT_EQ(test::BackupFilesIn(folder), std::vector<std::string>{});
@@ -640,7 +641,7 @@ TEST_P(CanBackUpTest, SaysWhatBackUpWouldWithoutMakingAnything)
     const std::vector<std::string> before = dir.entries();
     const std::vector<std::string> inFolder = test::NamesIn(folder);
 
-    EXPECT_EQ(CanBackUp(image, ReadOnDisk(image), place), GetParam().error);
+    EXPECT_EQ(CanBackUp(image, ReadOnDisk(image, RealFileSystem()), place), GetParam().error);
     EXPECT_EQ(dir.entries(), before);
     EXPECT_EQ(test::NamesIn(folder), inFolder);
 }
@@ -650,7 +651,7 @@ INSTANTIATE_TEST_SUITE_P(Situations, CanBackUpTest, testing::ValuesIn(kCanCases)
 TEST_F(BackupsTest, FileTooLargeForAnImageIsNotCopied)
 {
     test::WriteAll(image, std::vector<std::uint8_t>(kMaxBackupBytes + 1, 0x55));
-    const BackupResult result = BackUp(image, ReadOnDisk(image), place);
+    const BackupResult result = BackUp(image, ReadOnDisk(image, RealFileSystem()), place);
     EXPECT_EQ(result.status, BackupStatus::Failed);
     EXPECT_EQ(result.error, EFBIG);
 }
@@ -659,9 +660,10 @@ TEST_F(BackupsTest, NothingToKeepOfNoFileAndNoCopyOfAFolder)
 {
     fs::create_directory(dir.file("afolder"));
     const std::string missing = dir.file("missing/x.sav");
-    EXPECT_EQ(BackUp(missing, ReadOnDisk(missing), place).status, BackupStatus::NothingToKeep);
+    EXPECT_EQ(BackUp(missing, ReadOnDisk(missing, RealFileSystem()), place).status,
+              BackupStatus::NothingToKeep);
     const BackupResult folderResult =
-        BackUp(dir.file("afolder"), ReadOnDisk(dir.file("afolder")), place);
+        BackUp(dir.file("afolder"), ReadOnDisk(dir.file("afolder"), RealFileSystem()), place);
     EXPECT_EQ(folderResult.status, BackupStatus::Failed);
     EXPECT_EQ(folderResult.error, EISDIR);
     EXPECT_FALSE(fs::exists(folder));
@@ -724,8 +726,9 @@ TEST_F(BackupsTest, FlatBackupsMoveIntoTheImagesFolderOnceAndAreNotListedAgain)
     test::StepFileSystem counting;
     gNow += 1;
     test::WriteText(image, "v2");
-    EXPECT_EQ(BackUp(image, ReadOnDisk(image), {folder, counting, &TestClock}).status,
-              BackupStatus::Made);
+    EXPECT_EQ(
+        BackUp(image, ReadOnDisk(image, RealFileSystem()), {folder, counting, &TestClock}).status,
+        BackupStatus::Made);
     EXPECT_EQ(counting.lists[test::StepFileSystem::Folder(folder)], 0);
     EXPECT_EQ(counting.lists[test::StepFileSystem::Folder(own)], 1);
     for (const std::string& step : counting.steps)
@@ -896,8 +899,8 @@ TEST_P(PrivateBackupFolder, IsUsedOnlyWhenItIsTheUsersAlone)
         ASSERT_EQ(::lchown(dir.file("state/tarnwick/backups").c_str(), c.owner, c.owner), 0);
     }
 
-    EXPECT_EQ(CanBackUp(image, ReadOnDisk(image), place), c.error);
-    const BackupResult result = BackUp(image, ReadOnDisk(image), place);
+    EXPECT_EQ(CanBackUp(image, ReadOnDisk(image, RealFileSystem()), place), c.error);
+    const BackupResult result = BackUp(image, ReadOnDisk(image, RealFileSystem()), place);
     EXPECT_EQ(result.error, c.error);
     if (c.error != 0)
     {

@@ -285,12 +285,12 @@ TEST_F(ConversationTest, FileWithTheBytesLoadIsNotChangedWhateverItsTimeOrInode)
 {
     const Bytes bytes = BuildImage(PaneOf({kB}));
     test::WriteAll(image, bytes);
-    loaded = ReadOnDisk(image);
+    loaded = ReadOnDisk(image, RealFileSystem());
     test::WriteAll(image + ".new", bytes);
     std::filesystem::rename(image + ".new", image);
     std::filesystem::last_write_time(image, std::filesystem::file_time_type::clock::now() +
                                                 std::chrono::hours(1));
-    ASSERT_FALSE(SameOnDisk(*loaded, ReadOnDisk(image)));
+    ASSERT_FALSE(SameOnDisk(*loaded, ReadOnDisk(image, RealFileSystem())));
     Run(PaneOf({kA}));
     EXPECT_EQ(answers.asked, Kinds{SaveQuestionKind::Overwrite});
 }
@@ -298,7 +298,7 @@ TEST_F(ConversationTest, FileWithTheBytesLoadIsNotChangedWhateverItsTimeOrInode)
 TEST_F(ConversationTest, LoadedFileUnchangedIsNotAskedAbout)
 {
     test::WriteAll(image, BuildImage(PaneOf({kB})));
-    loaded = ReadOnDisk(image);
+    loaded = ReadOnDisk(image, RealFileSystem());
     Run(PaneOf({kA}));
     EXPECT_EQ(answers.asked, Kinds{SaveQuestionKind::Overwrite});
 }
@@ -310,7 +310,7 @@ TEST_F(ConversationTest, FileChangedWhileAQuestionIsOpenIsAskedAboutAgain)
     const Bytes first = BuildImage(PaneOf({kB}));
     const Bytes meanwhile = BuildImage(PaneOf({kB, kB}));
     test::WriteAll(image, first);
-    loaded = ReadOnDisk(image);
+    loaded = ReadOnDisk(image, RealFileSystem());
     answers.whileAsked = [&, done = false](const SaveQuestion&) mutable
     {
         if (!done)

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string_view>
 
 namespace tarnwick
@@ -301,7 +303,7 @@ TEST_P(ParseImageCase, ReadsTheSameFromAFile)
     const std::string path = dir.file("image.sav");
     test::WriteAll(path, c.bytes);
     SlotTable table;
-    const ReadResult result = ReadSRAM(table, path, Pane::Source);
+    const ReadResult result = ReadSRAM(table, path, Pane::Source, RealFileSystem());
     ASSERT_EQ(result.status, ReadStatus::Ok);
     ExpectPane(table.pane(Pane::Source), c.entries);
     EXPECT_EQ(result.unshown, c.unshown);
@@ -577,7 +579,7 @@ TEST_F(ImageFile, ReadReplacesOnlyTheChosenPane)
     table.slot(Pane::Source, 0) = BlockEntry(70, 1, "SRC");
     test::WriteAll(path, ImageBytes().Block(60, 1, "A").Header(48, 2, "CFG").Zeros(48).bytes());
 
-    const ReadResult result = ReadSRAM(table, path, Pane::Destination);
+    const ReadResult result = ReadSRAM(table, path, Pane::Destination, RealFileSystem());
     EXPECT_EQ(result.status, ReadStatus::Ok);
     EXPECT_FALSE(result.unshown.any());
     ExpectPane(table.pane(Pane::Destination), {BlockEntry(60, 1, "A"), Entry(48, 2, "CFG")});
@@ -587,7 +589,7 @@ TEST_F(ImageFile, ReadReplacesOnlyTheChosenPane)
 TEST_F(ImageFile, ReadReportsMoreThanFortyBlocks)
 {
     test::WriteAll(path, FortyBlocks().Block(60, 0, "41").Block(60, 0, "42").bytes());
-    const ReadResult result = ReadSRAM(table, path, Pane::Source);
+    const ReadResult result = ReadSRAM(table, path, Pane::Source, RealFileSystem());
     EXPECT_EQ(result.status, ReadStatus::Ok);
     EXPECT_TRUE(result.unshown.moreThan40());
     ExpectPane(table.pane(Pane::Source), FortyEntries());
@@ -600,7 +602,7 @@ TEST_F(ImageFile, ReadOfHugeFileTakesOnlyTheChain)
     std::filesystem::resize_file(PathOf(path), std::uintmax_t{4} << 30, ec);
     if (ec)
         GTEST_SKIP() << "no sparse files here";
-    const ReadResult result = ReadSRAM(table, path, Pane::Source);
+    const ReadResult result = ReadSRAM(table, path, Pane::Source, RealFileSystem());
     EXPECT_EQ(result.status, ReadStatus::Ok);
     ExpectPane(table.pane(Pane::Source), {BlockEntry(60, 0, "A")});
 }
@@ -609,7 +611,8 @@ struct ReadFailCase
 {
     const char* name;
     const char* file; // made a folder when folder is set
-    const char* kind; // "", "folder" or "pipe" made under that name
+    const char* kind; // "", "folder" or "pipe" made under that name; "image" read through
+                      // a file system whose reads fail
     ReadStatus status;
     int error;
 };
@@ -618,6 +621,32 @@ const ReadFailCase kReadFailCases[] = {
     {"MissingFile", "missing.sav", "", ReadStatus::CannotOpen, ENOENT},
     {"PathIsFolder", "folder.sav", "folder", ReadStatus::CannotRead, EISDIR},
     {"PathIsPipe", "pipe.sav", "pipe", ReadStatus::CannotRead, EINVAL},
+    {"ReadFails", "image.sav", "image", ReadStatus::CannotRead, EIO},
+};
+
+// Opens files as the real one does, and fails every read of them.
+class FailingReads : public ForwardingFileSystem
+{
+  public:
+    FailingReads() : ForwardingFileSystem(RealFileSystem()) {}
+
+    OpenedFile OpenToRead(const std::string& path) override
+    {
+        OpenedFile opened = inner_.OpenToRead(path);
+        if (opened.file)
+            opened.file = std::make_unique<Failing>();
+        return opened;
+    }
+
+  private:
+    struct Failing : ReadingFile
+    {
+        int ReadAt(std::int64_t, std::span<std::uint8_t>, std::size_t& done) override
+        {
+            done = 0;
+            return EIO;
+        }
+    };
 };
 
 class ReadSRAMFailure : public testing::TestWithParam<ReadFailCase>
@@ -637,12 +666,15 @@ TEST_P(ReadSRAMFailure, LeavesThePaneAsItWas)
             GTEST_SKIP() << test::kNoFifos;
         ASSERT_EQ(test::MakeFifo(path), 0);
     }
+    if (std::string_view(c.kind) == "image")
+        test::WriteAll(path, ImageBytes().Block(60, 1, "A").Zeros(48).bytes());
     SlotTable table;
     table.slot(Pane::Destination, 0) = BlockEntry(60, 0, "UNSAVED");
     table.slot(Pane::Destination, 1) = Entry(48, 2, "CFG");
     const PaneSlots before = table.pane(Pane::Destination);
 
-    const ReadResult result = ReadSRAM(table, path, Pane::Destination);
+    FailingReads failingReads;
+    const ReadResult result = ReadSRAM(table, path, Pane::Destination, failingReads);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(table.pane(Pane::Destination), before);

@@ -132,8 +132,8 @@ class ExpandIn : public testing::Test
 
 TEST_F(ExpandIn, APatternBecomesTheNamesThatFitInNameOrder)
 {
-    const ExpandedWords out =
-        ExpandWildcards(Words({{"check", false}, {folder + "*.sav", true}, {"--json", false}}));
+    const ExpandedWords out = ExpandWildcards(
+        Words({{"check", false}, {folder + "*.sav", true}, {"--json", false}}), RealFileSystem());
     EXPECT_EQ(out.words, (std::vector<std::string>{"check", folder + "A.sav", folder + "a1.sav",
                                                    folder + "b.sav", folder + "c.SAV", "--json"}));
     EXPECT_TRUE(out.unmatched.empty());
@@ -142,19 +142,22 @@ TEST_F(ExpandIn, APatternBecomesTheNamesThatFitInNameOrder)
 TEST_F(ExpandIn, APatternThatNamesNoFileIsNamed)
 {
     const ExpandedWords out = ExpandWildcards(
-        Words({{folder + "*.bak", true}, {folder + "*.txt", true}, {folder + "nothere/*", true}}));
+        Words({{folder + "*.bak", true}, {folder + "*.txt", true}, {folder + "nothere/*", true}}),
+        RealFileSystem());
     EXPECT_EQ(out.words, std::vector<std::string>{folder + "notes.txt"});
     EXPECT_EQ(out.unmatched, (std::vector<std::string>{folder + "*.bak", folder + "nothere/*"}));
 }
 
 TEST_F(ExpandIn, AQuotedPatternAnOptionAndAWildcardInAFolderStayUnexpanded)
 {
-    const ExpandedWords quoted = ExpandWildcards(Words({{folder + "*.sav", false}}));
+    const ExpandedWords quoted =
+        ExpandWildcards(Words({{folder + "*.sav", false}}), RealFileSystem());
     EXPECT_EQ(quoted.words, std::vector<std::string>{folder + "*.sav"});
-    const ExpandedWords option = ExpandWildcards(Words({{"-?", true}}));
+    const ExpandedWords option = ExpandWildcards(Words({{"-?", true}}), RealFileSystem());
     EXPECT_EQ(option.words, std::vector<std::string>{"-?"});
     EXPECT_TRUE(option.unmatched.empty());
-    const ExpandedWords inFolder = ExpandWildcards(Words({{folder + "*/a.sav", true}}));
+    const ExpandedWords inFolder =
+        ExpandWildcards(Words({{folder + "*/a.sav", true}}), RealFileSystem());
     EXPECT_TRUE(inFolder.words.empty());
     EXPECT_EQ(inFolder.unmatched.size(), 1u);
 }
@@ -168,7 +171,7 @@ TEST(CommandWordsMany, AThousandFilesComeInOrder)
         std::snprintf(name, sizeof name, "%04d.sav", i);
         test::WriteText(dir.file(name), "");
     }
-    const ExpandedWords out = ExpandWildcards(Words({{dir.file("*.sav"), true}}));
+    const ExpandedWords out = ExpandWildcards(Words({{dir.file("*.sav"), true}}), RealFileSystem());
     ASSERT_EQ(out.words.size(), 1000u);
     EXPECT_EQ(out.words.front(), dir.file("0000.sav"));
     EXPECT_EQ(out.words.back(), dir.file("0999.sav"));

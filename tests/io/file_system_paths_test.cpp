@@ -62,7 +62,7 @@ TEST_P(BytesAsTheyAre, ReplaceOverAnExistingFileAndReadBack)
     const std::string path = dir.file("target.sav");
     test::WriteAll(path, std::vector<std::uint8_t>(1000, 'x'));
 
-    const FileResult result = ReplaceFile(path, GetParam().bytes);
+    const FileResult result = ReplaceFile(path, GetParam().bytes, RealFileSystem());
     ASSERT_TRUE(result.ok()) << static_cast<int>(result.failed) << " " << result.error;
     EXPECT_EQ(test::ReadAll(path), GetParam().bytes);
     const FileBytes read = ReadFileBytes(path, 4096);
@@ -88,7 +88,7 @@ TEST(FileSystem, NamesBeyondAsciiAreUtf8Throughout)
     table.slot(Pane::Destination, 0).header.size = 60;
     table.slot(Pane::Destination, 0).data.assign(12, 7);
     const std::vector<std::uint8_t> image = BuildImage(table.pane(Pane::Destination));
-    ASSERT_TRUE(ReplaceFile(path, image).ok());
+    ASSERT_TRUE(ReplaceFile(path, image, RealFileSystem()).ok());
 
     EXPECT_EQ(StatusOf(path).kind, FileKind::Regular);
     std::vector<std::string> names;
@@ -96,7 +96,7 @@ TEST(FileSystem, NamesBeyondAsciiAreUtf8Throughout)
     EXPECT_EQ(names, std::vector<std::string>{name});
     EXPECT_EQ(test::ReadAll(path), image);
     SlotTable read;
-    EXPECT_EQ(ReadSRAM(read, path, Pane::Source).status, ReadStatus::Ok);
+    EXPECT_EQ(ReadSRAM(read, path, Pane::Source, RealFileSystem()).status, ReadStatus::Ok);
     EXPECT_EQ(read.slot(Pane::Source, 0), table.slot(Pane::Destination, 0));
 }
 
@@ -167,7 +167,7 @@ TEST(FileSystem, TargetHeldOpenByAnotherProgram)
     std::ifstream held(PathOf(path), std::ios::binary);
     ASSERT_TRUE(held.is_open());
 
-    const FileResult result = ReplaceFile(path, AllByteValues());
+    const FileResult result = ReplaceFile(path, AllByteValues(), RealFileSystem());
     held.close();
     if (test::kWindows)
     {
@@ -197,7 +197,7 @@ TEST(FileSystem, ReadOnlyTargetIsRefusedAndKept)
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
 
-    const FileResult result = ReplaceFile(path, AllByteValues());
+    const FileResult result = ReplaceFile(path, AllByteValues(), RealFileSystem());
     EXPECT_EQ(result.failed, FileStep::Access);
     EXPECT_EQ(result.access, WriteAccess::ReadOnly);
     EXPECT_EQ(test::ReadAll(path), old);

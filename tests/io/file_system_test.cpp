@@ -137,7 +137,7 @@ TEST(FileSystem, CreatesNewFileUnderTheUmask)
     UmaskGuard mask(027);
     test::TempDir dir;
     const std::string target = dir.file("new.sav");
-    const FileResult result = ReplaceFile(target, NewBytes());
+    const FileResult result = ReplaceFile(target, NewBytes(), RealFileSystem());
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(test::ReadAll(target), NewBytes());
     EXPECT_EQ(ModeOf(target), 0640u);
@@ -154,7 +154,7 @@ TEST(FileSystem, ReplacedFileKeepsItsPermissionBits)
     test::WriteAll(target, kOld);
     fs::permissions(PathOf(target), fs::perms(0644));
 
-    EXPECT_TRUE(ReplaceFile(target, NewBytes()).ok());
+    EXPECT_TRUE(ReplaceFile(target, NewBytes(), RealFileSystem()).ok());
     EXPECT_EQ(test::ReadAll(target), NewBytes());
     EXPECT_EQ(ModeOf(target), 0644u);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.sav"});
@@ -278,7 +278,7 @@ TEST_P(ReplaceOsFailure, FailsWithNothingLeftBehind)
     c.setup(dir);
     const std::vector<std::string> before = dir.entries();
 
-    const FileResult result = ReplaceFile(dir.file(c.target), NewBytes());
+    const FileResult result = ReplaceFile(dir.file(c.target), NewBytes(), RealFileSystem());
     EXPECT_EQ(result.failed, c.step);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(dir.entries(), before);
@@ -336,7 +336,7 @@ TEST(FileSystem, SweepRemovesOnlyOurStaleTemporariesOfThatTargetAndKeepsWhatDiff
         test::WriteAll(dir.file(copy), NewBytes());
         test::WriteAll(dir.file(taken), kOld);
         const std::string target = dir.file("target.sav");
-        ASSERT_TRUE(ReplaceFile(target, NewBytes()).ok());
+        ASSERT_TRUE(ReplaceFile(target, NewBytes(), RealFileSystem()).ok());
 
         Keeper keeper;
         keeper.keeps = keeps;
@@ -599,7 +599,7 @@ TEST(FileSystem, ASaveWrittenIntoTheReplacedFileAfterIsKept)
         test::TempDir dir;
         const std::string path = dir.file("game.sav");
         test::WriteAll(path, std::vector<std::uint8_t>(65536, 0x11));
-        const OnDisk read = ReadOnDisk(path);
+        const OnDisk read = ReadOnDisk(path, RealFileSystem());
         const std::unique_ptr<FileSystem> fs =
             detail::FileSystemLacking({exchange ? 0 : EPERM, exchange});
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -668,7 +668,7 @@ TEST(FileSystem, AWriteInPlaceIsSeenByItsBytes)
     {
         const std::string_view at = when;
         test::WriteAll(path, ours);
-        read = ReadOnDisk(path);
+        read = ReadOnDisk(path, RealFileSystem());
         const std::unique_ptr<FileSystem> lacking =
             detail::FileSystemLacking({0, at != "BeforeTheRenameWithoutTheSwap"});
         test::FailingFileSystem seam(*lacking);

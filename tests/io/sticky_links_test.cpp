@@ -71,9 +71,9 @@ TEST_P(StickyLinks, AreFollowedOnlyAsTheKernelWould)
 
     ReplaceTarget target;
     const int inspected = RealFileSystem().Inspect(link, target);
-    const OnDisk read = ReadOnDisk(link);
+    const OnDisk read = ReadOnDisk(link, RealFileSystem());
     const std::vector<std::uint8_t> bytes{'n', 'e', 'w'};
-    const FileResult written = ReplaceFile(link, bytes);
+    const FileResult written = ReplaceFile(link, bytes, RealFileSystem());
     if (c.followed)
     {
         EXPECT_EQ(inspected, 0);

@@ -3,6 +3,7 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/save_image.h"
+#include "io/read_file.h"
 #include "settings/settings.h"
 #include "support/doubles.h"
 #include "support/env_guard.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -108,6 +110,48 @@ TEST_F(FileCommandsTest, LoadOfAFileDeletedSinceItWasChosenBrowses)
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(tDest.text, dir.file("gone.sav")) << "cancelled: the box keeps its path";
     EXPECT_EQ(ldeststats.caption, "");
+}
+
+// Says of every whole read that the file is too large for one, as the real
+// file system says of a file past its limit, and counts the reads a part at
+// a time that a Load then takes.
+class TooLargeToReadWhole : public ForwardingFileSystem
+{
+  public:
+    TooLargeToReadWhole() : ForwardingFileSystem(RealFileSystem()) {}
+
+    FileBytes ReadFile(const std::string& path, std::size_t limit, bool whole) override
+    {
+        FileBytes read = inner_.ReadFile(path, limit, whole);
+        if (whole)
+        {
+            read.error = EFBIG;
+            read.bytes.clear();
+        }
+        return read;
+    }
+
+    OpenedFile OpenToRead(const std::string& path) override
+    {
+        ++streamed;
+        return inner_.OpenToRead(path);
+    }
+
+    int streamed = 0;
+};
+
+TEST_F(FileCommandsTest, LoadOfAFileTooLargeToReadWholeReadsItThroughTheSameFileSystem)
+{
+    const std::string path = dir.file("huge.sav");
+    WriteImage(path, {MakeBlock("ALPHA", 0, 10)});
+    tSource.text = path;
+    TooLargeToReadWhole fs;
+    FileControls c = Controls(fs);
+
+    Load(c, Pane::Source);
+    EXPECT_EQ(slist1.lines, std::vector<std::string>{"ALPHA"});
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(fs.streamed, 1);
 }
 
 TEST_F(FileCommandsTest, CancelledBrowseChangesNothingInEitherPane)

@@ -59,7 +59,7 @@ class LockWaitTest : public testing::Test
     }
     test::TempDir dir;
     std::string image = dir.file("game.sav");
-    LockWaitingFileSystem fs;
+    LockWaitingFileSystem fs{RealFileSystem()};
 };
 
 #ifndef _WIN32

@@ -63,7 +63,8 @@ void MakeBackups(const std::string& dest, const std::string& folder)
     for (const std::vector<SlotRecord>& state : states)
     {
         test::WriteImage(dest, state);
-        BackUp(dest, ReadOnDisk(dest), {folder, RealFileSystem(), [] { return time += 3600; }});
+        BackUp(dest, ReadOnDisk(dest, RealFileSystem()),
+               {folder, RealFileSystem(), [] { return time += 3600; }});
     }
 }
 
