@@ -33,17 +33,17 @@ else
 fi
 
 status=0
-printf '| road | emulator | writers | seconds | emulator saves | replaced by a writer | lost | torn images | torn backups | writer runs | written |\n'
-printf '|---|---|---|---|---|---|---|---|---|---|---|\n'
+printf '| road | emulator | writers | seconds | emulator saves | replaced by a writer | lost | torn images | torn backups | changed backups | writer runs | written |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|---|\n'
 n=0
 for run in "${runs[@]}"; do
     n=$((n + 1))
     # shellcheck disable=SC2086
     line=$("$program" $run "$work/$n") || status=1
     eval "$(echo "$line" | tr ' ' '\n' | sed -n 's/^\([a-z_]*\)=\(.*\)$/\1="\2"/p')"
-    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$road" "$mode" "$writers" \
-        "$seconds" "$emulator_saves" "$replaced" "$lost" "$torn_images" "$torn_backups" \
-        "$writer_runs" "$written"
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$road" "$mode" \
+        "$writers" "$seconds" "$emulator_saves" "$replaced" "$lost" "$torn_images" "$torn_backups" \
+        "$changed_backups" "$writer_runs" "$written"
     rm -rf "${work:?}/$n"
 done
 exit $status

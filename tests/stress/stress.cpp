@@ -6,7 +6,8 @@
 // title and at both ends of its body, so that afterwards it can be told
 // whether the emulator's last save into a file that a writer replaced was
 // kept (in the image, a backup, or a file the next writer keeps), and
-// whether any image or backup holds a mix of two saves.
+// whether any image or backup holds a mix of two saves, and whether any
+// backup no longer holds what it held when it was kept.
 //
 //   tarnwick_stress ROAD MODE WRITERS SECONDS FOLDER
 //
@@ -135,6 +136,7 @@ struct Counts
     std::atomic<long> lost{0};
     std::atomic<long> torn{0}; // images a writer wrote that mix two saves
     std::atomic<long> tornBackups{0};
+    std::atomic<long> changedBackups{0}; // no longer what they held when kept
     std::atomic<long> runs{0};
     std::atomic<long> written{0};
     std::atomic<long> refused{0};
@@ -338,12 +340,23 @@ int main(int argc, char* argv[])
         if (entry.is_regular_file(ec) && MarkOf(Read(entry.path().string()), torn) && torn)
             ++counts.tornBackups;
     }
+    // Each backup still what it held when it was kept: nothing written into
+    // the file a writer replaced has changed it since.
+    for (const Backup& b : ListBackups(s.image, {s.backups, RealFileSystem(), nullptr}).backups)
+    {
+        if (!StillAsKept(b, Read(b.path)))
+            ++counts.changedBackups;
+    }
     std::cout << "road=" << s.road << " mode=" << (s.inPlace ? "in-place" : "rename")
               << " writers=" << s.writers << " seconds=" << s.seconds
               << " emulator_saves=" << counts.saves << " replaced=" << counts.replaced
               << " lost=" << counts.lost << " torn_images=" << counts.torn
-              << " torn_backups=" << counts.tornBackups << " writer_runs=" << counts.runs
+              << " torn_backups=" << counts.tornBackups
+              << " changed_backups=" << counts.changedBackups << " writer_runs=" << counts.runs
               << " written=" << counts.written << " refused=" << counts.refused
               << " failed=" << counts.failed << "\n";
-    return counts.lost == 0 && counts.torn == 0 && counts.tornBackups == 0 ? 0 : 1;
+    return counts.lost == 0 && counts.torn == 0 && counts.tornBackups == 0 &&
+                   counts.changedBackups == 0
+               ? 0
+               : 1;
 }
