@@ -13,8 +13,11 @@
 //
 // ROAD: default (hard-link backups), copied (backups as copies),
 // no-exchange (links, no swap of two names), no-links (neither, as exFAT).
-// MODE: in-place or rename. Prints one line of counts; exits 1 when a save
-// was lost or a torn image written.
+// MODE: in-place, rename, or held: in place through one handle kept open,
+// as an emulator that opens its save once; once a writer has replaced the
+// file, it goes on writing through that handle for a while (into the file
+// taken out) before it opens the image anew. Prints one line of counts;
+// exits 1 when a save was lost, a torn image written or a backup changed.
 #include "cli/cli.h"
 #include "image/backups.h"
 #include "image/save_image.h"
@@ -147,6 +150,7 @@ struct Setup
 {
     std::string road;
     bool inPlace = true;
+    bool held = false; // in place through a handle kept open
     int writers = 1;
     int seconds = 1;
     std::string folder;
@@ -191,12 +195,60 @@ bool Kept(const Setup& s, std::uint32_t mark)
     return false;
 }
 
+// Saves written through the handle an emulator keeps open once a writer
+// has replaced the file, for longer than a writer waits for it to let go.
+constexpr int kSavesIntoTheOldFile = 100;
+
 void Emulate(const Setup& s, Counts& counts, Clock::time_point end)
 {
     ino_t last = 0;
     std::uint32_t mark = 0;
+    int held = -1;
     while (Clock::now() < end)
     {
+        if (s.held)
+        {
+            struct stat now
+            {
+            };
+            if (held >= 0 && ::stat(s.image.c_str(), &now) == 0 && now.st_ino != last)
+            {
+                ++counts.replaced;
+                for (int i = 0; i < kSavesIntoTheOldFile && Clock::now() < end; ++i)
+                {
+                    const std::vector<std::uint8_t> bytes = EmulatorSave(++mark);
+                    if (::pwrite(held, bytes.data(), bytes.size(), 0) ==
+                        static_cast<ssize_t>(bytes.size()))
+                        ++counts.saves;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                }
+                ::close(held);
+                held = -1;
+                bool kept = Kept(s, mark);
+                for (int again = 0; !kept && again < 5; ++again)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    kept = Kept(s, mark);
+                }
+                if (!kept)
+                    ++counts.lost;
+            }
+            if (held < 0)
+            {
+                held = ::open(s.image.c_str(), O_WRONLY);
+                struct stat st
+                {
+                };
+                ::fstat(held, &st);
+                last = st.st_ino;
+            }
+            const std::vector<std::uint8_t> bytes = EmulatorSave(++mark);
+            if (held >= 0 &&
+                ::pwrite(held, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()))
+                ++counts.saves;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            continue;
+        }
         struct stat now
         {
         };
@@ -286,6 +338,7 @@ int main(int argc, char* argv[])
     Setup s;
     s.road = argv[1];
     s.inPlace = std::string(argv[2]) != "rename";
+    s.held = std::string(argv[2]) == "held";
     s.writers = std::atoi(argv[3]);
     s.seconds = std::atoi(argv[4]);
     s.folder = fs::absolute(argv[5]).string();
@@ -347,11 +400,10 @@ int main(int argc, char* argv[])
         if (!StillAsKept(b, Read(b.path)))
             ++counts.changedBackups;
     }
-    std::cout << "road=" << s.road << " mode=" << (s.inPlace ? "in-place" : "rename")
-              << " writers=" << s.writers << " seconds=" << s.seconds
-              << " emulator_saves=" << counts.saves << " replaced=" << counts.replaced
-              << " lost=" << counts.lost << " torn_images=" << counts.torn
-              << " torn_backups=" << counts.tornBackups
+    std::cout << "road=" << s.road << " mode=" << argv[2] << " writers=" << s.writers
+              << " seconds=" << s.seconds << " emulator_saves=" << counts.saves
+              << " replaced=" << counts.replaced << " lost=" << counts.lost
+              << " torn_images=" << counts.torn << " torn_backups=" << counts.tornBackups
               << " changed_backups=" << counts.changedBackups << " writer_runs=" << counts.runs
               << " written=" << counts.written << " refused=" << counts.refused
               << " failed=" << counts.failed << "\n";
