@@ -195,6 +195,20 @@ bool Kept(const Setup& s, std::uint32_t mark)
     return false;
 }
 
+// Counts the emulator's save mark as lost when it is kept nowhere, given a
+// moment for the writer that replaced its file to finish.
+void CountIfLost(const Setup& s, std::uint32_t mark, Counts& counts)
+{
+    bool kept = Kept(s, mark);
+    for (int again = 0; !kept && again < 5; ++again)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kept = Kept(s, mark);
+    }
+    if (!kept)
+        ++counts.lost;
+}
+
 // Saves written through the handle an emulator keeps open once a writer
 // has replaced the file, for longer than a writer waits for it to let go.
 constexpr int kSavesIntoTheOldFile = 100;
@@ -224,14 +238,7 @@ void Emulate(const Setup& s, Counts& counts, Clock::time_point end)
                 }
                 ::close(held);
                 held = -1;
-                bool kept = Kept(s, mark);
-                for (int again = 0; !kept && again < 5; ++again)
-                {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    kept = Kept(s, mark);
-                }
-                if (!kept)
-                    ++counts.lost;
+                CountIfLost(s, mark, counts);
             }
             if (held < 0)
             {
@@ -260,14 +267,7 @@ void Emulate(const Setup& s, Counts& counts, Clock::time_point end)
             MarkOf(Read(s.image), torn);
             if (torn)
                 ++counts.torn;
-            bool kept = Kept(s, mark);
-            for (int again = 0; !kept && again < 5; ++again)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                kept = Kept(s, mark);
-            }
-            if (!kept)
-                ++counts.lost;
+            CountIfLost(s, mark, counts);
         }
         const std::vector<std::uint8_t> bytes = EmulatorSave(++mark);
         const std::string to = s.inPlace ? s.image : s.folder + "/emulator.new";
