@@ -109,10 +109,12 @@ int PrintBackups(const Context& ctx, const std::string& image)
                           const std::string number = std::to_string(one.backup.number);
                           const std::size_t numberWidth = std::to_string(b.count).size();
                           // A backup that is not a whole image says so where its entries are.
-                          const std::string entries =
+                          std::string entries =
                               one.entries && one.whole != Wholeness::Whole
                                   ? EntriesText(one.entries) + ", not a whole image"
                                   : EntriesText(one.entries);
+                          if (one.changed)
+                              entries += ", " + ChangedSinceKeptText();
                           ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
                                   << BackupTimeText(one.backup.time) << "  " << entries << "  "
                                   << ShownName(one.backup.path) << '\n';

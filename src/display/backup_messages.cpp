@@ -47,6 +47,11 @@ std::string NotWholeText(Wholeness whole, std::size_t length)
     return {};
 }
 
+std::string ChangedSinceKeptText()
+{
+    return "changed since it was kept";
+}
+
 std::string UnsureBackupMessage(const std::string& path, int number)
 {
     return "Could not restore backup " + std::to_string(number) + " of " + QuotedName(path) +

@@ -37,6 +37,9 @@ std::string BackupFolderUnreadableText(const std::string& folder, int error);
 std::string BackupUnreadableText(int number, const std::string& backup, int error);
 // reason says why it is not, without a full stop.
 std::string NotWholeBackupText(int number, const std::string& backup, const std::string& reason);
+// Said of a backup whose bytes are no longer those it held when it was kept,
+// without a full stop.
+std::string ChangedSinceKeptText();
 // The backups there are, for the line that says a number is not one of them.
 std::string AvailableText(const BackupList& list);
 

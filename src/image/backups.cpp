@@ -74,6 +74,35 @@ std::string KeyOf(std::string_view path)
     return text;
 }
 
+// What a backup's record says: "<length> <digest in 16 hex digits>".
+std::string RecordText(const BackupRecord& record)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld %016llx\n", static_cast<long long>(record.length),
+                  static_cast<unsigned long long>(record.digest));
+    return text;
+}
+
+std::optional<BackupRecord> ParseRecord(const std::string& text)
+{
+    long long length = -1;
+    unsigned long long digest = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%lld %16llx\n%n", &length, &digest, &used) != 2 || length < 0 ||
+        static_cast<std::size_t>(used) != text.size())
+        return std::nullopt;
+    return BackupRecord{length, digest};
+}
+
+// Records what the backup at path holds, in a note on the file itself, so
+// that the folder holds no file but the backups and a record moves and goes
+// with its backup. A record lost in a crash, or where files keep no notes,
+// leaves a backup that lists as those made before records were kept.
+void WriteRecord(const std::string& path, std::span<const std::uint8_t> bytes, FileSystem& fs)
+{
+    fs.WriteFolderNote(path, RecordText(RecordOf(bytes)));
+}
+
 bool IsHexKey(std::string_view key)
 {
     return std::all_of(key.begin(), key.end(),
@@ -521,6 +550,17 @@ void FindMovedBackups(const ImageId& id, const std::string& imagePath, const Bac
 
 } // namespace
 
+BackupRecord RecordOf(std::span<const std::uint8_t> bytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return {static_cast<std::int64_t>(bytes.size()), HashOf(text)};
+}
+
+bool StillAsKept(const Backup& backup, std::span<const std::uint8_t> bytes)
+{
+    return !backup.record || *backup.record == RecordOf(bytes);
+}
+
 BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
 {
     const ImageId id = IdFor(imagePath, nullptr, nullptr, place);
@@ -550,8 +590,15 @@ BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
     // The paths are moved, not copied: thousands of backups are listed at once.
     list.backups.reserve(found.size());
     for (Listed& item : found)
-        list.backups.push_back({static_cast<int>(list.backups.size()) + 1, std::move(item.path),
-                                item.name.time, item.oldKey && shared});
+    {
+        Backup backup{static_cast<int>(list.backups.size()) + 1, std::move(item.path),
+                      item.name.time, item.oldKey && shared, std::nullopt};
+        // Only the image's own folder's backups were made with records.
+        std::string text;
+        if (backup.path.starts_with(own) && place.fs.ReadFolderNote(backup.path, text) == 0)
+            backup.record = ParseRecord(text);
+        list.backups.push_back(std::move(backup));
+    }
     return list;
 }
 
@@ -767,9 +814,12 @@ void KeptAsRead(BackupResult& made, const OnDisk& kept, const BackupPlace& place
     }
     if (later.empty())
         return;
+    WriteRecord(later, held.bytes, place.fs);
     std::string copied;
     // Should no copy be made, the later save is the backup there is.
     const bool copy = CopyAs(asRead, folder, kept, made.mode, place.fs, copied) == 0;
+    if (copy)
+        WriteRecord(copied, kept.bytes, place.fs);
     made.path = copy ? copied : later;
     if (!made.listed.empty())
         made.listed.front().path = made.path;
@@ -779,23 +829,33 @@ void KeptAsRead(BackupResult& made, const OnDisk& kept, const BackupPlace& place
 
 } // namespace
 
-bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place)
+bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place, bool takenOutOpen)
 {
-    if (made.status != BackupStatus::Made || made.linked.empty())
+    if (made.status != BackupStatus::Made)
         return true;
+    // A copy holds what was read from its first moment.
+    if (made.linked.empty())
+    {
+        WriteRecord(made.path, kept.bytes, place.fs);
+        return true;
+    }
     const std::string linked = std::exchange(made.linked, {});
     const std::string folder = TextOf(PathOf(made.path).parent_path()) + kPathSeparator;
     std::optional<BackupName> name = ParseBackupName(TextOf(PathOf(made.path).filename()));
     // The backup made is the file at path: the first listed, and the one
-    // given back.
-    const auto madeAt = [&made](const std::string& path)
+    // given back, holding what was read.
+    const auto madeAt = [&](const std::string& path)
     {
         if (!made.listed.empty())
             made.listed.front().path = path;
         made.path = path;
+        WriteRecord(path, kept.bytes, place.fs);
         return true;
     };
-    int error = place.fs.SealFile(linked, made.mode);
+    // A program that still has the file open could write into the backup
+    // through its handle: then the backup is a copy, and the file stays
+    // beside the image for the next look.
+    int error = takenOutOpen ? EBUSY : place.fs.SealFile(linked, made.mode);
     // A name taken since it was chosen gives the next sequence.
     for (int attempt = 0; error == 0 && name && attempt < kNameTries; ++attempt, ++name->sequence)
     {

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,17 @@ struct BackupOwner
 BackupOwner BackupOwnerOf(const std::string& imagePath, const ReplaceTarget& target,
                           const BackupPlace& place);
 
+// What a backup held when it was kept: its length and a digest of its
+// bytes, in a note on the backup file itself. Backups made before, and
+// those on file systems that keep no notes, have none.
+struct BackupRecord
+{
+    std::int64_t length = 0;
+    std::uint64_t digest = 0;
+    bool operator==(const BackupRecord&) const = default;
+};
+BackupRecord RecordOf(std::span<const std::uint8_t> bytes);
+
 struct Backup
 {
     int number = 0; // 1 is the newest
@@ -97,7 +109,13 @@ struct Backup
     // Named with the key of before, which another image of the same name
     // is seen to share: it may be that image's backup as well.
     bool unsure = false;
+    std::optional<BackupRecord> record; // what it held when it was kept
 };
+
+// Whether bytes, read of backup, are still what it held when it was kept;
+// true of a backup without a record. False is a backup written since, as by
+// a program that still had the replaced file open.
+bool StillAsKept(const Backup& backup, std::span<const std::uint8_t> bytes);
 
 struct BackupList
 {
@@ -156,9 +174,12 @@ BackupResult BackUp(const std::string& imagePath, const OnDisk& kept, const Back
                     const BackupOwner* owner = nullptr);
 
 // Makes a backup that BackUp linked private, flushed and named, now that the
-// file is no longer the image; where that fails, kept is copied instead.
-// False when neither could be done: made is then Failed.
-bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place);
+// file is no longer the image; where that fails, or where another program
+// still has the file open (takenOutOpen) and could write into it, kept is
+// copied instead. Records what the backup holds. False when neither could
+// be done: made is then Failed.
+bool SealBackup(BackupResult& made, const OnDisk& kept, const BackupPlace& place,
+                bool takenOutOpen = false);
 
 // 0 when BackUp of kept, read of the image at imagePath, could be made now,
 // else the errno it would fail with; nothing is made. owner as for BackUp.

@@ -44,7 +44,7 @@ class KeepBackup : public ReplaceHook
         backup = {};
     }
 
-    bool Placed() override { return SealBackup(backup, kept_, place_); }
+    bool Placed() override { return SealBackup(backup, kept_, place_, takenOutOpen); }
 
     BackupResult backup;
     bool failed = false;
@@ -73,8 +73,9 @@ class KeepStale : public StaleTempKeeper
             return true;
         if (place_.folder.empty())
             return false;
-        const BackupStatus kept = BackUp(path_, stale, place_, &target_).status;
-        return kept == BackupStatus::Made || kept == BackupStatus::Unchanged;
+        BackupResult kept = BackUp(path_, stale, place_, &target_);
+        return SealBackup(kept, stale, place_) &&
+               (kept.status == BackupStatus::Made || kept.status == BackupStatus::Unchanged);
     }
 
   private:

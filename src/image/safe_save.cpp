@@ -63,6 +63,7 @@ ImageBackup ReadImageBackup(const Backup& backup, FileSystem& fs)
     const FileBytes file = ReadWholeImage(backup.path, fs);
     if (file.error == 0)
     {
+        item.changed = !StillAsKept(backup, file.bytes);
         ParsedImage parsed = ParseImage(file.bytes);
         item.entries = CountSlots(parsed.slots);
         item.whole = CheckWhole(file.bytes);

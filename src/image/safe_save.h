@@ -21,6 +21,7 @@ struct ImageBackup
     std::optional<int> entries; // none when the backup could not be read
     Wholeness whole = Wholeness::Whole;
     std::optional<PaneSlots> slots; // its entries, when it is a whole image
+    bool changed = false;           // written since it was kept (StillAsKept)
 };
 
 struct ImageBackupList

@@ -224,6 +224,14 @@ class FileSystem
     // replaced has landed when the file is looked at. Where the system
     // cannot tell, it returns at once.
     virtual void WaitUntilClosed(const std::string& path) { (void)path; }
+    // Whether another program has the file at path open now, so that it may
+    // still write into it through that handle; false where the system
+    // cannot tell.
+    virtual bool OpenElsewhere(const std::string& path)
+    {
+        (void)path;
+        return false;
+    }
     // Opens the file at path to be held; ENOSYS where the system cannot
     // hold a file without keeping it from being replaced.
     virtual int Hold(const std::string& path, std::unique_ptr<HeldFile>& held)
@@ -306,6 +314,7 @@ class ForwardingFileSystem : public FileSystem
         return inner_.MayKeepByLink(target);
     }
     void WaitUntilClosed(const std::string& path) override { inner_.WaitUntilClosed(path); }
+    bool OpenElsewhere(const std::string& path) override { return inner_.OpenElsewhere(path); }
     int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override
     {
         return inner_.Hold(path, held);

@@ -110,6 +110,20 @@ class LinuxFileSystem : public detail::PosixFileSystem
         ::close(fd);
     }
 
+    bool OpenElsewhere(const std::string& path) override
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool open = false;
+        if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0)
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        else
+            open = errno == EAGAIN; // any other answer: leases are not had here
+        ::close(fd);
+        return open;
+    }
+
     // A write lease is granted only while no one else has the file open.
     void WaitForOthers(int fd) override
     {

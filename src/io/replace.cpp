@@ -214,13 +214,17 @@ bool Holds(FileSystem& fs, const std::string& path, const OnDisk& expected)
 // goes once placed allows, but not before another program that had it open
 // has let go of it, and only when no write of that program's landed in it
 // meanwhile. One that did is a save written after the replace, and stays
-// for SweepStaleTemps to keep as a backup.
+// for SweepStaleTemps to keep as a backup; so does one that program still
+// holds open after the wait, since it may yet write into it.
 void RemoveTakenOut(FileSystem& fs, const std::string& aside, const OnDisk& expected,
                     ReplaceHook* hook)
 {
     fs.WaitUntilClosed(aside);
+    const bool open = hook != nullptr && fs.OpenElsewhere(aside);
+    if (hook != nullptr)
+        hook->takenOutOpen = open;
     const bool placed = hook == nullptr || hook->Placed();
-    if (placed && Holds(fs, aside, expected))
+    if (placed && !open && Holds(fs, aside, expected))
         fs.Remove(aside);
 }
 
@@ -643,9 +647,14 @@ void SweepStaleTemps(FileSystem& fs, const ReplaceTarget& target, StaleTempKeepe
         if (stale.error != 0 || !stale.id.exists)
             return false;
         // A copy of what is there now is nothing to lose; anything else may
-        // be a save that a writer killed on the way took out, kept first.
+        // be a save that a writer killed on the way took out, or one that
+        // another program wrote into the file after a replace took it out,
+        // kept first.
         const bool copy = now.error == 0 && now.id.exists && now.bytes == stale.bytes;
-        return (copy || (keeper != nullptr && keeper->Keep(stale))) && Names(fs, path, stale.id) &&
+        const bool kept = copy || (keeper != nullptr && keeper->Keep(stale));
+        // A program that still has it open may write into it again: it stays
+        // for the next look.
+        return kept && !fs.OpenElsewhere(path) && Names(fs, path, stale.id) &&
                fs.RemoveIfUnused(path) == 0;
     };
     for (const std::string& name : names)

@@ -69,6 +69,11 @@ struct ReplaceHook
     virtual FileResult BeforeRename() = 0;
     virtual void Undo() {} // the replace failed after BeforeRename succeeded
     virtual bool Placed() { return true; }
+    // Set before Placed runs: another program still has the file taken out
+    // open and may write into it, so it must not be the backup. It then
+    // keeps its name beside the target, where the next sweep finds what was
+    // written into it.
+    bool takenOutOpen = false;
 };
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        const OnDisk& expected, FileSystem& fs, ReplaceHook* hook = nullptr,

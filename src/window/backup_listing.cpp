@@ -22,6 +22,7 @@ BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& pl
         row.error = file.error;
         row.length = file.length;
         row.whole = CheckWhole(file.bytes);
+        row.changedSinceKept = file.error == 0 && !StillAsKept(backup, file.bytes);
         if (row.loadable())
         {
             ParsedImage parsed = ParseImage(file.bytes);
@@ -90,6 +91,8 @@ std::string BackupRowText(const BackupListing& listing, std::size_t i)
     }
     if (same > 1)
         when += " (" + Ordinal(same - later) + " of " + std::to_string(same) + " that second)";
+    if (row.changedSinceKept)
+        when += ", " + ChangedSinceKeptText();
     if (row.error != 0)
         return when + ", could not be read: " + ErrorReason(row.error);
     if (!row.loadable())

@@ -28,9 +28,10 @@ struct BackupRow
     int error = 0;                      // errno of reading it; 0 when read
     Wholeness whole = Wholeness::Whole; // only a whole image may be loaded
     std::int64_t length = 0;
-    SlotTable table;     // its entries, in the Destination pane
-    Unshown unshown;     // what its entries do not show of it
-    StepChanges changed; // what the save after it changed
+    SlotTable table;               // its entries, in the Destination pane
+    Unshown unshown;               // what its entries do not show of it
+    StepChanges changed;           // what the save after it changed
+    bool changedSinceKept = false; // its bytes are not those it held when kept
 };
 
 struct BackupListing

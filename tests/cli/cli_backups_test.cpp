@@ -460,7 +460,10 @@ TEST_F(BackupsTest, BackupThatIsNotAWholeImageIsMarkedAndRestoredOnlyWhenForced)
 
     const CliRun listed = Run({"backups", "@d.sav"});
     EXPECT_EQ(listed.code, 0);
-    EXPECT_NE(listed.out.find("  1 entry, not a whole image  "), std::string::npos) << listed.out;
+    // Cut short since it was kept, which the listing also says.
+    EXPECT_NE(listed.out.find("  1 entry, not a whole image, changed since it was kept  "),
+              std::string::npos)
+        << listed.out;
 
     const CliRun refused = Run({"restore", "@d.sav"});
     EXPECT_EQ(refused.code, 1);

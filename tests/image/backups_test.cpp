@@ -57,8 +57,9 @@ class BackupsTest : public testing::Test
     BackupResult Save(const std::string& text, const std::string& path)
     {
         const OnDisk current = ReadOnDisk(path, RealFileSystem());
-        const BackupResult result = BackUp(path, current, place);
+        BackupResult result = BackUp(path, current, place);
         EXPECT_TRUE(ReplaceFile(path, Bytes(text), current, RealFileSystem()).ok());
+        SealBackup(result, current, place);
         PruneBackups(path, place);
         return result;
     }
@@ -419,6 +420,36 @@ TEST_F(BackupsTest, KeepsTheTwentyNewestAndRemovesNothingElse)
     EXPECT_EQ(test::ReadText(folder + "notes.txt"), "mine");
     EXPECT_TRUE(fs::exists(folder + "game.sav.zzzzzzzz.20200101T000000Z.000.sav"));
     EXPECT_TRUE(fs::is_directory(oursButAFolder));
+}
+
+// What a backup held when it was kept is recorded: one written since lists
+// as changed, whatever its length; one without a record lists as before.
+TEST_F(BackupsTest, AListingTellsABackupWrittenSinceItWasKept)
+{
+    test::WriteText(image, "zero");
+    for (const char* text : {"four", "one", "two", "three"})
+    {
+        gNow += 1;
+        Save(text);
+    }
+    std::vector<Backup> backups = ListBackups(image, place).backups;
+    ASSERT_EQ(backups.size(), 4u);
+    if (!backups[0].record)
+        GTEST_SKIP() << "files here keep no notes";
+    for (const Backup& b : backups)
+        EXPECT_TRUE(StillAsKept(b, test::ReadAll(b.path))) << b.path;
+    test::WriteText(backups[0].path, "TWO!"); // as long as it was
+    test::WriteText(backups[1].path, "one, then more");
+    // A new file under the backup's name has no record.
+    test::WriteText(dir.file("four"), "FOUR");
+    fs::rename(dir.file("four"), backups[2].path);
+
+    backups = ListBackups(image, place).backups;
+    ASSERT_EQ(backups.size(), 4u);
+    std::vector<bool> still;
+    for (const Backup& b : backups)
+        still.push_back(StillAsKept(b, test::ReadAll(b.path)));
+    EXPECT_EQ(still, (std::vector<bool>{false, false, true, true}));
 }
 
 // However many files of the user's own a sweep finds under temporary names

@@ -26,6 +26,7 @@
 #include <iostream>
 #include <thread>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -563,6 +564,65 @@ TEST_P(KeepTest, TheReplacedFileIsTheBackupWhereItCanBe)
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, KeepTest, testing::ValuesIn(kKeepCases), test::CaseName());
+
+struct HeldOpenCase
+{
+    const char* name;
+    bool backupsElsewhere; // the backup is a copy from the start
+};
+
+const HeldOpenCase kHeldOpenCases[] = {
+    {"ReplacedFileAsTheBackup", false},
+    {"CopiedBackup", true},
+};
+
+class HeldOpenTest : public WritersTest, public testing::WithParamInterface<HeldOpenCase>
+{
+};
+
+// The emulator opened the image before the save and writes its next save
+// through that handle after the save has replaced the file: the backup
+// still holds what the save replaced, and the emulator's save is kept by
+// the next save, as a backup newer than that one.
+TEST_P(HeldOpenTest, AWriteThroughTheOldHandleChangesNoBackupAndIsKept)
+{
+    if (test::kWindows)
+        GTEST_SKIP() << "Windows replaces no file that another program has open";
+#ifndef _WIN32
+    Prepare(Writer::Save);
+    const int emulator = ::open(target.c_str(), O_RDWR);
+    ASSERT_GE(emulator, 0);
+    test::StepFileSystem seam;
+    if (GetParam().backupsElsewhere)
+        seam.noLinksInto = folder;
+    ASSERT_EQ(Run(Writer::Save, seam, yes), Came::Written);
+    const Bytes theirs = BuildImage(PaneOf({kB, kB, kA}));
+    ASSERT_EQ(::pwrite(emulator, theirs.data(), theirs.size(), 0),
+              static_cast<ssize_t>(theirs.size()));
+    ::close(emulator);
+
+    BackupList list = ListBackups(target, place);
+    ASSERT_EQ(list.backups.size(), 1u);
+    EXPECT_EQ(test::ReadAll(list.backups[0].path), original)
+        << "the write through the old handle changed the backup";
+
+    ASSERT_EQ(Run(Writer::Save, RealFileSystem(), yes), Came::Written);
+    list = ListBackups(target, place);
+    std::vector<Bytes> kept;
+    for (const Backup& b : list.backups)
+    {
+        kept.push_back(test::ReadAll(b.path));
+        EXPECT_TRUE(StillAsKept(b, kept.back())) << b.path;
+    }
+    const auto at = [&](const Bytes& bytes) { return std::find(kept.begin(), kept.end(), bytes); };
+    ASSERT_NE(at(theirs), kept.end()) << "the emulator's save through the old handle is lost";
+    ASSERT_NE(at(original), kept.end());
+    EXPECT_LT(at(theirs), at(original)) << "the emulator's save lists as older than the save";
+    EXPECT_EQ(TempFilesIn(dir.path()), std::vector<std::string>{});
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, HeldOpenTest, testing::ValuesIn(kHeldOpenCases), test::CaseName());
 
 // A writer killed at any step after its swap, before the file it took out
 // is a backup: that file always has a name, and the next save, or the sweep

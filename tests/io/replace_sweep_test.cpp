@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -213,6 +214,40 @@ TEST_P(SweepAfterASweptFolder, StillFindsWhatAWriterLeft)
 
 INSTANTIATE_TEST_SUITE_P(Sweep, SweepAfterASweptFolder, testing::ValuesIn(kLeftCases),
                          test::CaseName());
+
+// A file a replace took out that another program still has open may be
+// written into again: the sweep keeps what it holds but leaves it under its
+// name, so that what that program writes next is kept by a later sweep.
+TEST(SweepOfAFileHeldOpen, KeepsItAndLeavesItUntilTheOtherProgramLetsGo)
+{
+    if (test::kWindows)
+        GTEST_SKIP() << "Windows replaces no file that another program has open";
+#ifndef _WIN32
+    test::TempDir dir;
+    const std::string image = dir.file("game.sav");
+    test::WriteAll(image, kFirst);
+    const int emulator = ::open(image.c_str(), O_RDWR);
+    ASSERT_GE(emulator, 0);
+    LeavesTakenOut hook;
+    ASSERT_TRUE(Replace(image, kSecond, RealFileSystem(), &hook).ok());
+    std::string swap;
+    for (const std::string& name : dir.entries())
+        swap = IsSwapFileName(name) ? dir.file(name) : swap;
+    ASSERT_FALSE(swap.empty()) << "the replace left nothing to sweep";
+
+    Keeper keeper;
+    SweepStaleTemps(RealFileSystem(), TargetOf(image), &keeper);
+    EXPECT_EQ(keeper.kept, std::vector<Bytes>{kFirst});
+    EXPECT_TRUE(fs::exists(swap)) << "removed while another program had it open";
+
+    ASSERT_EQ(::pwrite(emulator, kThird.data(), kThird.size(), 0),
+              static_cast<ssize_t>(kThird.size()));
+    ::close(emulator);
+    SweepStaleTemps(RealFileSystem(), TargetOf(image), &keeper);
+    EXPECT_EQ(keeper.kept, (std::vector<Bytes>{kFirst, kThird}));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"game.sav"});
+#endif
+}
 
 } // namespace
 } // namespace tarnwick

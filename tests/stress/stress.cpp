@@ -6,14 +6,18 @@
 // title and at both ends of its body, so that afterwards it can be told
 // whether the emulator's last save into a file that a writer replaced was
 // kept (in the image, a backup, or a file the next writer keeps), and
-// whether any image or backup holds a mix of two saves.
+// whether any image or backup holds a mix of two saves, and whether any
+// backup no longer holds what it held when it was kept.
 //
 //   tarnwick_stress ROAD MODE WRITERS SECONDS FOLDER
 //
 // ROAD: default (hard-link backups), copied (backups as copies),
 // no-exchange (links, no swap of two names), no-links (neither, as exFAT).
-// MODE: in-place or rename. Prints one line of counts; exits 1 when a save
-// was lost or a torn image written.
+// MODE: in-place, rename, or held: in place through one handle kept open,
+// as an emulator that opens its save once; once a writer has replaced the
+// file, it goes on writing through that handle for a while (into the file
+// taken out) before it opens the image anew. Prints one line of counts;
+// exits 1 when a save was lost, a torn image written or a backup changed.
 #include "cli/cli.h"
 #include "image/backups.h"
 #include "image/save_image.h"
@@ -135,6 +139,7 @@ struct Counts
     std::atomic<long> lost{0};
     std::atomic<long> torn{0}; // images a writer wrote that mix two saves
     std::atomic<long> tornBackups{0};
+    std::atomic<long> changedBackups{0}; // no longer what they held when kept
     std::atomic<long> runs{0};
     std::atomic<long> written{0};
     std::atomic<long> refused{0};
@@ -145,6 +150,7 @@ struct Setup
 {
     std::string road;
     bool inPlace = true;
+    bool held = false; // in place through a handle kept open
     int writers = 1;
     int seconds = 1;
     std::string folder;
@@ -189,12 +195,67 @@ bool Kept(const Setup& s, std::uint32_t mark)
     return false;
 }
 
+// Counts the emulator's save mark as lost when it is kept nowhere, given a
+// moment for the writer that replaced its file to finish.
+void CountIfLost(const Setup& s, std::uint32_t mark, Counts& counts)
+{
+    bool kept = Kept(s, mark);
+    for (int again = 0; !kept && again < 5; ++again)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kept = Kept(s, mark);
+    }
+    if (!kept)
+        ++counts.lost;
+}
+
+// Saves written through the handle an emulator keeps open once a writer
+// has replaced the file, for longer than a writer waits for it to let go.
+constexpr int kSavesIntoTheOldFile = 100;
+
 void Emulate(const Setup& s, Counts& counts, Clock::time_point end)
 {
     ino_t last = 0;
     std::uint32_t mark = 0;
+    int held = -1;
     while (Clock::now() < end)
     {
+        if (s.held)
+        {
+            struct stat now
+            {
+            };
+            if (held >= 0 && ::stat(s.image.c_str(), &now) == 0 && now.st_ino != last)
+            {
+                ++counts.replaced;
+                for (int i = 0; i < kSavesIntoTheOldFile && Clock::now() < end; ++i)
+                {
+                    const std::vector<std::uint8_t> bytes = EmulatorSave(++mark);
+                    if (::pwrite(held, bytes.data(), bytes.size(), 0) ==
+                        static_cast<ssize_t>(bytes.size()))
+                        ++counts.saves;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                }
+                ::close(held);
+                held = -1;
+                CountIfLost(s, mark, counts);
+            }
+            if (held < 0)
+            {
+                held = ::open(s.image.c_str(), O_WRONLY);
+                struct stat st
+                {
+                };
+                ::fstat(held, &st);
+                last = st.st_ino;
+            }
+            const std::vector<std::uint8_t> bytes = EmulatorSave(++mark);
+            if (held >= 0 &&
+                ::pwrite(held, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()))
+                ++counts.saves;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            continue;
+        }
         struct stat now
         {
         };
@@ -206,14 +267,7 @@ void Emulate(const Setup& s, Counts& counts, Clock::time_point end)
             MarkOf(Read(s.image), torn);
             if (torn)
                 ++counts.torn;
-            bool kept = Kept(s, mark);
-            for (int again = 0; !kept && again < 5; ++again)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                kept = Kept(s, mark);
-            }
-            if (!kept)
-                ++counts.lost;
+            CountIfLost(s, mark, counts);
         }
         const std::vector<std::uint8_t> bytes = EmulatorSave(++mark);
         const std::string to = s.inPlace ? s.image : s.folder + "/emulator.new";
@@ -284,6 +338,7 @@ int main(int argc, char* argv[])
     Setup s;
     s.road = argv[1];
     s.inPlace = std::string(argv[2]) != "rename";
+    s.held = std::string(argv[2]) == "held";
     s.writers = std::atoi(argv[3]);
     s.seconds = std::atoi(argv[4]);
     s.folder = fs::absolute(argv[5]).string();
@@ -338,12 +393,22 @@ int main(int argc, char* argv[])
         if (entry.is_regular_file(ec) && MarkOf(Read(entry.path().string()), torn) && torn)
             ++counts.tornBackups;
     }
-    std::cout << "road=" << s.road << " mode=" << (s.inPlace ? "in-place" : "rename")
-              << " writers=" << s.writers << " seconds=" << s.seconds
-              << " emulator_saves=" << counts.saves << " replaced=" << counts.replaced
-              << " lost=" << counts.lost << " torn_images=" << counts.torn
-              << " torn_backups=" << counts.tornBackups << " writer_runs=" << counts.runs
+    // Each backup still what it held when it was kept: nothing written into
+    // the file a writer replaced has changed it since.
+    for (const Backup& b : ListBackups(s.image, {s.backups, RealFileSystem(), nullptr}).backups)
+    {
+        if (!StillAsKept(b, Read(b.path)))
+            ++counts.changedBackups;
+    }
+    std::cout << "road=" << s.road << " mode=" << argv[2] << " writers=" << s.writers
+              << " seconds=" << s.seconds << " emulator_saves=" << counts.saves
+              << " replaced=" << counts.replaced << " lost=" << counts.lost
+              << " torn_images=" << counts.torn << " torn_backups=" << counts.tornBackups
+              << " changed_backups=" << counts.changedBackups << " writer_runs=" << counts.runs
               << " written=" << counts.written << " refused=" << counts.refused
               << " failed=" << counts.failed << "\n";
-    return counts.lost == 0 && counts.torn == 0 && counts.tornBackups == 0 ? 0 : 1;
+    return counts.lost == 0 && counts.torn == 0 && counts.tornBackups == 0 &&
+                   counts.changedBackups == 0
+               ? 0
+               : 1;
 }

@@ -142,6 +142,11 @@ class StepFileSystem : public FileSystem
         Step("WaitUntilClosed", path);
         real_.WaitUntilClosed(path);
     }
+    bool OpenElsewhere(const std::string& path) override
+    {
+        Step("OpenElsewhere", path);
+        return real_.OpenElsewhere(path);
+    }
     int Hold(const std::string& path, std::unique_ptr<HeldFile>& held) override
     {
         Step("Hold", path);

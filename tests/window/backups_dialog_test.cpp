@@ -312,8 +312,8 @@ TEST_F(BackupsDialogTest, ABackupThatIsNotAWholeImageIsMarkedAndCannotBeLoaded)
         {
             EXPECT_EQ(LinesOf(Child(box, "backupList"))[0],
                       When(backups, 0) +
-                          ", not a whole image (it is 1000 bytes long, not 65536), cannot be "
-                          "loaded");
+                          ", changed since it was kept, not a whole image (it is 1000 bytes "
+                          "long, not 65536), cannot be loaded");
             EXPECT_TRUE(LinesOf(Child(box, "backupEntries")).empty());
             auto* load = box.findChild<QPushButton*>(QStringLiteral("loadAsDestination"));
             EXPECT_FALSE(load->isEnabled());
