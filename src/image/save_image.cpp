@@ -355,11 +355,10 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image, bool
             }
             SlotRecord& slot = image.slots[static_cast<std::size_t>(count)];
             slot.header = header;
-            if (header.size > kHeaderSize)
+            if (const std::int64_t length = BodyBytes(header); length > 0)
             {
                 // A body the file ends inside keeps its full length,
                 // zero-filled, so the entry still writes back as one block.
-                const std::int64_t length = header.size - kHeaderSize;
                 const Bytes body = source.View(at + kHeaderSize, length);
                 if (!body)
                 {
@@ -400,6 +399,30 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image, bool
     return walked != FetchResult::Failed || count == kMaxEntries;
 }
 
+// The image at fname, with or without its bodies.
+ReadResult ReadImageFile(const std::string& fname, ParsedImage& image, bool bodies)
+{
+    ReadResult result;
+    ReadableFile file = OpenRegularFile(fname);
+    if (file.fd < 0)
+    {
+        result.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
+        result.error = file.error;
+        return result;
+    }
+    FileSource source(file);
+    const bool read = ParseChain(source, image, bodies);
+    CloseFile(file);
+    if (!read)
+    {
+        result.status = ReadStatus::CannotRead;
+        result.error = source.error();
+        return result;
+    }
+    result.unshown = image.unshown;
+    return result;
+}
+
 } // namespace
 
 ParsedImage ParseImage(std::span<const std::uint8_t> bytes)
@@ -425,27 +448,25 @@ ParsedImage ParseHeaders(std::span<const std::uint8_t> bytes, std::int64_t lengt
 
 ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum)
 {
-    ReadResult result;
-    ReadableFile file = OpenRegularFile(fname);
-    if (file.fd < 0)
-    {
-        result.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
-        result.error = file.error;
-        return result;
-    }
-    FileSource source(file);
     ParsedImage image;
-    const bool read = ParseChain(source, image);
-    CloseFile(file);
-    if (!read)
-    {
-        result.status = ReadStatus::CannotRead;
-        result.error = source.error();
-        return result;
-    }
-    table.pane(slotnum) = std::move(image.slots);
-    result.unshown = image.unshown;
+    const ReadResult result = ReadImageFile(fname, image, true);
+    if (result.status == ReadStatus::Ok)
+        table.pane(slotnum) = std::move(image.slots);
     return result;
+}
+
+ReadResult ReadHeaders(PaneSlots& slots, const std::string& fname)
+{
+    ParsedImage image;
+    const ReadResult result = ReadImageFile(fname, image, false);
+    if (result.status == ReadStatus::Ok)
+        slots = std::move(image.slots);
+    return result;
+}
+
+std::int64_t BodyBytes(const BlockHeader& header)
+{
+    return header.size > kHeaderSize ? header.size - kHeaderSize : 0;
 }
 
 std::optional<SlotRecord> ZeroFilledEntry(const PaneSlots& slots, const Unshown& unshown)
