@@ -269,7 +269,8 @@ struct EditBench
     test::FakeLabel stats;
     test::ScriptedMessageBox messages;
     test::ScriptedFileDialog dialog;
-    FileControls files{table, tSource, tDest, slist1, slist2, stats, messages, dialog, ""};
+    FileControls files{table, tSource,  tDest,  slist1, slist2,
+                       stats, messages, dialog, "",     RealFileSystem()};
 };
 
 // ">>" then "Del" on the new last line, as the window runs them: each edit
