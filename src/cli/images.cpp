@@ -64,18 +64,28 @@ std::string EntryName(const PaneSlots& slots, int k)
 namespace
 {
 
-std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path, int& code)
+std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path, bool bodies,
+                                     int& code)
 {
-    SlotTable table;
-    const ReadResult read = ReadSRAM(table, path, Pane::Destination, ctx.fs);
+    LoadedImage image;
+    ReadResult read;
+    if (bodies)
+    {
+        SlotTable table;
+        read = ReadSRAM(table, path, Pane::Destination, ctx.fs);
+        image.slots = std::move(table.pane(Pane::Destination));
+    }
+    else
+        read = ReadHeaders(image.slots, path, ctx.fs);
     if (read.status != ReadStatus::Ok)
     {
         code = ctx.Fail(kFileError, LoadFailedMessage(path, read));
         return std::nullopt;
     }
-    LoadedImage image;
-    image.slots = std::move(table.pane(Pane::Destination));
     image.unshown = read.unshown;
+    // The window says what it could not show of an image it loads; so does this.
+    if (image.unshown.any())
+        ctx.Warn(UnshownMessage(path, image.slots, image.unshown, &ShownTitle));
     return image;
 }
 
@@ -83,11 +93,12 @@ std::optional<LoadedImage> ReadImage(const Context& ctx, const std::string& path
 
 std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path, int& code)
 {
-    std::optional<LoadedImage> image = ReadImage(ctx, path, code);
-    // The window says what it could not show of an image it loads; so does this.
-    if (image && image->unshown.any())
-        ctx.Warn(UnshownMessage(path, image->slots, image->unshown, &ShownTitle));
-    return image;
+    return ReadImage(ctx, path, true, code);
+}
+
+std::optional<LoadedImage> LoadHeaders(const Context& ctx, const std::string& path, int& code)
+{
+    return ReadImage(ctx, path, false, code);
 }
 
 std::vector<SlotRecord> ZeroFilledOf(const LoadedImage& image)

@@ -47,6 +47,8 @@ struct LoadedImage
 // only the first 40 blocks are read. On failure the message is shown and
 // code holds the exit code.
 std::optional<LoadedImage> LoadImage(const Context& ctx, const std::string& path, int& code);
+// The same without the bodies, for a command that only lists the entries.
+std::optional<LoadedImage> LoadHeaders(const Context& ctx, const std::string& path, int& code);
 
 // The entry of image that its read filled with zeros, for a write that
 // takes entries from it to ask about.

@@ -94,7 +94,7 @@ struct ListOptions
 std::optional<int> ListingMembers(const Context& ctx, JsonWriter& json, const std::string& path)
 {
     int code = kDone;
-    const std::optional<LoadedImage> image = LoadImage(ctx, path, code);
+    const std::optional<LoadedImage> image = LoadHeaders(ctx, path, code);
     if (!image)
         return std::nullopt;
     WriteListing(json, image->slots, image->unshown);
@@ -129,7 +129,7 @@ Run SetupList(Options& sub)
             [&](const std::string& path)
             {
                 int code = kDone;
-                const std::optional<LoadedImage> image = LoadImage(ctx, path, code);
+                const std::optional<LoadedImage> image = LoadHeaders(ctx, path, code);
                 if (!image)
                     return code;
                 if (o->titles)

@@ -295,8 +295,7 @@ std::array<char, 2 * kTitleSize> Hex(const std::array<std::uint8_t, kTitleSize>&
 
 void WriteEntry(JsonWriter& json, const PaneSlots& slots, int k)
 {
-    const SlotRecord& r = slots[static_cast<std::size_t>(k)];
-    const BlockHeader& h = r.header;
+    const BlockHeader& h = slots[static_cast<std::size_t>(k)].header;
     json.Object();
     json.Member("line", k + 1);
     json.Member("title", Cp1252ToUtf8(TitleText(h)));
@@ -309,7 +308,7 @@ void WriteEntry(JsonWriter& json, const PaneSlots& slots, int k)
     json.Member("play_time", PlayTime(h.frames));
     json.Member("checksum", h.checksum);
     json.Member("extra", h.extra);
-    json.Member("body_bytes", static_cast<std::int64_t>(r.data.size()));
+    json.Member("body_bytes", BodyBytes(h));
     json.End();
 }
 

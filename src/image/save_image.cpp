@@ -354,11 +354,10 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image, bool
             }
             SlotRecord& slot = image.slots[static_cast<std::size_t>(count)];
             slot.header = header;
-            if (header.size > kHeaderSize)
+            if (const std::int64_t length = BodyBytes(header); length > 0)
             {
                 // A body the file ends inside keeps its full length,
                 // zero-filled, so the entry still writes back as one block.
-                const std::int64_t length = header.size - kHeaderSize;
                 const Bytes body = source.View(at + kHeaderSize, length);
                 if (!body)
                 {
@@ -399,6 +398,31 @@ template <class Source> bool ParseChain(Source& source, ParsedImage& image, bool
     return walked != FetchResult::Failed || count == kMaxEntries;
 }
 
+// The image at fname, with or without its bodies, read through fs a part at
+// a time, so a file of any length is looked at in bounded memory.
+ReadResult ReadImageFile(const std::string& fname, ParsedImage& image, bool bodies, FileSystem& fs)
+{
+    ReadResult result;
+    OpenedFile file = fs.OpenToRead(fname);
+    if (!file.file)
+    {
+        result.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
+        result.error = file.error;
+        return result;
+    }
+    FileSource source(*file.file, file.id.size);
+    const bool read = ParseChain(source, image, bodies);
+    file.file.reset();
+    if (!read)
+    {
+        result.status = ReadStatus::CannotRead;
+        result.error = source.error();
+        return result;
+    }
+    result.unshown = image.unshown;
+    return result;
+}
+
 } // namespace
 
 ParsedImage ParseImage(std::span<const std::uint8_t> bytes)
@@ -424,27 +448,25 @@ ParsedImage ParseHeaders(std::span<const std::uint8_t> bytes, std::int64_t lengt
 
 ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum, FileSystem& fs)
 {
-    ReadResult result;
-    OpenedFile file = fs.OpenToRead(fname);
-    if (!file.file)
-    {
-        result.status = file.opened ? ReadStatus::CannotRead : ReadStatus::CannotOpen;
-        result.error = file.error;
-        return result;
-    }
-    FileSource source(*file.file, file.id.size);
     ParsedImage image;
-    const bool read = ParseChain(source, image);
-    file.file.reset();
-    if (!read)
-    {
-        result.status = ReadStatus::CannotRead;
-        result.error = source.error();
-        return result;
-    }
-    table.pane(slotnum) = std::move(image.slots);
-    result.unshown = image.unshown;
+    const ReadResult result = ReadImageFile(fname, image, true, fs);
+    if (result.status == ReadStatus::Ok)
+        table.pane(slotnum) = std::move(image.slots);
     return result;
+}
+
+ReadResult ReadHeaders(PaneSlots& slots, const std::string& fname, FileSystem& fs)
+{
+    ParsedImage image;
+    const ReadResult result = ReadImageFile(fname, image, false, fs);
+    if (result.status == ReadStatus::Ok)
+        slots = std::move(image.slots);
+    return result;
+}
+
+std::int64_t BodyBytes(const BlockHeader& header)
+{
+    return header.size > kHeaderSize ? header.size - kHeaderSize : 0;
 }
 
 std::optional<SlotRecord> ZeroFilledEntry(const PaneSlots& slots, const Unshown& unshown)

@@ -161,6 +161,13 @@ struct ReadResult
 // so a file of any length is looked at in bounded memory. On failure the
 // pane is untouched.
 ReadResult ReadSRAM(SlotTable& table, const std::string& fname, Pane slotnum, FileSystem& fs);
+// The same without the bodies, as ParseHeaders gives them, for a caller that
+// only lists the entries. On failure slots are untouched.
+ReadResult ReadHeaders(PaneSlots& slots, const std::string& fname, FileSystem& fs);
+
+// The body bytes a slot read from a block of this header holds: a body the
+// file ends inside keeps its full length.
+std::int64_t BodyBytes(const BlockHeader& header);
 
 // Total bytes the destination's entries take when written (headers + bodies).
 std::int32_t WrittenBlockBytes(const PaneSlots& slots);

@@ -309,17 +309,31 @@ TEST_P(ParseImageCase, ReadsTheSameFromAFile)
     EXPECT_EQ(result.unshown, c.unshown);
 }
 
-// Without the bodies the chain is read the same: the same headers, and the
-// same facts of what the read could not show, a body cut short included.
+// Without the bodies the chain is read the same, from memory and from a
+// file: the same headers, and the same facts of what the read could not
+// show, a body cut short included. The body each slot would hold is still
+// known from its header.
 TEST_P(ParseImageCase, ReadsTheSameHeadersWithoutTheBodies)
 {
     const ReadCase& c = GetParam();
     const ParsedImage image = ParseHeaders(c.bytes, static_cast<std::int64_t>(c.bytes.size()));
     std::vector<SlotRecord> headers = c.entries;
     for (SlotRecord& r : headers)
+    {
+        EXPECT_EQ(BodyBytes(r.header), static_cast<std::int64_t>(r.data.size()));
         r.data.clear();
+    }
     ExpectPane(image.slots, headers);
     EXPECT_EQ(image.unshown, c.unshown);
+
+    test::TempDir dir;
+    const std::string path = dir.file("image.sav");
+    test::WriteAll(path, c.bytes);
+    PaneSlots slots{};
+    const ReadResult result = ReadHeaders(slots, path, RealFileSystem());
+    ASSERT_EQ(result.status, ReadStatus::Ok);
+    ExpectPane(slots, headers);
+    EXPECT_EQ(result.unshown, c.unshown);
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveImage, ParseImageCase, testing::ValuesIn(ReadCases()),
@@ -678,6 +692,12 @@ TEST_P(ReadSRAMFailure, LeavesThePaneAsItWas)
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(table.pane(Pane::Destination), before);
+
+    PaneSlots headers = before;
+    const ReadResult headersRead = ReadHeaders(headers, path, failingReads);
+    EXPECT_EQ(headersRead.status, c.status);
+    EXPECT_EQ(headersRead.error, c.error);
+    EXPECT_EQ(headers, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveImage, ReadSRAMFailure, testing::ValuesIn(kReadFailCases),
