@@ -274,7 +274,6 @@ FrmSS8::FrmSS8(FrmSS8Setup setup, QWidget* parent)
     if (setup.entryDialog == nullptr)
         ownEntryDialog_ = std::make_unique<QtEntryFileDialog>(this);
     entryDialog_ = setup.entryDialog != nullptr ? setup.entryDialog : ownEntryDialog_.get();
-    dragFolder_ = std::make_unique<DragFolder>();
 
     CreateWidgets();
 
@@ -532,6 +531,10 @@ QMimeData* FrmSS8::LineDragData(Pane pane, const std::vector<int>& rows)
     std::vector<DragFolder::Entry> files;
     for (std::size_t i = 0; i < entries.size(); ++i)
         files.push_back({&slots[static_cast<std::size_t>(entries[i])], names[i]});
+    // Made at the first drag: a temporary folder's random name and its
+    // creation would otherwise delay the window's first frame.
+    if (dragFolder_ == nullptr)
+        dragFolder_ = std::make_unique<DragFolder>();
     return EntryDragData(list, rows, dragFolder_->Write(files));
 }
 

@@ -1,6 +1,7 @@
 // The program: its own title puts the window in standalone mode.
 #include "window/command_line.h"
 #include "window/frm_ss8.h"
+#include "window/widget_adapters.h"
 
 #include "io/console.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
     // The built-in cartridge, the same artwork as the theme's icon: looking
     // the icon up in the theme would read the theme's index on every start.
     QApplication::setWindowIcon(tarnwick::EmbeddedIcon());
+    // The style the user chose, or the desktop's, as it is.
+    QApplication::setStyle(tarnwick::LaterMenuIconStyle(QApplication::style()));
     // The application has taken its own options out of argv by now.
     const tarnwick::CommandLine line =
         tarnwick::ParseCommandLine(tarnwick::WindowArguments(argc, argv));

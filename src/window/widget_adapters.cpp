@@ -6,6 +6,8 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QIconEngine>
 #include <QInputMethodEvent>
 #include <QItemSelection>
 #include <QKeyEvent>
@@ -14,6 +16,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStringList>
 
 #include <algorithm>
@@ -462,6 +466,75 @@ bool RefuseTyping::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+namespace
+{
+
+// An icon made by the style the first time it is drawn or measured.
+class LaterIconEngine : public QIconEngine
+{
+  public:
+    explicit LaterIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    // Asked as the button takes the icon; answering it makes nothing.
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new LaterIconEngine(*this); }
+
+  private:
+    const QIcon& Icon()
+    {
+        if (!made_)
+        {
+            icon_ = make_();
+            made_ = true;
+        }
+        return icon_;
+    }
+
+    std::function<QIcon()> make_;
+    QIcon icon_;
+    bool made_ = false;
+};
+
+class LaterMenuIcon : public QProxyStyle
+{
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override
+    {
+        if (icon != SP_ToolBarHorizontalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        // Neither the option nor the widget may outlive this call; the
+        // icon's direction follows the application's.
+        return QIcon(new LaterIconEngine(
+            [this, icon] { return baseStyle()->standardIcon(icon, nullptr, nullptr); }));
+    }
+};
+
+} // namespace
+
+QStyle* LaterMenuIconStyle(QStyle* style)
+{
+    return new LaterMenuIcon(style);
 }
 
 } // namespace tarnwick

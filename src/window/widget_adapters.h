@@ -16,6 +16,7 @@
 
 class QLabel;
 class QLineEdit;
+class QStyle;
 class QWidget;
 
 namespace tarnwick
@@ -179,5 +180,12 @@ class RefuseTyping : public QObject
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// The style given, but for the icon of a menu bar's overflow button, which
+// it reads from the style only when the button is first drawn or measured:
+// made at once, as every menu bar makes it, the icon loads every image-format
+// plugin before the window's first frame. The button shows only when the
+// menus do not fit the bar. Takes the style given over.
+QStyle* LaterMenuIconStyle(QStyle* style);
 
 } // namespace tarnwick

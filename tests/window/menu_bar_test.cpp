@@ -5,6 +5,7 @@
 #include "display/messages.h"
 #include "support/table_cases.h"
 #include "window/sample_images.h"
+#include "window/widget_adapters.h"
 #include "window/window_commands.h"
 
 #include <QAction>
@@ -15,9 +16,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +199,30 @@ TEST_F(MenuBarTest, MarksShowsTheLegendBesideTheWindow)
     }
     EXPECT_EQ(words.size(), static_cast<qsizetype>(MarkLegend().size()));
     EXPECT_TRUE(words.contains(QStringLiteral("CFG: the emulator's settings, never copied")));
+}
+
+// The program's style makes the overflow button's icon only when it is
+// drawn; by then it must be the style's own, and every other icon as well.
+TEST(LaterMenuIconStyleTest, GivesTheStylesOwnIcons)
+{
+    const std::unique_ptr<QStyle> style(
+        LaterMenuIconStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    const std::unique_ptr<QStyle> own(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QStyle::StandardPixmap icon :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_MessageBoxWarning})
+    {
+        SCOPED_TRACE(static_cast<int>(icon));
+        const QIcon later = style->standardIcon(icon);
+        const QIcon expected = own->standardIcon(icon);
+        ASSERT_FALSE(later.isNull());
+        EXPECT_EQ(later.availableSizes(), expected.availableSizes());
+        for (const int side : {8, 16, 32})
+        {
+            // A copy of the icon, as a button keeps it, draws the same.
+            const QIcon copy = later;
+            EXPECT_EQ(copy.pixmap(side).toImage(), expected.pixmap(side).toImage()) << side;
+        }
+    }
 }
 
 } // namespace
