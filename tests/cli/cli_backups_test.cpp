@@ -4,6 +4,7 @@
 
 #include "image/backups.h"
 #include "image/save_image.h"
+#include "io/file_system.h"
 #include "support/failing_file_system.h"
 #include "support/platform.h"
 #include "support/table_cases.h"
@@ -460,8 +461,12 @@ TEST_F(BackupsTest, BackupThatIsNotAWholeImageIsMarkedAndRestoredOnlyWhenForced)
 
     const CliRun listed = Run({"backups", "@d.sav"});
     EXPECT_EQ(listed.code, 0);
-    // Cut short since it was kept, which the listing also says.
-    EXPECT_NE(listed.out.find("  1 entry, not a whole image, changed since it was kept  "),
+    // Cut short since it was kept, which the listing also says where files
+    // keep the record of what they held (not on Windows).
+    std::string record;
+    const bool recorded = RealFileSystem().ReadFolderNote(backup, record) == 0;
+    EXPECT_NE(listed.out.find(recorded ? "  1 entry, not a whole image, changed since it was kept  "
+                                       : "  1 entry, not a whole image  "),
               std::string::npos)
         << listed.out;
 

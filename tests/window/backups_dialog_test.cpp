@@ -3,6 +3,7 @@
 #include "display/listing.h"
 #include "display/messages.h"
 #include "image/backups.h"
+#include "io/file_system.h"
 #include "support/env_guard.h"
 #include "support/table_cases.h"
 #include "window/backup_listing.h"
@@ -307,13 +308,16 @@ TEST_F(BackupsDialogTest, ABackupThatIsNotAWholeImageIsMarkedAndCannotBeLoaded)
     MakeTwoBackups();
     const std::vector<Backup> backups = Listed();
     std::filesystem::resize_file(backups[0].path, 1000);
+    // Where files keep no notes (Windows) no record was kept to tell the change.
+    std::string record;
+    const bool recorded = RealFileSystem().ReadFolderNote(backups[0].path, record) == 0;
     InDialog(
         [&](QDialog& box)
         {
             EXPECT_EQ(LinesOf(Child(box, "backupList"))[0],
-                      When(backups, 0) +
-                          ", changed since it was kept, not a whole image (it is 1000 bytes "
-                          "long, not 65536), cannot be loaded");
+                      When(backups, 0) + (recorded ? ", changed since it was kept" : "") +
+                          ", not a whole image (it is 1000 bytes long, not 65536), cannot be "
+                          "loaded");
             EXPECT_TRUE(LinesOf(Child(box, "backupEntries")).empty());
             auto* load = box.findChild<QPushButton*>(QStringLiteral("loadAsDestination"));
             EXPECT_FALSE(load->isEnabled());
