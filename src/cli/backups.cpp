@@ -62,9 +62,11 @@ struct BackupStep
 // Hands each of the image's backups to each, newest first, reading one at a
 // time and keeping only the newer one it is compared with, so that a listing
 // of thousands takes the memory of two. The number of backups, or none when
-// the folder cannot be listed (code then says why).
+// the folder cannot be listed (code then says why); without any, elsewhere,
+// when given, takes the folders of a file of the same name's.
 std::optional<std::size_t> ForEachBackup(const Context& ctx, const std::string& image, int& code,
-                                         const std::function<void(const BackupStep&)>& each)
+                                         const std::function<void(const BackupStep&)>& each,
+                                         std::vector<std::string>* elsewhere = nullptr)
 {
     const BackupPlace place = BackupsOf(ctx);
     const BackupList list = ListBackups(image, place);
@@ -74,7 +76,11 @@ std::optional<std::size_t> ForEachBackup(const Context& ctx, const std::string& 
         return std::nullopt;
     }
     if (list.backups.empty())
+    {
+        if (elsewhere != nullptr)
+            *elsewhere = list.elsewhere;
         return 0;
+    }
     std::optional<PaneSlots> newer = SlotsNow(image, place.fs);
     int newerIndex = -1;
     for (std::size_t i = 0; i < list.backups.size(); ++i)
@@ -101,32 +107,33 @@ std::optional<std::size_t> ForEachBackup(const Context& ctx, const std::string& 
 int PrintBackups(const Context& ctx, const std::string& image)
 {
     int code = kDone;
-    const std::optional<std::size_t> count =
-        ForEachBackup(ctx, image, code,
-                      [&](const BackupStep& b)
-                      {
-                          const ImageBackup& one = b.one;
-                          const std::string number = std::to_string(one.backup.number);
-                          const std::size_t numberWidth = std::to_string(b.count).size();
-                          // A backup that is not a whole image says so where its entries are.
-                          std::string entries =
-                              one.entries && one.whole != Wholeness::Whole
-                                  ? EntriesText(one.entries) + ", not a whole image"
-                                  : EntriesText(one.entries);
-                          if (one.changed)
-                              entries += ", " + ChangedSinceKeptText();
-                          ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
-                                  << BackupTimeText(one.backup.time) << "  " << entries << "  "
-                                  << ShownName(one.backup.path) << '\n';
-                          if (const std::string changed = BackupChangedText(
-                                  b.step, one.slots ? &*one.slots : nullptr, b.newer, &ShownTitle);
-                              !changed.empty())
-                              ctx.out << std::string(numberWidth + 2, ' ') << changed << '\n';
-                      });
+    std::vector<std::string> elsewhere;
+    const std::optional<std::size_t> count = ForEachBackup(
+        ctx, image, code,
+        [&](const BackupStep& b)
+        {
+            const ImageBackup& one = b.one;
+            const std::string number = std::to_string(one.backup.number);
+            const std::size_t numberWidth = std::to_string(b.count).size();
+            // A backup that is not a whole image says so where its entries are.
+            std::string entries = one.entries && one.whole != Wholeness::Whole
+                                      ? EntriesText(one.entries) + ", not a whole image"
+                                      : EntriesText(one.entries);
+            if (one.changed)
+                entries += ", " + ChangedSinceKeptText();
+            ctx.out << std::string(numberWidth - number.size(), ' ') << number << "  "
+                    << BackupTimeText(one.backup.time) << "  " << entries << "  "
+                    << ShownName(one.backup.path) << '\n';
+            if (const std::string changed = BackupChangedText(
+                    b.step, one.slots ? &*one.slots : nullptr, b.newer, &ShownTitle);
+                !changed.empty())
+                ctx.out << std::string(numberWidth + 2, ' ') << changed << '\n';
+        },
+        &elsewhere);
     if (!count)
         return code;
     if (*count == 0)
-        ctx.out << NoBackupsText(image, BackupsOf(ctx).folder) << '\n';
+        ctx.out << NoBackupsText(image, BackupsOf(ctx).folder, elsewhere) << '\n';
     return kDone;
 }
 

@@ -9,9 +9,17 @@
 namespace tarnwick
 {
 
-std::string NoBackupsMessage(const std::string& path, const std::string& folder)
+std::string NoBackupsMessage(const std::string& path, const std::string& folder,
+                             const std::vector<std::string>& elsewhere)
 {
-    return QuotedName(path) + " has no backups in " + QuotedName(folder) + ".";
+    std::string text = QuotedName(path) + " has no backups in " + QuotedName(folder);
+    if (!elsewhere.empty())
+    {
+        text += "; backups of a file of the same name elsewhere: ";
+        for (std::size_t i = 0; i < elsewhere.size(); ++i)
+            text += (i == 0 ? "" : ", ") + QuotedName(elsewhere[i]);
+    }
+    return text + ".";
 }
 
 std::string BackupFolderUnreadableMessage(const std::string& folder, int error)
@@ -76,9 +84,10 @@ std::string BackupTimeText(std::int64_t time)
     return text;
 }
 
-std::string NoBackupsText(const std::string& path, const std::string& folder)
+std::string NoBackupsText(const std::string& path, const std::string& folder,
+                          const std::vector<std::string>& elsewhere)
 {
-    return QuotedName(path) + " has no backups in " + QuotedName(folder) + ".";
+    return NoBackupsMessage(path, folder, elsewhere);
 }
 
 std::string NoSuchBackupText(const std::string& path, const std::string& number,

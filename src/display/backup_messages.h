@@ -9,12 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnwick
 {
 
-// Backups of the image at path, kept in folder.
-std::string NoBackupsMessage(const std::string& path, const std::string& folder);
+// Backups of the image at path, kept in folder; elsewhere names the folders
+// of backups of a file of the same name that are not the image's.
+std::string NoBackupsMessage(const std::string& path, const std::string& folder,
+                             const std::vector<std::string>& elsewhere = {});
 std::string BackupFolderUnreadableMessage(const std::string& folder, int error);
 // Why the file a save replaces could not be kept.
 std::string BackupFailedText(const std::string& path, const std::string& folder, int error);
@@ -30,7 +33,8 @@ std::string BackupGoneMessage(const std::string& path, const std::string& backup
 // The command line's words for backups and a restore. time is seconds since
 // 1970, shown in UTC.
 std::string BackupTimeText(std::int64_t time);
-std::string NoBackupsText(const std::string& path, const std::string& folder);
+std::string NoBackupsText(const std::string& path, const std::string& folder,
+                          const std::vector<std::string>& elsewhere = {});
 std::string NoSuchBackupText(const std::string& path, const std::string& number,
                              const std::string& available);
 std::string BackupFolderUnreadableText(const std::string& folder, int error);

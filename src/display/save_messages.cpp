@@ -266,8 +266,10 @@ std::string RefusalMessage(const Told& told, const Refusal& why)
             [&](const refuse::OverAnOpenImage&) { return ExportOverAnOpenImageMessage(path); },
             [&](const refuse::NoSuchBackup&)
             {
-                if (told.available == nullptr || told.available->backups.empty())
+                if (told.available == nullptr)
                     return NoBackupsText(path, told.folder);
+                if (told.available->backups.empty())
+                    return NoBackupsText(path, told.folder, told.available->elsewhere);
                 return NoSuchBackupText(path, AskedBackup(told), AvailableText(*told.available));
             },
             [&](const refuse::UnsureImage&)

@@ -507,17 +507,19 @@ namespace
 // An image moved to another folder has a key of its own, and no backups
 // under it yet: those made under its old path, in a folder of another key
 // for the same file name, are its own when one of them holds the image's
-// bytes now (a save of the same entries, or a restore). names are the
-// entries of the backup folder.
+// bytes now (a save of the same entries, or a restore). Otherwise the
+// folders that hold any go to elsewhere, to be named. names are the entries
+// of the backup folder.
 void FindMovedBackups(const ImageId& id, const std::string& imagePath, const BackupPlace& place,
-                      const std::vector<std::string>& names, std::vector<Listed>& found)
+                      const std::vector<std::string>& names, std::vector<Listed>& found,
+                      std::vector<std::string>& elsewhere)
 {
     std::optional<FileBytes> now;
     const std::string top = WithSlash(place.folder);
     for (const std::string& entry : names)
     {
-        if (entry.size() != id.name.size() + 1 + kKeySize || !entry.starts_with(id.name) ||
-            entry[id.name.size()] != '.')
+        if (entry.size() != id.name.size() + 1 + kKeySize ||
+            !SameFileName(entry.substr(0, id.name.size()), id.name) || entry[id.name.size()] != '.')
             continue;
         ImageId before = id;
         before.key = entry.substr(id.name.size() + 1);
@@ -534,18 +536,22 @@ void FindMovedBackups(const ImageId& id, const std::string& imagePath, const Bac
             continue;
         if (!now)
             now = ReadWholeImage(imagePath, place.fs);
-        if (!now->ok())
-            return;
-        for (const Listed& item : theirs)
+        const bool matches =
+            now->ok() && std::any_of(theirs.begin(), theirs.end(),
+                                     [&](const Listed& item)
+                                     {
+                                         const FileBytes held = ReadWholeImage(item.path, place.fs);
+                                         return held.ok() && held.bytes == now->bytes;
+                                     });
+        if (matches)
         {
-            const FileBytes held = ReadWholeImage(item.path, place.fs);
-            if (held.ok() && held.bytes == now->bytes)
-            {
-                found = std::move(theirs);
-                return;
-            }
+            found = std::move(theirs);
+            elsewhere.clear();
+            return;
         }
+        elsewhere.push_back(before.folder);
     }
+    std::sort(elsewhere.begin(), elsewhere.end());
 }
 
 } // namespace
@@ -582,7 +588,7 @@ BackupList ListBackups(const std::string& imagePath, const BackupPlace& place)
         for (const std::string& entry : names)
             shared = shared || SharesOldKeyByFolder(id, entry);
         if (found.empty() && list.error == 0)
-            FindMovedBackups(id, imagePath, place, names, found);
+            FindMovedBackups(id, imagePath, place, names, found, list.elsewhere);
     }
     else if (error != ENOENT && list.error == 0)
         list.error = error;

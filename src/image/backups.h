@@ -121,9 +121,16 @@ struct BackupList
 {
     int error = 0;               // errno of listing the folder; ENOENT is no error
     std::vector<Backup> backups; // newest first
+    // When the image has none: the folders of backups of a file of the same
+    // name elsewhere, none of which holds the image's bytes now, so that a
+    // moved image whose save changed since can say where its history is.
+    std::vector<std::string> elsewhere;
 };
 
 // The backups of the image at imagePath (a link is followed to its file).
+// Only where it has none of its own are the folders of other images of the
+// same file name looked into: a moved image takes theirs when one holds its
+// bytes now, and names those folders otherwise.
 BackupList ListBackups(const std::string& imagePath, const BackupPlace& place);
 
 enum class BackupStatus

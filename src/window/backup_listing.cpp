@@ -13,7 +13,7 @@ namespace tarnwick
 BackupListing ListBackupRows(const std::string& imagePath, const BackupPlace& place)
 {
     const BackupList list = ListBackups(imagePath, place);
-    BackupListing listing{imagePath, place.folder, list.error, {}, std::nullopt};
+    BackupListing listing{imagePath, place.folder, list.error, {}, std::nullopt, list.elsewhere};
     for (const Backup& backup : list.backups)
     {
         BackupRow row;
@@ -124,7 +124,7 @@ std::string BackupListingHeading(const BackupListing& listing)
     if (listing.error != 0)
         return BackupFolderUnreadableMessage(listing.folder, listing.error);
     if (listing.rows.empty())
-        return NoBackupsMessage(listing.image, listing.folder) +
+        return NoBackupsMessage(listing.image, listing.folder, listing.elsewhere) +
                " Each save keeps the file it replaces there.";
     return "Backups of " + QuotedName(listing.image) + ", newest first:";
 }

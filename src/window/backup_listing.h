@@ -41,6 +41,8 @@ struct BackupListing
     int error = 0;                // errno of reading the folder; 0 when read
     std::vector<BackupRow> rows;  // newest first
     std::optional<PaneSlots> now; // the image's entries now, when it reads as one
+    // Without rows: folders of backups of a file of the same name elsewhere.
+    std::vector<std::string> elsewhere;
 };
 
 // The backups of the image at imagePath, each read.

@@ -294,6 +294,92 @@ TEST_F(BackupsTest, RestoreOfANumberThatIsNotThereEndsWithTwoAndSaysWhatIs)
     EXPECT_EQ(Run({"restore", "@d.sav", "one"}).code, 2);
 }
 
+// An image with backups in "a/", then moved or renamed: where it keeps its
+// file name, the backups of its old path are its own while it holds what one
+// of them holds, and are named as another file's otherwise.
+enum class Moved
+{
+    ToAnotherFolder,
+    WithItsFolder,    // "a/" renamed to "c/"
+    AndChangedSince,  // written again where it went
+    UnderAnotherName, // backups are looked for by the file's name only
+    NeverSaved,       // an image of the same name with no backups anywhere
+};
+
+struct MovedCase
+{
+    const char* name;
+    Moved how;
+    const char* now;     // where the image is then
+    bool found;          // the old path's backups are listed as its own
+    bool namesOldFolder; // "has no backups" names them as elsewhere
+};
+
+const MovedCase kMoved[] = {
+    {"ToAnotherFolder", Moved::ToAnotherFolder, "b/d.sav", true, false},
+    {"WithItsFolder", Moved::WithItsFolder, "c/d.sav", true, false},
+    {"AndChangedSince", Moved::AndChangedSince, "b/d.sav", false, true},
+    {"UnderAnotherName", Moved::UnderAnotherName, "a/e.sav", false, false},
+    {"NeverSaved", Moved::NeverSaved, "b/d.sav", false, false},
+};
+
+class MovedImage : public BackupsTest, public testing::WithParamInterface<MovedCase>
+{
+};
+
+TEST_P(MovedImage, BackupsAndRestoreFindTheBackupsOfItsOldPathOrSayWhereTheyAre)
+{
+    const MovedCase& c = GetParam();
+    fs::create_directories(Path("a"));
+    fs::create_directories(Path("b"));
+    std::string oldFolder;
+    if (c.how == Moved::NeverSaved)
+        Image("b/d.sav", {kB});
+    else
+    {
+        Image("a/d.sav", {kA, kB});
+        ASSERT_EQ(Run({"delete", "@a/d.sav", "1"}).code, 0); // backup: A B, image: B
+        // The restore puts back bytes a backup holds; the backup it keeps is of B.
+        ASSERT_EQ(Run({"restore", "@a/d.sav"}).code, 0);
+        ASSERT_EQ(BackupNames().size(), 2u);
+        oldFolder = (fs::path(BackupFolder()) / fs::path(BackupNames()[0]).parent_path()).string() +
+                    static_cast<char>(fs::path::preferred_separator);
+        if (c.how == Moved::WithItsFolder)
+            fs::rename(Path("a"), Path("c"));
+        else
+            fs::rename(Path("a/d.sav"), Path(c.now));
+        if (c.how == Moved::AndChangedSince)
+            Image(c.now, {kA});
+    }
+    const std::string image = Path(c.now);
+    const std::vector<std::uint8_t> before = ReadAll(image);
+    const std::string none =
+        "\"" + image + "\" has no backups in \"" + BackupFolder() + "\"" +
+        (c.namesOldFolder ? "; backups of a file of the same name elsewhere: \"" + oldFolder + "\""
+                          : "") +
+        ".\n";
+
+    const CliRun listed = Run({"backups", "@" + std::string(c.now)});
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    const CliRun restored = Run({"restore", "@" + std::string(c.now)});
+    if (c.found)
+    {
+        EXPECT_TRUE(listed.out.starts_with("1  ")) << listed.out;
+        EXPECT_NE(listed.out.find(oldFolder), std::string::npos) << listed.out;
+        EXPECT_EQ(restored.code, 0) << restored.err;
+        EXPECT_EQ(ReadAll(image), ImageOf({kB}));
+    }
+    else
+    {
+        EXPECT_EQ(listed.out, none);
+        EXPECT_EQ(restored.code, 2);
+        EXPECT_EQ(restored.err, "tarnwick-cli: " + none);
+        EXPECT_EQ(ReadAll(image), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, MovedImage, testing::ValuesIn(kMoved), test::CaseName());
+
 TEST_F(BackupsTest, RestoreThatCannotKeepTheCurrentFileEndsWithThreeUnlessNoBackupIsGiven)
 {
     const std::string dest = Image("d.sav", {kA});

@@ -335,6 +335,9 @@ struct EmptyCase
 {
     const char* name;
     bool folderIsAFile;
+    // Another card.sav, which holds other bytes, has a backup: a moved image
+    // is told where the backups of its old path are.
+    bool sameNameElsewhere;
 };
 
 class NoBackupsTest : public BackupsDialogTest, public ::testing::WithParamInterface<EmptyCase>
@@ -348,6 +351,17 @@ TEST_P(NoBackupsTest, TheDialogSaysWhyItListsNone)
     {
         BlockBackups("not a folder");
     }
+    std::vector<std::string> elsewhere;
+    if (c.sameNameElsewhere)
+    {
+        const std::string other = dir.file("old/card.sav");
+        std::filesystem::create_directories(dir.file("old"));
+        WriteImage(other, kSecond);
+        const BackupPlace place{Backups(), RealFileSystem(), nullptr};
+        ASSERT_EQ(BackUp(other, ReadOnDisk(other, RealFileSystem()), place).status,
+                  BackupStatus::Made);
+        elsewhere.push_back(ImageBackupFolder(other, place));
+    }
     WriteImage(image, kFirst);
     PresetPaths("", image);
     Open();
@@ -357,7 +371,7 @@ TEST_P(NoBackupsTest, TheDialogSaysWhyItListsNone)
         {
             const std::string expected = c.folderIsAFile
                                              ? BackupFolderUnreadableMessage(folder, ENOTDIR)
-                                             : NoBackupsMessage(image, folder) +
+                                             : NoBackupsMessage(image, folder, elsewhere) +
                                                    " Each save keeps the file it replaces there.";
             EXPECT_EQ(
                 box.findChild<QLabel*>(QStringLiteral("backupsHeading"))->text().toStdString(),
@@ -370,7 +384,9 @@ TEST_P(NoBackupsTest, TheDialogSaysWhyItListsNone)
         });
 }
 
-const EmptyCase kEmpty[] = {{"NoneYet", false}, {"FolderCannotBeRead", true}};
+const EmptyCase kEmpty[] = {{"NoneYet", false, false},
+                            {"FolderCannotBeRead", true, false},
+                            {"OnlyAFileOfTheSameNameElsewhereHasSome", false, true}};
 
 INSTANTIATE_TEST_SUITE_P(Backups, NoBackupsTest, ::testing::ValuesIn(kEmpty), CaseName());
 
