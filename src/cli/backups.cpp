@@ -180,6 +180,7 @@ void WriteChanges(JsonWriter& json, const BackupStep& b)
 std::optional<int> BackupsMembers(const Context& ctx, JsonWriter& json, const std::string& image)
 {
     int code = kDone;
+    std::vector<std::string> elsewhere;
     // The folder goes first; a folder that cannot be listed fails before it.
     bool opened = false;
     const auto open = [&]
@@ -191,40 +192,50 @@ std::optional<int> BackupsMembers(const Context& ctx, JsonWriter& json, const st
         json.Key("backups");
         json.Array();
     };
-    const std::optional<std::size_t> count =
-        ForEachBackup(ctx, image, code,
-                      [&](const BackupStep& b)
-                      {
-                          open();
-                          const ImageBackup& one = b.one;
-                          json.Object();
-                          json.Member("number", one.backup.number);
-                          json.Member("time", one.backup.time);
-                          json.Member("time_utc", BackupTimeText(one.backup.time));
-                          json.Member("file", ShownName(one.backup.path));
-                          json.Key("entry_count");
-                          if (one.entries)
-                              json.Number(*one.entries);
-                          else
-                              json.Null();
-                          json.Key("whole");
-                          json.Bool(one.entries && one.whole == Wholeness::Whole);
-                          json.Key("entries");
-                          if (one.slots)
-                          {
-                              json.Array();
-                              for (int k = 0; k < CountSlots(*one.slots); ++k)
-                                  WriteEntry(json, *one.slots, k);
-                              json.End();
-                          }
-                          else
-                              json.Null();
-                          WriteChanges(json, b);
-                          json.End();
-                      });
+    const std::optional<std::size_t> count = ForEachBackup(
+        ctx, image, code,
+        [&](const BackupStep& b)
+        {
+            open();
+            const ImageBackup& one = b.one;
+            json.Object();
+            json.Member("number", one.backup.number);
+            json.Member("time", one.backup.time);
+            json.Member("time_utc", BackupTimeText(one.backup.time));
+            json.Member("file", ShownName(one.backup.path));
+            json.Key("entry_count");
+            if (one.entries)
+                json.Number(*one.entries);
+            else
+                json.Null();
+            json.Key("whole");
+            json.Bool(one.entries && one.whole == Wholeness::Whole);
+            json.Key("changed");
+            json.Bool(one.changed);
+            json.Key("entries");
+            if (one.slots)
+            {
+                json.Array();
+                for (int k = 0; k < CountSlots(*one.slots); ++k)
+                    WriteEntry(json, *one.slots, k);
+                json.End();
+            }
+            else
+                json.Null();
+            WriteChanges(json, b);
+            json.End();
+        },
+        &elsewhere);
     if (!count)
         return std::nullopt;
     open();
+    json.End();
+    // Always there, as the backups' own members are: empty unless the image
+    // has no backups and a file of the same name has some elsewhere.
+    json.Key("elsewhere");
+    json.Array();
+    for (const std::string& folder : elsewhere)
+        json.String(ShownName(folder));
     json.End();
     return kDone;
 }

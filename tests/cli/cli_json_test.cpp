@@ -4,9 +4,11 @@
 
 #include "cli/listing_json.h"
 #include "image/save_image.h"
+#include "io/file_system.h"
 #include "support/platform.h"
 #include "support/table_cases.h"
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 namespace tarnwick::test::cli
@@ -211,6 +213,96 @@ TEST_F(ProgramTest, BackupsJsonGivesEachBackupWithItsEntriesAndWhatChanged)
     EXPECT_EQ(Json::parse(objects[0])["backups"], b["backups"]);
     EXPECT_TRUE(Json::parse(objects[1])["backups"].empty());
 }
+
+// Each backup says whether it was written since it was kept, and an image
+// without backups names the folders of a file of the same name elsewhere,
+// as the text listing does; --json-lines says the same.
+enum class Since
+{
+    Untouched,
+    Rewritten,       // the backup holds another whole image now
+    MovedAndChanged, // the image moved to b/ and was written again there
+    NeverSaved,      // no backups of a file of that name anywhere
+};
+
+struct BackupsSinceCase
+{
+    const char* name;
+    Since since;
+    bool changed;   // where the backup keeps a record of what it held
+    bool elsewhere; // names the folder of a/d.sav's backups
+};
+
+const BackupsSinceCase kSince[] = {
+    {"Untouched", Since::Untouched, false, false},
+    {"Rewritten", Since::Rewritten, true, false},
+    {"MovedAndChanged", Since::MovedAndChanged, false, true},
+    {"NeverSaved", Since::NeverSaved, false, false},
+};
+
+class BackupsSince : public ProgramTest, public testing::WithParamInterface<BackupsSinceCase>
+{
+};
+
+TEST_P(BackupsSince, JsonSaysWhatTheTextSays)
+{
+    const BackupsSinceCase& c = GetParam();
+    std::filesystem::create_directories(Path("a"));
+    std::filesystem::create_directories(Path("b"));
+    std::string image = "a/d.sav";
+    std::string oldFolder;
+    bool recorded = false;
+    if (c.since == Since::NeverSaved)
+    {
+        image = "b/d.sav";
+        Image(image, {Block(60, 1, "A")});
+    }
+    else
+    {
+        Image(image, {Block(60, 1, "A"), Block(60, 1, "B")});
+        ASSERT_EQ(Run({"delete", "@" + image, "1"}).code, 0);
+        const std::string backup = BackupFolder() + BackupNames().front();
+        oldFolder = std::filesystem::path(backup).parent_path().string() +
+                    static_cast<char>(std::filesystem::path::preferred_separator);
+        // Windows files keep no record of what a backup held.
+        std::string record;
+        recorded = RealFileSystem().ReadFolderNote(backup, record) == 0;
+        if (c.since == Since::Rewritten)
+            WriteAll(backup, ImageOf({Block(60, 1, "C")}));
+        if (c.since == Since::MovedAndChanged)
+        {
+            std::filesystem::rename(Path(image), Path("b/d.sav"));
+            image = "b/d.sav";
+            Image(image, {Block(60, 1, "C")});
+        }
+    }
+
+    const CliRun text = Run({"backups", "@" + image});
+    const CliRun run = Run({"backups", "--json", "@" + image});
+    const CliRun lines = Run({"backups", "--json-lines", "@" + image});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Json b = Json::parse(run.out);
+    const bool ownBackup = c.since == Since::Untouched || c.since == Since::Rewritten;
+    ASSERT_EQ(b["backups"].size(), ownBackup ? 1u : 0u) << run.out;
+    if (ownBackup)
+    {
+        EXPECT_EQ(b["backups"][0].at("changed"), c.changed && recorded) << run.out;
+        EXPECT_TRUE(b["backups"][0]["whole"]);
+    }
+    EXPECT_EQ(text.out.find("changed since it was kept") != std::string::npos,
+              c.changed && recorded)
+        << text.out;
+    EXPECT_EQ(b.at("elsewhere"), c.elsewhere ? Json::array({oldFolder}) : Json::array()) << run.out;
+    EXPECT_EQ(text.out.find("elsewhere: \"" + oldFolder + "\"") != std::string::npos, c.elsewhere)
+        << text.out;
+
+    Json line = Json::parse(lines.out);
+    EXPECT_EQ(line["image"], Path(image));
+    line.erase("image");
+    EXPECT_EQ(line, b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, BackupsSince, testing::ValuesIn(kSince), test::CaseName());
 
 // The backups are read one at a time: one that cannot be compared is passed
 // over, and the older one is compared with the newest that can.
