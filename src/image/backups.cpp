@@ -1,5 +1,6 @@
 #include "image/backups.h"
 
+#include "io/digest.h"
 #include "io/file_status.h"
 #include "io/file_system.h"
 #include "io/paths.h"
@@ -55,22 +56,10 @@ std::int64_t Now()
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-// FNV-1a: the same on every machine.
-std::uint64_t HashOf(std::string_view path)
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : path)
-    {
-        hash ^= static_cast<std::uint8_t>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 std::string KeyOf(std::string_view path)
 {
     char text[kKeySize + 1];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(HashOf(path)));
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Fnv1a(path)));
     return text;
 }
 
@@ -297,7 +286,7 @@ std::string FlatListOf(const std::string& mark, std::uint64_t list)
 // The number of the list that names the backups of the image named image.
 std::uint64_t FlatListFor(std::string_view image)
 {
-    return HashOf(PathKey(image)) % kFlatLists;
+    return Fnv1a(PathKey(image)) % kFlatLists;
 }
 
 // Writes down the flat entries among names, the whole backup folder's.
@@ -559,7 +548,7 @@ void FindMovedBackups(const ImageId& id, const std::string& imagePath, const Bac
 BackupRecord RecordOf(std::span<const std::uint8_t> bytes)
 {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return {static_cast<std::int64_t>(bytes.size()), HashOf(text)};
+    return {static_cast<std::int64_t>(bytes.size()), Fnv1a(text)};
 }
 
 bool StillAsKept(const Backup& backup, std::span<const std::uint8_t> bytes)

@@ -1,6 +1,7 @@
 // The names of our temporary files, the same on every system.
 #include "io/temp_names.h"
 
+#include "io/digest.h"
 #include "io/file_system_parts.h"
 
 #include <algorithm>
@@ -27,12 +28,7 @@ std::string StemIn(std::string_view stem)
 {
     if (stem.size() <= kStemRoom)
         return std::string(stem);
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (char c : stem)
-    {
-        hash ^= static_cast<std::uint8_t>(c);
-        hash *= 1099511628211ull;
-    }
+    const std::uint64_t hash = Fnv1a(stem);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string cut(stem.substr(0, kStemRoom - 9));
     cut += '~';

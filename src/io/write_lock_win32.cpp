@@ -3,6 +3,7 @@
 // thread that holds it may take it again, and a writer that dies frees it.
 #include "io/write_lock.h"
 
+#include "io/digest.h"
 #include "io/file_status.h"
 #include "io/file_system.h"
 #include "io/paths.h"
@@ -23,9 +24,7 @@ namespace
 
 std::wstring MutexName(std::string_view key)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (char c : key)
-        hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+    const std::uint64_t hash = Fnv1a(key);
     wchar_t name[64];
     std::swprintf(name, 64, L"Local\\tarnwick-write-%016llx",
                   static_cast<unsigned long long>(hash));
