@@ -151,7 +151,7 @@ std::optional<Destination> LoadDestination(const Context& ctx, const std::string
         return std::nullopt;
     }
     ParsedImage parsed = ParseImage(dest.file.disk.bytes);
-    dest.image.slots = parsed.slots;
+    dest.image.slots = std::move(parsed.slots);
     dest.image.unshown = parsed.unshown;
     return dest;
 }
